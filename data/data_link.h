@@ -1,0 +1,27 @@
+// DataLink: what a data-aware client (the grid's data controller) receives
+// from a data source.
+#pragma once
+
+#include <cstdint>
+
+namespace rowdesk {
+
+class Field;
+
+enum class DataEvent {
+  ActiveChanged,    // the data set opened or closed
+  StateChanged,     // browse / edit / insert changed
+  DataSetChanged,   // the records were re-read as a whole
+  DataSetScrolled,  // the current record moved; info is the distance in records
+  RecordChanged,    // a field value was assigned; field is that field
+  LayoutChanged,    // the field list changed
+  UpdateData,       // before Post: write pending editor values into the fields
+};
+
+class DataLink {
+ public:
+  virtual ~DataLink() = default;
+  virtual void DataEventReceived(DataEvent event, std::int64_t info, Field* field) = 0;
+};
+
+}  // namespace rowdesk

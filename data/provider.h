@@ -1,0 +1,29 @@
+// The provider interface: one small class per database engine, in its own
+// folder (data/sqlite/, ...). A provider opens a database and reads a table
+// into a client-side static Recordset.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "data/recordset.h"
+
+namespace rowdesk {
+
+class ConnectionString;
+
+class ProviderConnection {
+ public:
+  virtual ~ProviderConnection() = default;
+  // Opens the table as a static recordset with every row read. Raises
+  // ProviderError when it cannot be read.
+  virtual std::unique_ptr<Recordset> OpenTable(const std::string& tableName) = 0;
+};
+
+// Opens a database through the provider that the connection string's
+// Provider= names (or, without one, the provider that recognises the file).
+// Raises DatabaseError for an unknown provider and ProviderError when the
+// provider cannot open the database.
+std::unique_ptr<ProviderConnection> OpenProvider(const ConnectionString& connectionString);
+
+}  // namespace rowdesk

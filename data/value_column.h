@@ -1,0 +1,69 @@
+// ValueColumn: one column of values kept compactly, for tables of millions of
+// rows. Integers, decimals, truth values and dates live in one int64 array,
+// floating-point numbers in a double array, text and bytes in one arena.
+// A value that does not match the column's kind (text in a number column, say)
+// is kept aside as it is, so that it still reads back and displays.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "data/value.h"
+
+namespace rowdesk {
+
+// The kind of value a column holds, derived from its field type.
+enum class ValueKind : std::uint8_t { Bool, Integer, Float, Decimal, Text, Date, Time, DateTime, Bytes };
+
+class ValueColumn {
+ public:
+  enum class Tag : std::uint8_t { Normal, Null, Other };
+
+  explicit ValueColumn(ValueKind kind = ValueKind::Text, int scale = 0);
+
+  ValueKind Kind() const { return kind_; }
+  int Scale() const { return scale_; }
+  std::size_t Size() const { return tags_.size(); }
+  void Reserve(std::size_t rows);
+  void Clear();
+
+  void Append(const Value& value);
+  void AppendNull();
+  void Set(std::size_t row, const Value& value);
+  void Insert(std::size_t row, const Value& value);
+  void Erase(std::size_t row);
+  Value Get(std::size_t row) const;
+
+  Tag TagAt(std::size_t row) const { return static_cast<Tag>(tags_[row]); }
+  bool IsNull(std::size_t row) const { return TagAt(row) == Tag::Null; }
+  // Raw access for a Normal row of the matching storage.
+  std::int64_t IntAt(std::size_t row) const { return ints_[row]; }
+  double RealAt(std::size_t row) const { return reals_[row]; }
+  std::string_view TextAt(std::size_t row) const;
+  // Orders two rows as CompareValues orders their values.
+  int Compare(std::size_t a, std::size_t b) const;
+
+  std::size_t MemoryBytes() const;
+
+ private:
+  enum class Storage : std::uint8_t { Int, Real, Text };
+  static Storage StorageOf(ValueKind kind);
+  // Puts the value into the slot of row (whose storage already exists).
+  void Store(std::size_t row, const Value& value);
+  bool TryEncode(const Value& value, std::int64_t& out) const;
+
+  ValueKind kind_;
+  Storage storage_;
+  int scale_;
+  std::vector<std::uint8_t> tags_;
+  std::vector<std::int64_t> ints_;
+  std::vector<double> reals_;
+  std::vector<std::uint32_t> textOffsets_;  // begin of row i; end is begin of i+1 in ends_
+  std::vector<std::uint32_t> textLengths_;
+  std::string arena_;
+  std::unordered_map<std::uint32_t, Value> others_;  // Tag::Other rows, by row
+};
+
+}  // namespace rowdesk
