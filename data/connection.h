@@ -27,8 +27,9 @@ class Connection : public Component {
   void Loaded(const LoadContext& context) override;
 
  private:
+  void SetProviderName(const std::string& name);
+
   std::string connectionString_;
-  std::string providerName_;
   bool loginPrompt_ = true;
   std::string mode_;
   bool connectPending_ = false;  // Connected true read from the description

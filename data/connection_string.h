@@ -17,6 +17,8 @@ class ConnectionString {
 
   std::optional<std::string> Get(std::string_view key) const;
   const std::vector<std::pair<std::string, std::string>>& Entries() const { return entries_; }
+  // A value as it must be written in a connection string (quoted when needed).
+  static std::string Quote(std::string_view value);
   // The text again, without Password / Pwd entries.
   std::string WithoutSecrets() const;
 

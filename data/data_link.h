@@ -6,6 +6,7 @@
 
 namespace rowdesk {
 
+class DataSource;
 class Field;
 
 enum class DataEvent {
@@ -22,6 +23,8 @@ class DataLink {
  public:
   virtual ~DataLink() = default;
   virtual void DataEventReceived(DataEvent event, std::int64_t info, Field* field) = 0;
+  // The data source is going away; the link must forget it.
+  virtual void DataSourceDestroyed(DataSource* source) { (void)source; }
 };
 
 }  // namespace rowdesk

@@ -60,6 +60,8 @@ class DataSet : public Component {
 
   // Settles a pending change before a move; nothing to do while browsing.
   virtual void CheckBrowseMode();
+  // Whether the open recordset can be updated.
+  virtual bool CanModify() const;
 
   // The value of a field of the current record (Null without one).
   Value FieldValue(int fieldIndex) const;

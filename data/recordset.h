@@ -58,6 +58,9 @@ class Recordset {
 
   std::size_t MemoryBytes() const;
 
+  // Whether rows can be changed through this recordset.
+  virtual bool CanModify() const { return false; }
+
  protected:
   std::vector<ColumnInfo> columns_;
   std::vector<ValueColumn> columns_data_;

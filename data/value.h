@@ -29,6 +29,7 @@ struct Decimal {
   friend int Compare(const Decimal& a, const Decimal& b);
   friend bool operator==(const Decimal& a, const Decimal& b) { return Compare(a, b) == 0; }
 };
+int Compare(const Decimal& a, const Decimal& b);
 
 // A calendar date: days since 1970-01-01 (proleptic Gregorian).
 struct Date {

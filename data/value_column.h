@@ -31,6 +31,11 @@ class ValueColumn {
 
   void Append(const Value& value);
   void AppendNull();
+  // Fast paths for readers that already know the kind; a value that does not
+  // fit the column is kept as it is, like Append does.
+  void AppendInt(std::int64_t value);
+  void AppendReal(double value);
+  void AppendText(std::string_view text);
   void Set(std::size_t row, const Value& value);
   void Insert(std::size_t row, const Value& value);
   void Erase(std::size_t row);
@@ -53,6 +58,8 @@ class ValueColumn {
   // Puts the value into the slot of row (whose storage already exists).
   void Store(std::size_t row, const Value& value);
   bool TryEncode(const Value& value, std::int64_t& out) const;
+  // Renumbers the kept-aside values at or after `from` by delta.
+  void ShiftOthers(std::size_t from, int delta);
 
   ValueKind kind_;
   Storage storage_;
@@ -60,7 +67,7 @@ class ValueColumn {
   std::vector<std::uint8_t> tags_;
   std::vector<std::int64_t> ints_;
   std::vector<double> reals_;
-  std::vector<std::uint32_t> textOffsets_;  // begin of row i; end is begin of i+1 in ends_
+  std::vector<std::uint32_t> textOffsets_;  // where row i's text begins in arena_
   std::vector<std::uint32_t> textLengths_;
   std::string arena_;
   std::unordered_map<std::uint32_t, Value> others_;  // Tag::Other rows, by row

@@ -1,0 +1,389 @@
+#include "data/value.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace rowdesk {
+namespace {
+
+constexpr int kMaxDigits = 18;
+
+std::int64_t Pow10(int n) {
+  std::int64_t p = 1;
+  while (n-- > 0) p *= 10;
+  return p;
+}
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+// Days from 1970-01-01 to the civil date (proleptic Gregorian).
+std::int32_t DaysFromCivil(int y, int m, int d) {
+  y -= m <= 2;
+  const int era = (y >= 0 ? y : y - 399) / 400;
+  const int yoe = y - era * 400;
+  const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+void CivilFromDays(std::int32_t z, int& y, int& m, int& d) {
+  z += 719468;
+  const int era = (z >= 0 ? z : z - 146096) / 146097;
+  const int doe = z - era * 146097;
+  const int yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int mp = (5 * doy + 2) / 153;
+  d = doy - (153 * mp + 2) / 5 + 1;
+  m = mp + (mp < 10 ? 3 : -9);
+  y = yoe + era * 400 + (m <= 2);
+}
+
+bool ReadInt(std::string_view& text, std::size_t digits, int& out) {
+  if (text.size() < digits) return false;
+  int value = 0;
+  for (std::size_t i = 0; i < digits; ++i) {
+    const char c = text[i];
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  text.remove_prefix(digits);
+  out = value;
+  return true;
+}
+
+bool Expect(std::string_view& text, char c) {
+  if (text.empty() || text.front() != c) return false;
+  text.remove_prefix(1);
+  return true;
+}
+
+bool ValidDate(int y, int m, int d) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1) return false;
+  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  return d <= kDays[m - 1] + (m == 2 && leap ? 1 : 0);
+}
+
+// Parses "HH:MM[:SS[.f...]]" from the front of text.
+bool ParseTimeOfDay(std::string_view& text, std::int64_t& micros) {
+  int h = 0, mi = 0, s = 0;
+  if (!ReadInt(text, 2, h) || !Expect(text, ':') || !ReadInt(text, 2, mi)) return false;
+  std::int64_t fraction = 0;
+  if (!text.empty() && text.front() == ':') {
+    text.remove_prefix(1);
+    if (!ReadInt(text, 2, s)) return false;
+    if (!text.empty() && text.front() == '.') {
+      text.remove_prefix(1);
+      int digits = 0;
+      while (!text.empty() && text.front() >= '0' && text.front() <= '9') {
+        if (digits < 6) {
+          fraction = fraction * 10 + (text.front() - '0');
+          ++digits;
+        }
+        text.remove_prefix(1);
+      }
+      if (digits == 0) return false;
+      while (digits++ < 6) fraction *= 10;
+    }
+  }
+  if (h > 23 || mi > 59 || s > 59) return false;
+  micros = ((h * 60LL + mi) * 60 + s) * 1000000 + fraction;
+  return true;
+}
+
+std::string FormatTimeOfDay(std::int64_t micros) {
+  const std::int64_t seconds = micros / 1000000;
+  const std::int64_t fraction = micros % 1000000;
+  char buffer[32];
+  if (fraction == 0) {
+    std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", static_cast<int>(seconds / 3600),
+                  static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
+  } else {
+    std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d.%06d", static_cast<int>(seconds / 3600),
+                  static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60),
+                  static_cast<int>(fraction));
+  }
+  return buffer;
+}
+
+constexpr std::int64_t kMicrosPerDay = 86400LL * 1000000;
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+  std::int64_t q = a / b;
+  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+  return q;
+}
+
+}  // namespace
+
+// ---- Decimal ----------------------------------------------------------------
+
+std::optional<Decimal> Decimal::Parse(std::string_view text) {
+  text = Trim(text);
+  if (text.empty()) return std::nullopt;
+  bool negative = false;
+  if (text.front() == '-' || text.front() == '+') {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  std::int64_t units = 0;
+  int digits = 0;  // significant digits kept
+  int scale = 0;
+  bool seenPoint = false, seenDigit = false;
+  while (!text.empty()) {
+    const char c = text.front();
+    if (c >= '0' && c <= '9') {
+      seenDigit = true;
+      if (digits > 0 || c != '0') ++digits;
+      if (digits > kMaxDigits) return std::nullopt;
+      units = units * 10 + (c - '0');
+      if (seenPoint) ++scale;
+    } else if (c == '.' && !seenPoint) {
+      seenPoint = true;
+    } else {
+      break;
+    }
+    text.remove_prefix(1);
+  }
+  if (!seenDigit) return std::nullopt;
+  int exponent = 0;
+  if (!text.empty() && (text.front() == 'e' || text.front() == 'E')) {
+    text.remove_prefix(1);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), exponent);
+    if (ec != std::errc() || end == text.data()) return std::nullopt;
+    text.remove_prefix(static_cast<std::size_t>(end - text.data()));
+  }
+  if (!text.empty()) return std::nullopt;
+  scale -= exponent;
+  while (scale < 0) {
+    if (++digits > kMaxDigits && units != 0) return std::nullopt;
+    units *= 10;
+    ++scale;
+  }
+  // Drop trailing zeros that only came from a large scale, keep what was written.
+  while (scale > kMaxDigits) {
+    if (units % 10 != 0) return std::nullopt;
+    units /= 10;
+    --scale;
+  }
+  return Decimal{negative ? -units : units, scale};
+}
+
+std::optional<Decimal> Decimal::Rescaled(int newScale) const {
+  if (newScale == scale) return *this;
+  if (newScale > scale) {
+    std::int64_t result = units;
+    for (int i = scale; i < newScale; ++i) {
+      if (result > std::numeric_limits<std::int64_t>::max() / 10 ||
+          result < std::numeric_limits<std::int64_t>::min() / 10) {
+        return std::nullopt;
+      }
+      result *= 10;
+    }
+    return Decimal{result, newScale};
+  }
+  const std::int64_t divisor = Pow10(scale - newScale);
+  std::int64_t quotient = units / divisor;
+  const std::int64_t remainder = units % divisor;
+  if (remainder * 2 >= divisor) ++quotient;
+  if (remainder * 2 <= -divisor) --quotient;
+  return Decimal{quotient, newScale};
+}
+
+std::string Decimal::ToString() const {
+  const bool negative = units < 0;
+  // Work on the magnitude as unsigned to cover INT64_MIN.
+  std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(units)
+                                     : static_cast<std::uint64_t>(units);
+  std::string digits = std::to_string(magnitude);
+  if (scale > 0) {
+    if (static_cast<int>(digits.size()) <= scale) {
+      digits.insert(0, static_cast<std::size_t>(scale + 1) - digits.size(), '0');
+    }
+    digits.insert(digits.size() - static_cast<std::size_t>(scale), 1, '.');
+  }
+  if (negative) digits.insert(0, 1, '-');
+  return digits;
+}
+
+double Decimal::ToDouble() const {
+  // Through the text, so the nearest double is chosen.
+  const std::string text = ToString();
+  double value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
+int Compare(const Decimal& a, const Decimal& b) {
+  if (a.scale == b.scale) return a.units < b.units ? -1 : (a.units > b.units ? 1 : 0);
+  const int common = std::max(a.scale, b.scale);
+  const auto ra = a.Rescaled(common);
+  const auto rb = b.Rescaled(common);
+  if (ra && rb) return ra->units < rb->units ? -1 : (ra->units > rb->units ? 1 : 0);
+  const double da = a.ToDouble(), db = b.ToDouble();
+  return da < db ? -1 : (da > db ? 1 : 0);
+}
+
+// ---- Dates and times ----------------------------------------------------------
+
+Date Date::FromYmd(int year, int month, int day) { return Date{DaysFromCivil(year, month, day)}; }
+
+void Date::ToYmd(int& year, int& month, int& day) const { CivilFromDays(days, year, month, day); }
+
+std::optional<Date> Date::Parse(std::string_view text) {
+  text = Trim(text);
+  int y = 0, m = 0, d = 0;
+  if (!ReadInt(text, 4, y) || !Expect(text, '-') || !ReadInt(text, 2, m) || !Expect(text, '-') ||
+      !ReadInt(text, 2, d) || !text.empty() || !ValidDate(y, m, d)) {
+    return std::nullopt;
+  }
+  return FromYmd(y, m, d);
+}
+
+std::string Date::ToString() const {
+  int y = 0, m = 0, d = 0;
+  ToYmd(y, m, d);
+  char buffer[24];
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", y, m, d);
+  return buffer;
+}
+
+std::optional<Time> Time::Parse(std::string_view text) {
+  text = Trim(text);
+  std::int64_t micros = 0;
+  if (!ParseTimeOfDay(text, micros) || !text.empty()) return std::nullopt;
+  return Time{micros};
+}
+
+std::string Time::ToString() const { return FormatTimeOfDay(micros); }
+
+std::optional<DateTime> DateTime::Parse(std::string_view text) {
+  text = Trim(text);
+  int y = 0, m = 0, d = 0;
+  if (!ReadInt(text, 4, y) || !Expect(text, '-') || !ReadInt(text, 2, m) || !Expect(text, '-') ||
+      !ReadInt(text, 2, d) || !ValidDate(y, m, d)) {
+    return std::nullopt;
+  }
+  std::int64_t micros = 0;
+  if (!text.empty()) {
+    if (text.front() != ' ' && text.front() != 'T') return std::nullopt;
+    text.remove_prefix(1);
+    if (!ParseTimeOfDay(text, micros)) return std::nullopt;
+    if (text == "Z") text.remove_prefix(1);
+    if (!text.empty()) return std::nullopt;
+  }
+  return DateTime{static_cast<std::int64_t>(DaysFromCivil(y, m, d)) * kMicrosPerDay + micros};
+}
+
+Date DateTime::DatePart() const { return Date{static_cast<std::int32_t>(FloorDiv(micros, kMicrosPerDay))}; }
+
+Time DateTime::TimePart() const {
+  return Time{micros - FloorDiv(micros, kMicrosPerDay) * kMicrosPerDay};
+}
+
+std::string DateTime::ToString() const {
+  return DatePart().ToString() + " " + TimePart().ToString();
+}
+
+// ---- Values -------------------------------------------------------------------
+
+std::string ToText(const Value& v) {
+  struct Visitor {
+    std::string operator()(std::monostate) const { return {}; }
+    std::string operator()(bool b) const { return b ? "True" : "False"; }
+    std::string operator()(std::int64_t i) const { return std::to_string(i); }
+    std::string operator()(double d) const {
+      char buffer[32];
+      const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, d);
+      return ec == std::errc() ? std::string(buffer, end) : std::string();
+    }
+    std::string operator()(const Decimal& d) const { return d.ToString(); }
+    std::string operator()(const std::string& s) const { return s; }
+    std::string operator()(const Date& d) const { return d.ToString(); }
+    std::string operator()(const Time& t) const { return t.ToString(); }
+    std::string operator()(const DateTime& t) const { return t.ToString(); }
+    std::string operator()(const Bytes& b) const {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      std::string text;
+      text.reserve(b.size() * 2);
+      for (const std::uint8_t byte : b) {
+        text += kHex[byte >> 4];
+        text += kHex[byte & 15];
+      }
+      return text;
+    }
+  };
+  return std::visit(Visitor{}, v);
+}
+
+namespace {
+
+// A rank that groups kinds which compare with each other.
+int KindRank(const Value& v) {
+  switch (v.index()) {
+    case 0: return 0;                  // Null
+    case 1: return 1;                  // bool
+    case 2: case 3: case 4: return 2;  // numbers
+    case 5: return 4;                  // text
+    case 6: case 8: return 3;          // date, date-time
+    case 7: return 3;                  // time
+    default: return 5;                 // bytes
+  }
+}
+
+template <typename T>
+int Order(const T& a, const T& b) {
+  return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+int CompareNumbers(const Value& a, const Value& b) {
+  if (a.index() == b.index()) {
+    if (const auto* x = std::get_if<std::int64_t>(&a)) return Order(*x, std::get<std::int64_t>(b));
+    if (const auto* x = std::get_if<double>(&a)) return Order(*x, std::get<double>(b));
+    return Compare(std::get<Decimal>(a), std::get<Decimal>(b));
+  }
+  // Mixed kinds: an integer and a decimal compare exactly, anything with a double as doubles.
+  auto asDecimal = [](const Value& v) -> std::optional<Decimal> {
+    if (const auto* i = std::get_if<std::int64_t>(&v)) return Decimal{*i, 0};
+    if (const auto* d = std::get_if<Decimal>(&v)) return *d;
+    return std::nullopt;
+  };
+  const auto da = asDecimal(a), db = asDecimal(b);
+  if (da && db) return Compare(*da, *db);
+  auto asDouble = [](const Value& v) {
+    if (const auto* i = std::get_if<std::int64_t>(&v)) return static_cast<double>(*i);
+    if (const auto* d = std::get_if<Decimal>(&v)) return d->ToDouble();
+    return std::get<double>(v);
+  };
+  return Order(asDouble(a), asDouble(b));
+}
+
+std::int64_t TemporalMicros(const Value& v) {
+  if (const auto* d = std::get_if<Date>(&v)) return d->days * kMicrosPerDay;
+  if (const auto* t = std::get_if<Time>(&v)) return t->micros;
+  return std::get<DateTime>(v).micros;
+}
+
+}  // namespace
+
+int CompareValues(const Value& a, const Value& b) {
+  const int ra = KindRank(a), rb = KindRank(b);
+  if (ra != rb) return ra < rb ? -1 : 1;
+  switch (ra) {
+    case 0: return 0;
+    case 1: return Order(std::get<bool>(a), std::get<bool>(b));
+    case 2: return CompareNumbers(a, b);
+    case 3: return Order(TemporalMicros(a), TemporalMicros(b));
+    case 4: return Order(std::get<std::string>(a), std::get<std::string>(b));
+    default: return Order(std::get<Bytes>(a), std::get<Bytes>(b));
+  }
+}
+
+}  // namespace rowdesk
