@@ -1,0 +1,107 @@
+// Opening the table `test` and loading the view's storage, against a plain
+// SQLite scan of the same four columns, at 1,000,000 rows. Also reports the
+// heap that the open table and its view hold per row.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "data/connection.h"
+#include "data/data_source.h"
+#include "data/table.h"
+#include "grid/grid_column.h"
+#include "grid/grid_data_controller.h"
+#include "tools/sample_data.h"
+
+namespace {
+
+constexpr std::int64_t kRows = 1000000;
+
+// A database of kRows generated records, made once and kept for later runs.
+const std::string& DatabasePath() {
+  static const std::string path = [] {
+    const auto file = std::filesystem::temp_directory_path() / "rowdesk-bench-1000000.sqlite";
+    if (!std::filesystem::exists(file)) rowdesk::CreateSampleDatabase(file.string(), kRows);
+    return file.string();
+  }();
+  return path;
+}
+
+void BM_RawSqliteScan(benchmark::State& state) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(DatabasePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  for (auto _ : state) {
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, "SELECT ID, 村名, 期初, 期末 FROM test", -1, &stmt, nullptr);
+    std::int64_t rows = 0, sum = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+      sum += sqlite3_column_int64(stmt, 0);
+      sum += sqlite3_column_bytes(stmt, 1);
+      const unsigned char* name = sqlite3_column_text(stmt, 1);
+      benchmark::DoNotOptimize(name);
+      sum += static_cast<std::int64_t>(sqlite3_column_double(stmt, 2));
+      sum += static_cast<std::int64_t>(sqlite3_column_double(stmt, 3));
+      ++rows;
+    }
+    sqlite3_finalize(stmt);
+    benchmark::DoNotOptimize(sum);
+    state.counters["rows"] = static_cast<double>(rows);
+  }
+  sqlite3_close(db);
+}
+
+// The components the program's window holds for its data, wired the same way.
+struct OpenTable {
+  rowdesk::Connection connection;
+  rowdesk::Table table;
+  rowdesk::DataSource source;
+  std::vector<std::unique_ptr<rowdesk::GridColumn>> columns;
+  rowdesk::GridDataController controller;
+
+  OpenTable() {
+    connection.SetConnectionString("Provider=SQLite;Data Source=" + DatabasePath());
+    table.SetName("tbl1");
+    table.SetConnection(&connection);
+    table.SetTableName("test");
+    source.SetDataSet(&table);
+    std::vector<rowdesk::GridColumn*> list;
+    for (const char* name : {"ID", "村名", "期初", "期末"}) {
+      columns.push_back(std::make_unique<rowdesk::GridColumn>());
+      columns.back()->SetProperty("DataBinding.FieldName", std::string(name));
+      list.push_back(columns.back().get());
+    }
+    controller.SetColumns(list);
+    controller.SetDataSource(&source);
+    connection.Open();
+  }
+};
+
+void BM_OpenTableAndLoadView(benchmark::State& state) {
+  double bytesPerRow = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto open = std::make_unique<OpenTable>();
+    malloc_trim(0);
+    const std::size_t before = mallinfo2().uordblks;
+    state.ResumeTiming();
+
+    open->table.Open();
+
+    state.PauseTiming();
+    const std::size_t after = mallinfo2().uordblks;
+    bytesPerRow = static_cast<double>(after - before) / static_cast<double>(kRows);
+    if (open->controller.RecordCount() != kRows) state.SkipWithError("not every record loaded");
+    open.reset();
+    state.ResumeTiming();
+  }
+  state.counters["heap_bytes_per_row"] = bytesPerRow;
+}
+
+}  // namespace
+
+BENCHMARK(BM_RawSqliteScan)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_OpenTableAndLoadView)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK_MAIN();
