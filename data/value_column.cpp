@@ -185,6 +185,19 @@ void ValueColumn::AppendText(std::string_view text) {
   arena_.append(text);
 }
 
+void ValueColumn::AppendDecimal(const Decimal& value) {
+  if (kind_ != ValueKind::Decimal || value.scale != scale_) {
+    Append(Value{value});
+    return;
+  }
+  tags_.push_back(static_cast<std::uint8_t>(Tag::Normal));
+  ints_.push_back(value.units);
+}
+
+void ValueColumn::ReserveText(std::size_t bytes) {
+  if (storage_ == Storage::Text) arena_.reserve(bytes);
+}
+
 void ValueColumn::Append(const Value& value) {
   AppendNull();
   Store(tags_.size() - 1, value);

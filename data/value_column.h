@@ -36,6 +36,12 @@ class ValueColumn {
   void AppendInt(std::int64_t value);
   void AppendReal(double value);
   void AppendText(std::string_view text);
+  // A decimal at the column's own scale goes straight into the column;
+  // others go through Append.
+  void AppendDecimal(const Decimal& value);
+  // Makes room for this many bytes of text (or bytes) in all, so that a
+  // reader that can estimate the total appends without regrowing.
+  void ReserveText(std::size_t bytes);
   void Set(std::size_t row, const Value& value);
   void Insert(std::size_t row, const Value& value);
   void Erase(std::size_t row);
