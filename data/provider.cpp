@@ -1,0 +1,106 @@
+#include "data/provider.h"
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <string_view>
+
+#include "data/connection_string.h"
+#include "data/exception.h"
+#include "data/sqlite/sqlite_provider.h"
+
+namespace rowdesk {
+
+namespace {
+
+bool SameNameNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+std::unique_ptr<ProviderConnection> OpenSqlite(const std::string& dataSource) {
+  return std::make_unique<SqliteConnection>(dataSource);
+}
+
+// One provider: the names Provider= may give it, how it opens a data source,
+// and how it recognises a file by its first bytes.
+struct ProviderEntry {
+  std::array<std::string_view, 2> names;
+  std::unique_ptr<ProviderConnection> (*open)(const std::string& dataSource);
+  bool (*recognises)(std::string_view firstBytes);
+};
+
+constexpr std::array kProviders{
+    ProviderEntry{{"SQLite", "SQLite3"}, &OpenSqlite, &SqliteConnection::RecognisesHeader},
+};
+
+// The longest file header any provider looks at.
+constexpr std::size_t kHeaderBytes = 100;
+
+// The connection string keys that may name the database file, first one wins.
+constexpr std::array<std::string_view, 4> kDataSourceKeys{"Data Source", "DataSource",
+                                                          "Database", "FileName"};
+
+std::string DataSourceOf(const ConnectionString& connectionString) {
+  for (std::string_view key : kDataSourceKeys) {
+    if (auto value = connectionString.Get(key); value && !value->empty()) return *value;
+  }
+  throw DatabaseError("The connection string names no database file (Data Source=)");
+}
+
+// The provider whose recogniser accepts the file's first bytes. A missing
+// file raises ProviderError, a file no provider knows DatabaseError.
+const ProviderEntry& ProviderForFile(const std::string& dataSource) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  fs::path absolute = fs::absolute(fs::path(dataSource), error);
+  if (error) absolute = fs::path(dataSource);
+  const std::string shown = absolute.lexically_normal().string();
+
+  std::ifstream file(absolute, std::ios::binary);
+  if (!file) {
+    if (!fs::exists(absolute, error)) {
+      throw ProviderError(ProviderErrorText("Could not find file '" + shown + "'", 0));
+    }
+    throw ProviderError(ProviderErrorText("Could not read file '" + shown + "'", 0));
+  }
+  std::string head(kHeaderBytes, '\0');
+  file.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<std::size_t>(file.gcount()));
+  for (const ProviderEntry& entry : kProviders) {
+    if (entry.recognises(head)) return entry;
+  }
+  throw DatabaseError("No provider recognises the file '" + shown +
+                      "'; name one with Provider= in the connection string");
+}
+
+}  // namespace
+
+// Provider= (compared without regard to case) chooses the provider; without
+// it, or when it is empty, the data source file's first bytes do.
+std::unique_ptr<ProviderConnection> OpenProvider(const ConnectionString& connectionString) {
+  const ProviderEntry* provider = nullptr;
+  const std::optional<std::string> providerName = connectionString.Get("Provider");
+  if (providerName && !providerName->empty()) {
+    for (const ProviderEntry& entry : kProviders) {
+      for (std::string_view name : entry.names) {
+        if (!name.empty() && SameNameNoCase(name, *providerName)) provider = &entry;
+      }
+    }
+    if (provider == nullptr) {
+      throw DatabaseError("Provider '" + *providerName +
+                          "' cannot be found. It may not be properly installed");
+    }
+  }
+  const std::string dataSource = DataSourceOf(connectionString);
+  if (provider == nullptr) provider = &ProviderForFile(dataSource);
+  return provider->open(dataSource);
+}
+
+}  // namespace rowdesk
