@@ -1,0 +1,51 @@
+// SqliteConnection: the provider for SQLite database files, on the sqlite3 C
+// library. It opens an existing file (never creating or converting one) and
+// reads a table into a static Recordset.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "data/provider.h"
+#include "data/recordset.h"
+
+struct sqlite3;
+
+namespace rowdesk {
+
+// The column metadata a declared SQLite column type maps onto (type, size,
+// precision, scale, currency). The name is left empty; rowid aliases are
+// marked by the caller. Declared types are compared without regard to case;
+// sizes in parentheses are read.
+ColumnInfo ColumnInfoForDeclaredType(std::string_view declaredType);
+
+class SqliteConnection : public ProviderConnection {
+ public:
+  // Opens the existing database file at path (a relative path is taken from
+  // the current directory) for reading and writing, or for reading only when
+  // the file is write-protected for this process. Raises ProviderError when
+  // the file is missing or is not a SQLite database; the file is never
+  // created or changed.
+  explicit SqliteConnection(const std::string& path);
+  ~SqliteConnection() override;
+  SqliteConnection(const SqliteConnection&) = delete;
+  SqliteConnection& operator=(const SqliteConnection&) = delete;
+
+  // Whether a file that starts with these bytes is a SQLite database.
+  static bool RecognisesHeader(std::string_view firstBytes);
+
+  // The absolute path of the open file.
+  const std::string& Path() const { return path_; }
+  // Whether the file could only be opened for reading.
+  bool ReadOnly() const { return readOnly_; }
+
+  std::unique_ptr<Recordset> OpenTable(const std::string& tableName) override;
+
+ private:
+  sqlite3* db_ = nullptr;  // open for the object's whole life
+  std::string path_;
+  bool readOnly_ = false;
+};
+
+}  // namespace rowdesk
