@@ -60,8 +60,8 @@ const ProviderEntry& ProviderForFile(const std::string& dataSource) {
   namespace fs = std::filesystem;
   std::error_code error;
   fs::path absolute = fs::absolute(fs::path(dataSource), error);
-  if (error) absolute = fs::path(dataSource);
-  const std::string shown = absolute.lexically_normal().string();
+  if (fs::path resolved = fs::weakly_canonical(absolute, error); !error) absolute = resolved;
+  const std::string shown = absolute.string();
 
   std::ifstream file(absolute, std::ios::binary);
   if (!file) {

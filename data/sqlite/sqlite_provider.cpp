@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -371,18 +372,23 @@ std::optional<Decimal> DecimalOfText(std::string_view text, const CellReader& re
 }
 
 // Appends a REAL cell of a decimal column. SQLite stores 1234.56 in a MONEY
-// column as the double nearest to it; the decimal meant is the one with no
-// more digits than the scale whose nearest double is this one. The fast path
-// finds it without text: n = round(x * 10^scale) is it when n / 10^scale
-// (correctly rounded, both exact) gives x back. Otherwise SQLite's text of
-// the double (15 significant digits, the digits a double holds) is parsed
-// exactly; the value keeps its own scale if it has more decimals, and stays
-// a double if it has more digits than a decimal holds.
-void AppendRealToDecimal(sqlite3_value* cell, const CellReader& reader,
-                         ValueColumn& column) {
+// column as the double nearest to it; the decimal meant is the shortest one
+// that gives this double back. The fast path finds it without text when it
+// has no more decimals than the column: n = round(x * 10^scale) is it when
+// n / 10^scale (correctly rounded, both exact) gives x back. Otherwise the
+// shortest decimal of the double is tried, then its 15 significant digits
+// (the digits a double always holds: the double of 0.1 + 0.2 reads as 0.3).
+// A value with more decimals than the column keeps its own scale; one with
+// more digits than a decimal holds stays a double. No step rounds through
+// binary floating point.
+void AppendRealToDecimal(sqlite3_value* cell, const CellReader& reader, ValueColumn& column) {
   const double x = sqlite3_value_double(cell);
+  if (!std::isfinite(x)) {
+    column.AppendReal(x);
+    return;
+  }
   constexpr double kExactLimit = 9007199254740992.0;  // 2^53
-  if (reader.scaleFactor != 0 && std::isfinite(x)) {
+  if (reader.scaleFactor != 0) {
     const double factor = static_cast<double>(reader.scaleFactor);
     const double scaled = std::nearbyint(x * factor);
     if (std::fabs(scaled) < kExactLimit && scaled / factor == x) {
@@ -390,8 +396,21 @@ void AppendRealToDecimal(sqlite3_value* cell, const CellReader& reader,
       return;
     }
   }
-  if (const auto decimal = DecimalOfText(TextOf(cell), reader)) {
+  char shortest[32];
+  const auto shortestEnd = std::to_chars(shortest, shortest + sizeof shortest, x).ptr;
+  const auto exact = DecimalOfText(std::string_view(shortest, shortestEnd - shortest), reader);
+  if (exact && exact->scale == reader.scale) {
+    column.AppendDecimal(*exact);
+    return;
+  }
+  char digits15[32];
+  const auto digitsEnd = std::to_chars(digits15, digits15 + sizeof digits15, x,
+                                       std::chars_format::general, 15)
+                             .ptr;
+  if (const auto decimal = DecimalOfText(std::string_view(digits15, digitsEnd - digits15), reader)) {
     column.AppendDecimal(*decimal);
+  } else if (exact) {
+    column.AppendDecimal(*exact);
   } else {
     column.AppendReal(x);
   }
@@ -569,8 +588,13 @@ struct RowIdentity {
   int aliasColumn = -1;        // the column that is the rowid, or -1
 };
 
+// The rowid is found by selecting it: SQLite names an INTEGER PRIMARY KEY
+// column as its origin, the bare rowid "rowid". A column only counts as the
+// rowid when it is the primary key too, since a column may itself be called
+// "rowid" (and then hides the rowid under that name).
 RowIdentity FindRowIdentity(sqlite3* db, const std::string& quotedTable,
-                            const std::vector<ColumnInfo>& columns) {
+                            const std::vector<ColumnInfo>& columns,
+                            const std::vector<bool>& primaryKey) {
   RowIdentity identity;
   for (std::string_view alias : {"rowid", "_rowid_", "oid"}) {
     bool shadowed = false;
@@ -588,7 +612,9 @@ RowIdentity FindRowIdentity(sqlite3* db, const std::string& quotedTable,
     if (origin == nullptr) return identity;  // an expression (a view): no stored rowid
     identity.alias = alias;
     for (std::size_t i = 0; i < columns.size(); ++i) {
-      if (SameNameNoCase(columns[i].name, origin)) identity.aliasColumn = static_cast<int>(i);
+      if (primaryKey[i] && SameNameNoCase(columns[i].name, origin)) {
+        identity.aliasColumn = static_cast<int>(i);
+      }
     }
     return identity;
   }
@@ -609,10 +635,12 @@ bool SqliteConnection::RecognisesHeader(std::string_view firstBytes) {
 SqliteConnection::SqliteConnection(const std::string& path) {
   namespace fs = std::filesystem;
   if (path.empty()) throw ProviderError("No database file is named");
+  // The absolute path, with "." and ".." and links of the existing part
+  // resolved as the system resolves them.
   std::error_code error;
   fs::path absolute = fs::absolute(fs::path(path), error);
-  if (error) absolute = fs::path(path);
-  path_ = absolute.lexically_normal().string();
+  if (fs::path resolved = fs::weakly_canonical(absolute, error); !error) absolute = resolved;
+  path_ = absolute.string();
 
   const fs::file_status status = fs::status(absolute, error);
   if (status.type() == fs::file_type::not_found) {
@@ -682,23 +710,27 @@ std::unique_ptr<Recordset> SqliteConnection::OpenTable(const std::string& tableN
     }
   }
 
-  // Generated columns cannot be written.
+  // Generated columns cannot be written; the primary key tells the rowid.
+  std::vector<bool> primaryKey(columns.size(), false);
   {
-    Statement info = Prepare(db_, "SELECT name, hidden FROM pragma_table_xinfo(?1)");
+    Statement info = Prepare(db_, "SELECT name, hidden, pk FROM pragma_table_xinfo(?1)");
     sqlite3_bind_text(info.get(), 1, tableName.data(), static_cast<int>(tableName.size()),
                       SQLITE_TRANSIENT);
     int rc;
     while ((rc = sqlite3_step(info.get())) == SQLITE_ROW) {
-      if (sqlite3_column_int(info.get(), 1) < 2) continue;  // 2, 3: generated
       const std::string_view name = TextOf(sqlite3_column_value(info.get(), 0));
-      for (ColumnInfo& column : columns) {
-        if (SameNameNoCase(column.name, name)) column.updatable = false;
+      const bool generated = sqlite3_column_int(info.get(), 1) >= 2;  // 2, 3: generated
+      const bool key = sqlite3_column_int(info.get(), 2) != 0;
+      for (std::size_t c = 0; c < columns.size(); ++c) {
+        if (!SameNameNoCase(columns[c].name, name)) continue;
+        if (generated) columns[c].updatable = false;
+        primaryKey[c] = key;
       }
     }
     if (rc != SQLITE_DONE) RaiseSqliteError(db_, rc);
   }
 
-  const RowIdentity identity = FindRowIdentity(db_, quotedTable, columns);
+  const RowIdentity identity = FindRowIdentity(db_, quotedTable, columns, primaryKey);
   std::string sql = "SELECT *";
   if (identity.aliasColumn >= 0) {
     ColumnInfo& column = columns[static_cast<std::size_t>(identity.aliasColumn)];
