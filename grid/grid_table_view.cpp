@@ -1,0 +1,319 @@
+#include "grid/grid_table_view.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+#include <algorithm>
+
+#include "data/data_source.h"
+#include "data/dataset.h"
+#include "data/exception.h"
+#include "data/field.h"
+#include "grid/grid_column.h"
+
+namespace rowdesk {
+
+namespace {
+
+QDate ToQDate(const Date& date) { return QDate(1970, 1, 1).addDays(date.days); }
+
+QTime ToQTime(const Time& time) {
+  return QTime::fromMSecsSinceStartOfDay(static_cast<int>(time.micros / 1000));
+}
+
+// A decimal's text with the locale's decimal point and minus sign, keeping
+// every digit of its scale.
+QString DecimalText(const Decimal& decimal, const QLocale& locale) {
+  QString text = QString::fromStdString(decimal.ToString());
+  text.replace(QLatin1Char('.'), locale.decimalPoint());
+  if (text.startsWith(QLatin1Char('-'))) text.replace(0, 1, locale.negativeSign());
+  return text;
+}
+
+// A number as an amount of money: two decimals, exact for decimals.
+QString CurrencyText(const Value& value, const QLocale& locale) {
+  std::optional<Decimal> decimal;
+  if (const auto* d = std::get_if<Decimal>(&value)) decimal = d->Rescaled(2);
+  if (const auto* i = std::get_if<std::int64_t>(&value)) decimal = Decimal{*i, 0}.Rescaled(2);
+  if (decimal) return DecimalText(*decimal, locale);
+  if (const auto* real = std::get_if<double>(&value)) return locale.toString(*real, 'f', 2);
+  if (const auto* d = std::get_if<Decimal>(&value)) return locale.toString(d->ToDouble(), 'f', 2);
+  return QString::fromStdString(ToText(value));
+}
+
+QString FirstLine(const std::string& text) {
+  const std::size_t end = text.find_first_of("\r\n");
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(std::min(end, text.size())));
+}
+
+}  // namespace
+
+GridTableView::~GridTableView() {
+  for (GridColumn* column : columns_) column->SetView(nullptr);
+}
+
+GridColumn* GridTableView::Column(int index) const {
+  if (index < 0 || index >= ColumnCount()) return nullptr;
+  return columns_[static_cast<std::size_t>(index)];
+}
+
+int GridTableView::IndexOfColumn(const GridColumn* column) const {
+  const auto it = std::find(columns_.begin(), columns_.end(), column);
+  return it == columns_.end() ? -1 : static_cast<int>(it - columns_.begin());
+}
+
+void GridTableView::AddColumn(GridColumn* column) {
+  if (column == nullptr || IndexOfColumn(column) >= 0) return;
+  if (column->View() != nullptr) column->View()->RemoveColumn(column);
+  columns_.push_back(column);
+  column->SetView(this);
+  ColumnsChanged();
+}
+
+void GridTableView::RemoveColumn(GridColumn* column) {
+  const int index = IndexOfColumn(column);
+  if (index < 0) return;
+  columns_.erase(columns_.begin() + index);
+  column->SetView(nullptr);
+  column->Unbind();
+  ColumnsChanged();
+}
+
+void GridTableView::ColumnDestroyed(GridColumn* column) {
+  const int index = IndexOfColumn(column);
+  if (index < 0) return;
+  columns_.erase(columns_.begin() + index);
+  ColumnsChanged();
+}
+
+void GridTableView::ColumnsChanged() {
+  if (focusedColumn_ >= ColumnCount() || focusedColumn_ < 0) {
+    focusedColumn_ = NextVisibleColumn(-1, 1);
+  }
+  controller_.SetColumns(columns_);
+}
+
+void GridTableView::SetFocusedColumn(int column) {
+  const GridColumn* target = Column(column);
+  if (target == nullptr || !target->Visible()) return;
+  focusedColumn_ = column;
+}
+
+int GridTableView::NextVisibleColumn(int from, int step) const {
+  for (int index = from + step; index >= 0 && index < ColumnCount(); index += step) {
+    if (columns_[static_cast<std::size_t>(index)]->Visible()) return index;
+  }
+  return -1;
+}
+
+void GridTableView::FocusFirstColumn() {
+  const int column = NextVisibleColumn(-1, 1);
+  if (column >= 0) focusedColumn_ = column;
+}
+
+void GridTableView::FocusLastColumn() {
+  const int column = NextVisibleColumn(ColumnCount(), -1);
+  if (column >= 0) focusedColumn_ = column;
+}
+
+void GridTableView::FocusPriorColumn() {
+  const int column = NextVisibleColumn(focusedColumn_, -1);
+  if (column >= 0) focusedColumn_ = column;
+}
+
+void GridTableView::FocusNextColumn() {
+  const int column = NextVisibleColumn(focusedColumn_, 1);
+  if (column >= 0) focusedColumn_ = column;
+}
+
+IndicatorKind GridTableView::RowIndicator(int row) const {
+  if (row < 0 || row != controller_.FocusedRow()) return IndicatorKind::ikNone;
+  const DataSet* dataSet = controller_.GetDataSet();
+  if (dataSet != nullptr) {
+    if (dataSet->State() == DataSetState::dsEdit) return IndicatorKind::ikEdit;
+    if (dataSet->State() == DataSetState::dsInsert) return IndicatorKind::ikInsert;
+  }
+  return IndicatorKind::ikArrow;
+}
+
+Value GridTableView::CellValue(int row, int column) const {
+  ++cellRequests_;
+  if (row < 0 || row >= controller_.RowCount()) return Value{};
+  return controller_.GetValue(controller_.RecordOfRow(row), column);
+}
+
+QString GridTableView::CellText(int row, int column) const {
+  const GridColumn* target = Column(column);
+  const Value value = CellValue(row, column);
+  if (target == nullptr || target->BoundField() == nullptr) return {};
+  return DisplayText(value, *target->BoundField(), locale_);
+}
+
+std::optional<bool> GridTableView::CellChecked(int row, int column) const {
+  const Value value = CellValue(row, column);
+  if (const auto* flag = std::get_if<bool>(&value)) return *flag;
+  if (const auto* number = std::get_if<std::int64_t>(&value)) return *number != 0;
+  return std::nullopt;
+}
+
+Qt::Alignment GridTableView::CellAlignment(int column) const {
+  const GridColumn* target = Column(column);
+  if (target == nullptr || target->BoundField() == nullptr) return Qt::AlignLeft | Qt::AlignVCenter;
+  switch (target->BoundField()->Alignment()) {
+    case Alignment::taRightJustify:
+      return Qt::AlignRight | Qt::AlignVCenter;
+    case Alignment::taCenter:
+      return Qt::AlignHCenter | Qt::AlignVCenter;
+    case Alignment::taLeftJustify:
+      break;
+  }
+  return Qt::AlignLeft | Qt::AlignVCenter;
+}
+
+EditorKind GridTableView::ColumnEditorKind(int column) const {
+  const GridColumn* target = Column(column);
+  return DefaultEditorKind(target != nullptr ? target->BoundField() : nullptr);
+}
+
+QString GridTableView::DisplayText(const Value& value, const Field& field, const QLocale& locale) {
+  if (IsNull(value)) return {};
+  QLocale numbers = locale;
+  numbers.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+
+  switch (DefaultEditorKind(&field)) {
+    case EditorKind::CurrencyEditor:
+      return CurrencyText(value, numbers);
+    case EditorKind::MemoEditor:
+      if (const auto* text = std::get_if<std::string>(&value)) return FirstLine(*text);
+      break;
+    case EditorKind::BlobEditor:
+      return QStringLiteral("(BLOB)");
+    case EditorKind::ImageEditor:
+      return QStringLiteral("(GRAPHIC)");
+    default:
+      break;
+  }
+
+  if (const auto* flag = std::get_if<bool>(&value)) {
+    return *flag ? QStringLiteral("True") : QStringLiteral("False");
+  }
+  if (const auto* integer = std::get_if<std::int64_t>(&value)) return QString::number(*integer);
+  if (const auto* real = std::get_if<double>(&value)) return numbers.toString(*real, 'g', 15);
+  if (const auto* decimal = std::get_if<Decimal>(&value)) return DecimalText(*decimal, numbers);
+  if (const auto* text = std::get_if<std::string>(&value)) {
+    return QString::fromUtf8(text->data(), static_cast<qsizetype>(text->size()));
+  }
+  if (const auto* date = std::get_if<Date>(&value)) {
+    return numbers.toString(ToQDate(*date), QLocale::ShortFormat);
+  }
+  if (const auto* time = std::get_if<Time>(&value)) {
+    return numbers.toString(ToQTime(*time), QLocale::ShortFormat);
+  }
+  if (const auto* stamp = std::get_if<DateTime>(&value)) {
+    const QDateTime moment(ToQDate(stamp->DatePart()), ToQTime(stamp->TimePart()));
+    return numbers.toString(moment, QLocale::ShortFormat);
+  }
+  if (std::holds_alternative<Bytes>(value)) return QStringLiteral("(BLOB)");
+  return QString::fromStdString(ToText(value));
+}
+
+void GridTableView::SetProperty(std::string_view property, const PropertyValue& value) {
+  auto flag = [&](bool& target) { target = BoolOf(property, value); };
+  auto number = [&](int& target) { target = static_cast<int>(IntegerOf(property, value)); };
+
+  if (property == "OptionsView.Indicator") {
+    flag(optionsView_.indicator);
+  } else if (property == "OptionsView.Header") {
+    flag(optionsView_.header);
+  } else if (property == "OptionsView.GroupByBox") {
+    flag(optionsView_.groupByBox);
+  } else if (property == "OptionsView.IndicatorWidth") {
+    number(optionsView_.indicatorWidth);
+  } else if (property == "OptionsView.Footer") {
+    flag(optionsView_.footer);
+  } else if (property == "OptionsView.ColumnAutoWidth") {
+    flag(optionsView_.columnAutoWidth);
+  } else if (property == "OptionsView.CellAutoHeight") {
+    flag(optionsView_.cellAutoHeight);
+  } else if (property == "OptionsView.CellEndEllipsis") {
+    flag(optionsView_.cellEndEllipsis);
+  } else if (property == "OptionsView.HeaderAutoHeight") {
+    flag(optionsView_.headerAutoHeight);
+  } else if (property == "OptionsView.DataRowHeight") {
+    number(optionsView_.dataRowHeight);
+  } else if (property == "OptionsView.HeaderHeight") {
+    number(optionsView_.headerHeight);
+  } else if (property == "OptionsView.FocusRect") {
+    flag(optionsView_.focusRect);
+  } else if (property == "OptionsView.GridLines") {
+    const std::string& lines = IdentifierOf(property, value);
+    if (lines == "glNone") {
+      optionsView_.gridLines = GridLines::glNone;
+    } else if (lines == "glHorizontal") {
+      optionsView_.gridLines = GridLines::glHorizontal;
+    } else if (lines == "glVertical") {
+      optionsView_.gridLines = GridLines::glVertical;
+    } else if (lines == "glBoth") {
+      optionsView_.gridLines = GridLines::glBoth;
+    } else {
+      throw ReadError("Invalid property value " + lines + " for OptionsView.GridLines");
+    }
+  } else if (property == "OptionsView.ScrollBars") {
+    const std::string& bars = IdentifierOf(property, value);
+    if (bars == "ssNone") {
+      optionsView_.scrollBars = ScrollBars::ssNone;
+    } else if (bars == "ssHorizontal") {
+      optionsView_.scrollBars = ScrollBars::ssHorizontal;
+    } else if (bars == "ssVertical") {
+      optionsView_.scrollBars = ScrollBars::ssVertical;
+    } else if (bars == "ssBoth") {
+      optionsView_.scrollBars = ScrollBars::ssBoth;
+    } else {
+      throw ReadError("Invalid property value " + bars + " for OptionsView.ScrollBars");
+    }
+  } else if (property == "OptionsSelection.CellSelect") {
+    flag(optionsSelection_.cellSelect);
+  } else if (property == "OptionsSelection.MultiSelect") {
+    flag(optionsSelection_.multiSelect);
+  } else if (property == "OptionsSelection.CellMultiSelect") {
+    flag(optionsSelection_.cellMultiSelect);
+  } else if (property == "OptionsSelection.InvertSelect") {
+    flag(optionsSelection_.invertSelect);
+  } else if (property == "OptionsSelection.HideSelection") {
+    flag(optionsSelection_.hideSelection);
+  } else if (property == "OptionsBehavior.IncSearch") {
+    flag(optionsBehavior_.incSearch);
+  } else if (property == "OptionsBehavior.ColumnHeaderHints") {
+    flag(optionsBehavior_.columnHeaderHints);
+  } else if (property == "OptionsBehavior.CellHints") {
+    flag(optionsBehavior_.cellHints);
+  } else if (property == "OptionsBehavior.NavigatorHints") {
+    flag(optionsBehavior_.navigatorHints);
+  } else if (property == "Navigator.Visible") {
+    flag(navigator_.visible);
+  } else {
+    UnknownProperty(property);
+  }
+}
+
+void GridTableView::SetReference(std::string_view property, Component* target) {
+  if (property != "DataController.DataSource") {
+    Component::SetReference(property, target);
+    return;
+  }
+  auto* source = dynamic_cast<DataSource*>(target);
+  if (target != nullptr && source == nullptr) {
+    throw ReadError("Invalid property value " + target->Name() + " for DataController.DataSource");
+  }
+  controller_.SetDataSource(source);
+}
+
+void GridTableView::AttachChild(Component* child) {
+  if (auto* column = dynamic_cast<GridColumn*>(child)) {
+    AddColumn(column);
+    return;
+  }
+  Component::AttachChild(child);
+}
+
+}  // namespace rowdesk

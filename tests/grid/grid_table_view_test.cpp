@@ -1,0 +1,299 @@
+// The table view: its settings, what its cells and indicator show, and its
+// default editor per field.
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QLocale>
+
+#include "data/data_source.h"
+#include "data/exception.h"
+#include "data/field.h"
+#include "grid/grid_column.h"
+#include "grid/grid_level.h"
+#include "grid/grid_table_view.h"
+#include "tests/grid/memory_dataset.h"
+
+namespace rowdesk {
+namespace {
+
+using testing::LiveMemoryDataSet;
+using testing::MemoryDataSet;
+
+ColumnInfo Column(std::string name, FieldType type, int size = 0, int precision = 0, int scale = 0,
+                  bool currency = false) {
+  return {std::move(name), type, size, precision, scale, true, false, currency, false};
+}
+
+TEST(GridTableView, StartsWithTheViewDefaults) {
+  GridTableView view;
+  const GridOptionsView& o = view.OptionsView();
+  EXPECT_TRUE(o.header);
+  EXPECT_TRUE(o.groupByBox);
+  EXPECT_FALSE(o.indicator);
+  EXPECT_EQ(o.indicatorWidth, 12);
+  EXPECT_FALSE(o.footer);
+  EXPECT_EQ(o.gridLines, GridLines::glBoth);
+  EXPECT_FALSE(o.columnAutoWidth);
+  EXPECT_EQ(o.scrollBars, ScrollBars::ssBoth);
+  EXPECT_EQ(o.dataRowHeight, 0);
+  EXPECT_EQ(o.headerHeight, 0);
+  EXPECT_TRUE(o.focusRect);
+  EXPECT_TRUE(view.OptionsSelection().cellSelect);
+  EXPECT_FALSE(view.OptionsSelection().multiSelect);
+  EXPECT_TRUE(view.OptionsSelection().invertSelect);
+  EXPECT_FALSE(view.OptionsSelection().hideSelection);
+  EXPECT_FALSE(view.OptionsBehavior().incSearch);
+  EXPECT_TRUE(view.OptionsBehavior().columnHeaderHints);
+  EXPECT_FALSE(view.OptionsBehavior().cellHints);
+  EXPECT_EQ(view.FocusedColumn(), -1);
+}
+
+TEST(GridTableView, ReadsTheSettingsOfItsDescription) {
+  GridTableView view;
+  DataSource source;
+  view.SetProperty("OptionsView.Indicator", true);
+  view.SetProperty("Navigator.Visible", true);
+  view.SetProperty("OptionsBehavior.NavigatorHints", true);
+  view.SetProperty("OptionsView.GridLines", Identifier{"glHorizontal"});
+  view.SetReference("DataController.DataSource", &source);
+  EXPECT_TRUE(view.OptionsView().indicator);
+  EXPECT_TRUE(view.Navigator().visible);
+  EXPECT_TRUE(view.OptionsBehavior().navigatorHints);
+  EXPECT_EQ(view.OptionsView().gridLines, GridLines::glHorizontal);
+  EXPECT_EQ(view.DataController().GetDataSource(), &source);
+
+  EXPECT_THROW(view.SetProperty("OptionsView.Sparkles", true), ReadError);
+  EXPECT_THROW(view.SetProperty("OptionsView.Indicator", std::int64_t{1}), ReadError);
+  EXPECT_THROW(view.SetProperty("OptionsView.GridLines", Identifier{"glDiagonal"}), ReadError);
+  GridLevel notASource;
+  EXPECT_THROW(view.SetReference("DataController.DataSource", &notASource), ReadError);
+  EXPECT_THROW(view.SetReference("DataController.Elsewhere", &source), ReadError);
+}
+
+TEST(GridLevel, RefersToItsViewAndForgetsItWhenTheViewGoes) {
+  GridLevel level;
+  auto view = std::make_unique<GridTableView>();
+  level.SetReference("GridView", view.get());
+  EXPECT_EQ(level.GridView(), view.get());
+  DataSource source;
+  EXPECT_THROW(level.SetReference("GridView", &source), ReadError);
+  EXPECT_THROW(level.SetProperty("Caption", std::string("x")), ReadError);
+  view.reset();
+  EXPECT_EQ(level.GridView(), nullptr);
+}
+
+// A view over a data set of the village columns, opened.
+struct OpenView {
+  std::unique_ptr<LiveMemoryDataSet> data;
+  DataSource source;
+  std::vector<std::unique_ptr<GridColumn>> columns;
+  GridTableView view;
+
+  OpenView(std::vector<ColumnInfo> infos, std::vector<std::vector<Value>> rows) {
+    data = std::make_unique<LiveMemoryDataSet>(infos, std::move(rows));
+    source.SetDataSet(data.get());
+    for (const ColumnInfo& info : infos) {
+      columns.push_back(std::make_unique<GridColumn>());
+      columns.back()->SetFieldName(info.name);
+      view.AttachChild(columns.back().get());
+    }
+    view.SetReference("DataController.DataSource", &source);
+    view.SetLocale(QLocale::c());
+    data->Open();
+  }
+};
+
+TEST(GridTableView, MarksOnlyTheFocusedRowsIndicatorAfterTheTablesState) {
+  OpenView v({Column("ID", FieldType::ftInteger)},
+             {{Value{std::int64_t{1}}}, {Value{std::int64_t{2}}}, {Value{std::int64_t{3}}}});
+  v.data->MoveBy(1);
+  EXPECT_EQ(v.view.RowIndicator(0), IndicatorKind::ikNone);
+  EXPECT_EQ(v.view.RowIndicator(1), IndicatorKind::ikArrow);
+  EXPECT_EQ(v.view.RowIndicator(2), IndicatorKind::ikNone);
+  v.data->EnterState(DataSetState::dsEdit);
+  EXPECT_EQ(v.view.RowIndicator(1), IndicatorKind::ikEdit);
+  EXPECT_EQ(v.view.RowIndicator(2), IndicatorKind::ikNone);
+  v.data->EnterState(DataSetState::dsInsert);
+  EXPECT_EQ(v.view.RowIndicator(1), IndicatorKind::ikInsert);
+  v.data->EnterState(DataSetState::dsBrowse);
+  EXPECT_EQ(v.view.RowIndicator(1), IndicatorKind::ikArrow);
+  EXPECT_EQ(v.view.RowIndicator(-1), IndicatorKind::ikNone);
+}
+
+TEST(GridTableView, AnEmptyTableShowsNoIndicatorMark) {
+  OpenView v({Column("ID", FieldType::ftInteger)}, {});
+  EXPECT_EQ(v.view.RowIndicator(0), IndicatorKind::ikNone);
+  EXPECT_EQ(v.view.RowIndicator(-1), IndicatorKind::ikNone);
+  EXPECT_STREQ(GridTableView::kNoDataText, "<No data to display>");
+  EXPECT_STREQ(GridTableView::kGroupByBoxText,
+               "Drag a column header here to group by that column");
+}
+
+struct EditorCase {
+  FieldType type;
+  bool currency;
+  EditorKind expected;
+};
+
+class DefaultEditor : public ::testing::TestWithParam<EditorCase> {};
+
+TEST_P(DefaultEditor, FollowsTheRegistryOrder) {
+  const EditorCase& c = GetParam();
+  MemoryDataSet data({Column("F", c.type, 10, 10, 2, c.currency)}, {});
+  data.Open();
+  EXPECT_EQ(DefaultEditorKind(data.Fields()[0].get()), c.expected)
+      << FieldTypeName(c.type) << (c.currency ? " currency" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, DefaultEditor,
+    ::testing::Values(EditorCase{FieldType::ftBoolean, false, EditorKind::CheckBoxEditor},
+                      EditorCase{FieldType::ftDate, false, EditorKind::DateEditor},
+                      EditorCase{FieldType::ftDateTime, false, EditorKind::DateEditor},
+                      EditorCase{FieldType::ftTimeStamp, false, EditorKind::DateEditor},
+                      EditorCase{FieldType::ftTime, false, EditorKind::TimeEditor},
+                      EditorCase{FieldType::ftMemo, false, EditorKind::MemoEditor},
+                      EditorCase{FieldType::ftWideMemo, false, EditorKind::MemoEditor},
+                      EditorCase{FieldType::ftGraphic, false, EditorKind::ImageEditor},
+                      EditorCase{FieldType::ftBlob, false, EditorKind::BlobEditor},
+                      EditorCase{FieldType::ftVarBytes, false, EditorKind::BlobEditor},
+                      EditorCase{FieldType::ftBytes, false, EditorKind::BlobEditor},
+                      EditorCase{FieldType::ftWideString, false, EditorKind::MaskEditor},
+                      EditorCase{FieldType::ftInteger, false, EditorKind::MaskEditor},
+                      EditorCase{FieldType::ftFloat, false, EditorKind::MaskEditor},
+                      EditorCase{FieldType::ftBCD, false, EditorKind::MaskEditor},
+                      EditorCase{FieldType::ftGuid, false, EditorKind::MaskEditor},
+                      EditorCase{FieldType::ftBCD, true, EditorKind::CurrencyEditor},
+                      EditorCase{FieldType::ftFloat, true, EditorKind::CurrencyEditor},
+                      EditorCase{FieldType::ftInteger, true, EditorKind::CurrencyEditor},
+                      EditorCase{FieldType::ftWideString, true, EditorKind::MaskEditor}));
+
+TEST(DefaultEditor, IsTheTextEditorWithoutAField) {
+  EXPECT_EQ(DefaultEditorKind(nullptr), EditorKind::MaskEditor);
+}
+
+struct TextCase {
+  const char* what;
+  ColumnInfo column;
+  Value value;
+  const char* c;       // in the C locale
+  const char* german;  // in de_DE
+};
+
+class CellText : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(CellText, ShowsTheValueAsItsFieldTypeSays) {
+  const TextCase& t = GetParam();
+  MemoryDataSet data({t.column}, {});
+  data.Open();
+  const Field& field = *data.Fields()[0];
+  EXPECT_EQ(GridTableView::DisplayText(t.value, field, QLocale::c()), QString::fromUtf8(t.c))
+      << t.what;
+  EXPECT_EQ(GridTableView::DisplayText(t.value, field, QLocale(QLocale::German, QLocale::Germany)),
+            QString::fromUtf8(t.german))
+      << t.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, CellText,
+    ::testing::Values(
+        TextCase{"null", Column("F", FieldType::ftInteger), Value{}, "", ""},
+        TextCase{"integer", Column("F", FieldType::ftInteger), Value{std::int64_t{1234567}},
+                 "1234567", "1234567"},
+        TextCase{"negative integer", Column("F", FieldType::ftLargeint),
+                 Value{std::int64_t{-42}}, "-42", "-42"},
+        TextCase{"float", Column("F", FieldType::ftFloat), Value{1234.5}, "1234.5", "1234,5"},
+        TextCase{"float, no binary noise", Column("F", FieldType::ftFloat), Value{0.1 + 0.2}, "0.3",
+                 "0,3"},
+        TextCase{"BCD keeps its scale", Column("F", FieldType::ftBCD, 0, 19, 4),
+                 Value{Decimal{123450, 4}}, "12.3450", "12,3450"},
+        TextCase{"negative BCD", Column("F", FieldType::ftBCD, 0, 19, 2), Value{Decimal{-5, 2}},
+                 "-0.05", "-0,05"},
+        TextCase{"currency: two decimals", Column("F", FieldType::ftBCD, 0, 19, 4, true),
+                 Value{Decimal{123456, 4}}, "12.35", "12,35"},
+        TextCase{"currency rounds half away from zero", Column("F", FieldType::ftBCD, 0, 19, 4, true),
+                 Value{Decimal{-123450, 4}}, "-12.35", "-12,35"},
+        TextCase{"currency of a whole number", Column("F", FieldType::ftBCD, 0, 19, 4, true),
+                 Value{Decimal{70000, 4}}, "7.00", "7,00"},
+        TextCase{"currency float", Column("F", FieldType::ftFloat, 0, 0, 0, true), Value{2.5},
+                 "2.50", "2,50"},
+        TextCase{"text", Column("F", FieldType::ftWideString, 50), Value{std::string("村一")},
+                 "村一", "村一"},
+        TextCase{"memo shows its first line", Column("F", FieldType::ftWideMemo),
+                 Value{std::string("first\r\nsecond")}, "first", "first"},
+        TextCase{"blob", Column("F", FieldType::ftBlob), Value{Bytes{1, 2, 3}}, "(BLOB)", "(BLOB)"},
+        TextCase{"boolean", Column("F", FieldType::ftBoolean), Value{true}, "True", "True"}));
+
+TEST(CellText, ShowsDatesAndTimesInTheLocalesShortFormat) {
+  MemoryDataSet data({Column("D", FieldType::ftDate), Column("T", FieldType::ftTime),
+                      Column("S", FieldType::ftDateTime)},
+                     {});
+  data.Open();
+  const QLocale german(QLocale::German, QLocale::Germany);
+  const Value date{Date::FromYmd(2024, 3, 5)};
+  EXPECT_EQ(GridTableView::DisplayText(date, *data.Fields()[0], german),
+            german.toString(QDate(2024, 3, 5), QLocale::ShortFormat));
+  const Value time{*Time::Parse("14:07:30")};
+  EXPECT_EQ(GridTableView::DisplayText(time, *data.Fields()[1], german),
+            german.toString(QTime(14, 7, 30), QLocale::ShortFormat));
+  const Value stamp{*DateTime::Parse("1969-12-31 23:30:00")};
+  EXPECT_EQ(GridTableView::DisplayText(stamp, *data.Fields()[2], german),
+            german.toString(QDateTime(QDate(1969, 12, 31), QTime(23, 30)), QLocale::ShortFormat));
+}
+
+TEST(GridTableView, CellsShowTheStoredRecordOfTheirRowAlignedAsTheirField) {
+  OpenView v({Column("ID", FieldType::ftInteger), Column("Name", FieldType::ftWideString, 20),
+              Column("Done", FieldType::ftBoolean)},
+             {{Value{std::int64_t{10}}, Value{std::string("a")}, Value{true}},
+              {Value{std::int64_t{20}}, Value{}, Value{false}},
+              {Value{std::int64_t{30}}, Value{std::string("c")}, Value{}}});
+  EXPECT_EQ(v.view.CellText(1, 0), "20");
+  EXPECT_EQ(v.view.CellText(1, 1), "");
+  EXPECT_EQ(v.view.CellText(2, 1), "c");
+  EXPECT_EQ(v.view.CellText(3, 0), "");  // no such row
+  EXPECT_EQ(v.view.CellAlignment(0), Qt::AlignRight | Qt::AlignVCenter);
+  EXPECT_EQ(v.view.CellAlignment(1), Qt::AlignLeft | Qt::AlignVCenter);
+  EXPECT_EQ(v.view.ColumnEditorKind(2), EditorKind::CheckBoxEditor);
+  EXPECT_EQ(v.view.CellChecked(0, 2), std::optional<bool>(true));
+  EXPECT_EQ(v.view.CellChecked(1, 2), std::optional<bool>(false));
+  EXPECT_EQ(v.view.CellChecked(2, 2), std::nullopt);
+}
+
+TEST(GridTableView, AnUnboundColumnShowsEmptyCellsLeftAligned) {
+  OpenView v({Column("ID", FieldType::ftInteger)}, {{Value{std::int64_t{1}}}});
+  GridColumn missing;
+  missing.SetFieldName("期末");
+  v.view.AttachChild(&missing);
+  EXPECT_EQ(missing.BoundField(), nullptr);
+  EXPECT_EQ(missing.DisplayCaption(), "期末");
+  EXPECT_EQ(v.view.CellText(0, 1), "");
+  EXPECT_EQ(v.view.CellAlignment(1), Qt::AlignLeft | Qt::AlignVCenter);
+  EXPECT_EQ(v.view.ColumnEditorKind(1), EditorKind::MaskEditor);
+  EXPECT_EQ(v.view.CellText(0, 0), "1");
+  v.view.RemoveColumn(&missing);
+}
+
+TEST(GridTableView, MovesTheFocusedColumnAcrossVisibleColumnsOnly) {
+  GridTableView view;
+  GridColumn a, b, c, d;
+  for (GridColumn* column : {&a, &b, &c, &d}) view.AttachChild(column);
+  c.SetVisible(false);
+  EXPECT_EQ(view.FocusedColumn(), 0);
+  view.FocusNextColumn();
+  EXPECT_EQ(view.FocusedColumn(), 1);
+  view.FocusNextColumn();
+  EXPECT_EQ(view.FocusedColumn(), 3);
+  view.FocusNextColumn();
+  EXPECT_EQ(view.FocusedColumn(), 3);
+  view.FocusPriorColumn();
+  EXPECT_EQ(view.FocusedColumn(), 1);
+  view.FocusLastColumn();
+  EXPECT_EQ(view.FocusedColumn(), 3);
+  view.FocusFirstColumn();
+  EXPECT_EQ(view.FocusedColumn(), 0);
+  view.SetFocusedColumn(2);  // invisible: ignored
+  EXPECT_EQ(view.FocusedColumn(), 0);
+}
+
+}  // namespace
+}  // namespace rowdesk
