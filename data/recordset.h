@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "data/field_type.h"
+#include "data/large_block_allocator.h"
 #include "data/value_column.h"
 
 namespace rowdesk {
@@ -64,8 +65,9 @@ class Recordset {
  protected:
   std::vector<ColumnInfo> columns_;
   std::vector<ValueColumn> columns_data_;
-  std::vector<std::uint32_t> order_;  // live slots in recordset order
-  mutable std::vector<std::uint32_t> positionOfSlot_;  // built on demand
+  std::vector<std::uint32_t, LargeBlockAllocator<std::uint32_t>> order_;  // live slots in order
+  mutable std::vector<std::uint32_t, LargeBlockAllocator<std::uint32_t>>
+      positionOfSlot_;  // built on demand
   mutable bool positionsValid_ = false;
 };
 

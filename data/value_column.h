@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "data/large_block_allocator.h"
 #include "data/value.h"
 
 namespace rowdesk {
@@ -70,12 +71,15 @@ class ValueColumn {
   ValueKind kind_;
   Storage storage_;
   int scale_;
-  std::vector<std::uint8_t> tags_;
-  std::vector<std::int64_t> ints_;
-  std::vector<double> reals_;
-  std::vector<std::uint32_t> textOffsets_;  // where row i's text begins in arena_
-  std::vector<std::uint32_t> textLengths_;
-  std::string arena_;
+  // Arrays of a row each; a million rows fill them on few huge pages.
+  template <class T>
+  using Array = std::vector<T, LargeBlockAllocator<T>>;
+  Array<std::uint8_t> tags_;
+  Array<std::int64_t> ints_;
+  Array<double> reals_;
+  Array<std::uint32_t> textOffsets_;  // where row i's text begins in arena_
+  Array<std::uint32_t> textLengths_;
+  std::basic_string<char, std::char_traits<char>, LargeBlockAllocator<char>> arena_;
   std::unordered_map<std::uint32_t, Value> others_;  // Tag::Other rows, by row
 };
 

@@ -580,6 +580,28 @@ CellReader ReaderFor(const ColumnInfo& column) {
   return reader;
 }
 
+// Rows read before the text of a large table is measured.
+constexpr std::size_t kTextSampleRows = 1024;
+
+// Reserves each text column's storage for the expected rows, by the size of
+// the text in the rows read so far and an eighth more, so that a large table
+// fills its text without copying it over and over.
+void ReserveTextByEstimate(Recordset& recordset, std::size_t expectedRows) {
+  for (std::size_t c = 0; c < recordset.Columns().size(); ++c) {
+    ValueColumn& column = recordset.MutableColumn(c);
+    if (column.Kind() != ValueKind::Text && column.Kind() != ValueKind::Bytes) continue;
+    const std::size_t sampled = column.Size();
+    if (sampled == 0) continue;
+    std::size_t bytes = 0;
+    for (std::size_t row = 0; row < sampled; ++row) {
+      if (column.TagAt(row) == ValueColumn::Tag::Normal) bytes += column.TextAt(row).size();
+    }
+    const std::size_t estimate = bytes / sampled * expectedRows +
+                                 bytes % sampled * expectedRows / sampled;
+    column.ReserveText(estimate + estimate / 8 + 4096);
+  }
+}
+
 // The SQL name the table's own rowid is reached by, and whether a column of
 // the table is that rowid (an INTEGER PRIMARY KEY). Empty when the table has
 // no rowid (a WITHOUT ROWID table, a view).
@@ -756,11 +778,15 @@ std::unique_ptr<Recordset> SqliteConnection::OpenTable(const std::string& tableN
   readers.reserve(columns.size());
   for (const ColumnInfo& column : columns) readers.push_back(ReaderFor(column));
 
+  // Counting first costs a quick pass over the table's pages and saves
+  // regrowing every column while the rows come in.
   auto recordset = std::make_unique<Recordset>(columns);
+  std::size_t expectedRows = 0;
   {
     Statement count = Prepare(db_, "SELECT count(*) FROM " + quotedTable);
     if (sqlite3_step(count.get()) == SQLITE_ROW) {
-      recordset->Reserve(static_cast<std::size_t>(sqlite3_column_int64(count.get(), 0)));
+      expectedRows = static_cast<std::size_t>(sqlite3_column_int64(count.get(), 0));
+      recordset->Reserve(expectedRows);
     }
   }
 
@@ -770,6 +796,7 @@ std::unique_ptr<Recordset> SqliteConnection::OpenTable(const std::string& tableN
   // values, so the sqlite3_value_* calls are allowed on it.
   Statement rows = Prepare(db_, sql);
   const int columnCount = static_cast<int>(columns.size());
+  std::size_t rowsRead = 0;
   int rc;
   while ((rc = sqlite3_step(rows.get())) == SQLITE_ROW) {
     for (int c = 0; c < columnCount; ++c) {
@@ -777,6 +804,9 @@ std::unique_ptr<Recordset> SqliteConnection::OpenTable(const std::string& tableN
                  recordset->MutableColumn(static_cast<std::size_t>(c)));
     }
     recordset->FinishRow();
+    if (++rowsRead == kTextSampleRows && expectedRows >= 4 * kTextSampleRows) {
+      ReserveTextByEstimate(*recordset, expectedRows);
+    }
   }
   if (rc != SQLITE_DONE) RaiseSqliteError(db_, rc);
   return recordset;
