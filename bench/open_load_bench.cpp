@@ -100,8 +100,24 @@ void BM_OpenTableAndLoadView(benchmark::State& state) {
   state.counters["heap_bytes_per_row"] = bytesPerRow;
 }
 
+// The table alone, without a view: what the provider's read costs.
+void BM_OpenTableOnly(benchmark::State& state) {
+  for (auto _ : state) {
+    rowdesk::Connection connection;
+    connection.SetConnectionString("Provider=SQLite;Data Source=" + DatabasePath());
+    rowdesk::Table table;
+    table.SetConnection(&connection);
+    table.SetTableName("test");
+    table.Open();
+    state.PauseTiming();
+    table.Close();
+    state.ResumeTiming();
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_RawSqliteScan)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_OpenTableOnly)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_OpenTableAndLoadView)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK_MAIN();

@@ -144,6 +144,22 @@ Value DataSet::FieldValue(int fieldIndex) const {
                               static_cast<std::size_t>(fieldColumns_[static_cast<std::size_t>(fieldIndex)]));
 }
 
+void DataSet::AppendFieldValueTo(int fieldIndex, ValueColumn& target) const {
+  if (!recordset_ || position_ < 0) {
+    target.AppendNull();
+    return;
+  }
+  const auto column = static_cast<std::size_t>(fieldColumns_[static_cast<std::size_t>(fieldIndex)]);
+  target.AppendFrom(recordset_->ColumnData(column),
+                    recordset_->SlotAt(static_cast<std::size_t>(position_)));
+}
+
+std::size_t DataSet::FieldTextBytes(int fieldIndex) const {
+  if (!recordset_) return 0;
+  const auto column = static_cast<std::size_t>(fieldColumns_[static_cast<std::size_t>(fieldIndex)]);
+  return recordset_->ColumnData(column).TextBytes();
+}
+
 Bookmark DataSet::GetBookmark() const {
   if (!recordset_ || position_ < 0) return kNoBookmark;
   return recordset_->BookmarkAt(static_cast<std::size_t>(position_));

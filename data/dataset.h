@@ -65,6 +65,12 @@ class DataSet : public Component {
 
   // The value of a field of the current record (Null without one).
   Value FieldValue(int fieldIndex) const;
+  // Appends the value of a field of the current record to `target`; the same
+  // as target.Append(FieldValue(fieldIndex)), without the detour through
+  // Value for bulk readers.
+  void AppendFieldValueTo(int fieldIndex, ValueColumn& target) const;
+  // The text bytes a field's values take in the recordset, for reserving.
+  std::size_t FieldTextBytes(int fieldIndex) const;
 
   // Data sources that relay this data set's notifications.
   void AddDataSource(DataSource* source);

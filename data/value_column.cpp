@@ -85,7 +85,7 @@ bool ValueColumn::TryEncode(const Value& value, std::int64_t& out) const {
 }
 
 void ValueColumn::Store(std::size_t row, const Value& value) {
-  others_.erase(static_cast<std::uint32_t>(row));
+  if (!others_.empty()) others_.erase(static_cast<std::uint32_t>(row));
   if (rowdesk::IsNull(value)) {
     tags_[row] = static_cast<std::uint8_t>(Tag::Null);
     return;
@@ -201,6 +201,30 @@ void ValueColumn::ReserveText(std::size_t bytes) {
 void ValueColumn::Append(const Value& value) {
   AppendNull();
   Store(tags_.size() - 1, value);
+}
+
+void ValueColumn::AppendFrom(const ValueColumn& source, std::size_t row) {
+  const Tag tag = source.TagAt(row);
+  if (tag == Tag::Null) {
+    AppendNull();
+    return;
+  }
+  if (tag == Tag::Normal && source.kind_ == kind_ && source.scale_ == scale_) {
+    tags_.push_back(static_cast<std::uint8_t>(Tag::Normal));
+    switch (storage_) {
+      case Storage::Int: ints_.push_back(source.ints_[row]); break;
+      case Storage::Real: reals_.push_back(source.reals_[row]); break;
+      case Storage::Text: {
+        const std::string_view text = source.TextAt(row);
+        textOffsets_.push_back(static_cast<std::uint32_t>(arena_.size()));
+        textLengths_.push_back(static_cast<std::uint32_t>(text.size()));
+        arena_.append(text);
+        break;
+      }
+    }
+    return;
+  }
+  Append(source.Get(row));
 }
 
 void ValueColumn::Set(std::size_t row, const Value& value) { Store(row, value); }

@@ -31,6 +31,9 @@ class ValueColumn {
   void Clear();
 
   void Append(const Value& value);
+  // Appends row `row` of another column: a plain copy when both columns hold
+  // the same kind, else through Value.
+  void AppendFrom(const ValueColumn& source, std::size_t row);
   void AppendNull();
   // Fast paths for readers that already know the kind; a value that does not
   // fit the column is kept as it is, like Append does.
@@ -58,6 +61,8 @@ class ValueColumn {
   int Compare(std::size_t a, std::size_t b) const;
 
   std::size_t MemoryBytes() const;
+  // Bytes of text (or binary) held, the discarded versions of updated rows included.
+  std::size_t TextBytes() const { return arena_.size(); }
 
  private:
   enum class Storage : std::uint8_t { Int, Real, Text };
