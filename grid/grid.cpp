@@ -37,7 +37,10 @@ Grid::~Grid() {
   // The grid releases its views: it stops listening to them and unlinks them
   // from their data source, so that neither outlives the other by a dangling
   // link when the window destroys its components afterwards.
-  if (shownController_ != nullptr) shownController_->RemoveObserver(this);
+  if (shownController_ != nullptr) {
+    shownController_->RemoveObserver(this);
+    shownController_->SetDataSource(nullptr);
+  }
   for (const AttachedView& attached : views_) {
     attached.controller->RemoveObserver(this);
     attached.controller->SetDataSource(nullptr);
@@ -74,8 +77,13 @@ GridTableView* Grid::shownView() {
 
 void Grid::LevelChanged(GridLevel* level) {
   (void)level;
-  // Resolved on the next use: the level may be reporting from inside the
-  // destruction of its view.
+  shownView();
+  viewport()->update();
+}
+
+void Grid::LevelViewDestroyed(GridLevel* level) {
+  (void)level;
+  // Resolved on the next use, once the view has finished going away.
   viewport()->update();
 }
 
@@ -213,9 +221,7 @@ int Grid::contentWidth() const {
 
 int Grid::dataTop() const { return GroupByBoxHeight() + HeaderHeight(); }
 
-QRect Grid::GroupByBoxRect() const {
-  return QRect(0, 0, viewport()->width(), GroupByBoxHeight());
-}
+QRect Grid::GroupByBoxRect() const { return QRect(0, 0, viewport()->width(), GroupByBoxHeight()); }
 
 QRect Grid::HeaderRect(int column) const {
   const int left = columnContentLeft(column);
@@ -542,8 +548,8 @@ void Grid::paintRows(QPainter& painter, const GridTableView& view) {
     const bool checkBox = view.ColumnEditorKind(column) == EditorKind::CheckBoxEditor;
     for (int row = first; row < last; ++row) {
       const QRect rect = CellRect(row, column);
-      const bool focusedCell = row == focusedRow && column == view.FocusedColumn() &&
-                               view.OptionsSelection().cellSelect;
+      const bool focusedCell =
+          row == focusedRow && column == view.FocusedColumn() && view.OptionsSelection().cellSelect;
       const bool selected = row == focusedRow && showSelection && !focusedCell;
       QColor textColor = palette().color(QPalette::Text);
       if (selected) {
@@ -557,8 +563,8 @@ void Grid::paintRows(QPainter& painter, const GridTableView& view) {
         const int box = std::min(rect.height() - 2, 13);
         option.rect = QRect(rect.center().x() - box / 2, rect.center().y() - box / 2, box, box);
         option.state = QStyle::State_Enabled;
-        option.state |= !checked ? QStyle::State_NoChange
-                                 : (*checked ? QStyle::State_On : QStyle::State_Off);
+        option.state |=
+            !checked ? QStyle::State_NoChange : (*checked ? QStyle::State_On : QStyle::State_Off);
         style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter, this);
       } else {
         painter.setPen(textColor);

@@ -20,9 +20,7 @@ class GridLevel;
 class GridTableView;
 enum class IndicatorKind;
 
-class Grid : public QAbstractScrollArea,
-             public Component,
-             private GridDataController::Observer {
+class Grid : public QAbstractScrollArea, public Component, private GridDataController::Observer {
   Q_OBJECT
 
  public:
@@ -78,7 +76,10 @@ class Grid : public QAbstractScrollArea,
 
  private:
   friend class GridLevel;
+  // A level now shows another view (or none).
   void LevelChanged(GridLevel* level);
+  // A level's view is being destroyed; nothing of it may be touched now.
+  void LevelViewDestroyed(GridLevel* level);
   void LevelDestroyed(GridLevel* level);
 
   void RowsChanged() override;

@@ -334,13 +334,14 @@ void GridDataController::LoadRecords() {
         fieldIndexes[c] = field->Index();
         values_[c] = std::make_unique<ValueColumn>(StorageFor(*field));
         values_[c]->Reserve(expected);
+        values_[c]->ReserveText(dataSet->FieldTextBytes(fieldIndexes[c]));
       }
 
       int current = -1;
       dataSet->First();
       while (!dataSet->Eof()) {
         for (std::size_t c = 0; c < columns_.size(); ++c) {
-          if (fieldIndexes[c] >= 0) values_[c]->Append(dataSet->FieldValue(fieldIndexes[c]));
+          if (fieldIndexes[c] >= 0) dataSet->AppendFieldValueTo(fieldIndexes[c], *values_[c]);
         }
         if (current < 0 && bookmark != kNoBookmark &&
             dataSet->CompareBookmarks(dataSet->GetBookmark(), bookmark) == 0) {
@@ -369,8 +370,9 @@ void GridDataController::LoadRecords() {
         // Stored-record indexes are table positions: the scan started at First.
         const int position = dataSet->RecNo();
         tableCurrentRecord_ =
-            recordCount_ == 0 ? -1 : (position < 0 ? recordCount_ - 1
-                                                   : std::min(position, recordCount_ - 1));
+            recordCount_ == 0
+                ? -1
+                : (position < 0 ? recordCount_ - 1 : std::min(position, recordCount_ - 1));
       }
       dataSet->EnableControls();
     } catch (...) {

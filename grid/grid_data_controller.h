@@ -85,8 +85,12 @@ class GridDataController : public DataLink {
   // stays where it was.
   void SetFocusedRow(int row);
   void GotoFirst() { SetFocusedRow(0); }
-  void GotoPrior() { if (HasPriorRow()) SetFocusedRow(focusedRow_ - 1); }
-  void GotoNext() { if (HasNextRow()) SetFocusedRow(focusedRow_ + 1); }
+  void GotoPrior() {
+    if (HasPriorRow()) SetFocusedRow(focusedRow_ - 1);
+  }
+  void GotoNext() {
+    if (HasNextRow()) SetFocusedRow(focusedRow_ + 1);
+  }
   void GotoLast() { SetFocusedRow(RowCount() - 1); }
   // Page moves: focus the top (bottom) row in view; when it already has the
   // focus, scroll up (down) by the rows in view first and focus the new top

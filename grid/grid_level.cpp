@@ -25,7 +25,7 @@ void GridLevel::ControllerDestroyed(GridDataController* controller) {
   if (controller != viewController_) return;
   view_ = nullptr;
   viewController_ = nullptr;
-  if (grid_ != nullptr) grid_->LevelChanged(this);
+  if (grid_ != nullptr) grid_->LevelViewDestroyed(this);
 }
 
 void GridLevel::SetProperty(std::string_view property, const PropertyValue& value) {

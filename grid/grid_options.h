@@ -9,9 +9,9 @@ enum class GridLines { glNone, glHorizontal, glVertical, glBoth };
 enum class ScrollBars { ssNone, ssHorizontal, ssVertical, ssBoth };
 
 struct GridOptionsView {
-  bool header = true;      // a row of column headers above the rows
-  bool groupByBox = true;  // the group-by box above the headers
-  bool indicator = false;  // the indicator column left of the rows
+  bool header = true;       // a row of column headers above the rows
+  bool groupByBox = true;   // the group-by box above the headers
+  bool indicator = false;   // the indicator column left of the rows
   int indicatorWidth = 12;  // pixels at 96 dots per inch
   bool footer = false;
   GridLines gridLines = GridLines::glBoth;

@@ -29,7 +29,8 @@ enum class IndicatorKind { ikNone, ikArrow, ikEdit, ikInsert };
 class GridTableView : public Component {
  public:
   static constexpr const char* kNoDataText = "<No data to display>";
-  static constexpr const char* kGroupByBoxText = "Drag a column header here to group by that column";
+  static constexpr const char* kGroupByBoxText =
+      "Drag a column header here to group by that column";
 
   GridTableView() = default;
   ~GridTableView() override;

@@ -53,9 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BindCase{{"ID", "村名"}, "ID", 0}, BindCase{{"id", "村名"}, "ID", 0},
                       BindCase{{"Id", "村名"}, "iD", 0}, BindCase{{"ID", "村名"}, "村名", 1},
                       BindCase{{"ID", "村名"}, "村", -1}, BindCase{{"ID", "村名"}, "期末", -1},
-                      BindCase{{"Name", "NAME"}, "name", 0},
-                      BindCase{{"ÄRGER"}, "ärger", 0}, BindCase{{"ПРИВЕТ"}, "привет", 0},
-                      BindCase{{"ΔΕΛΤΑ"}, "δελτα", 0},
+                      BindCase{{"Name", "NAME"}, "name", 0}, BindCase{{"ÄRGER"}, "ärger", 0},
+                      BindCase{{"ПРИВЕТ"}, "привет", 0}, BindCase{{"ΔΕΛΤΑ"}, "δελτα", 0},
                       BindCase{{"IDX"}, "ID", -1}));
 
 TEST(GridColumn, StaysUnboundOnAClosedDataSet) {
@@ -163,8 +162,8 @@ TEST(GridColumn, StartsWithTheDefaultsOfAColumn) {
   EXPECT_EQ(column.SortIndex(), -1);
   EXPECT_EQ(column.GroupIndex(), -1);
   const GridColumnOptions& o = column.Options();
-  EXPECT_TRUE(o.editing && o.filtering && o.focusing && o.incSearch && o.grouping &&
-              o.horzSizing && o.moving && o.showCaption && o.sorting);
+  EXPECT_TRUE(o.editing && o.filtering && o.focusing && o.incSearch && o.grouping && o.horzSizing &&
+              o.moving && o.showCaption && o.sorting);
 }
 
 TEST(GridColumn, RefusesUnknownPropertiesAndValuesOfTheWrongKind) {

@@ -189,9 +189,9 @@ TEST(GridDataController, MovesTheTableByTheRecordDistanceWhateverTheRowOrder) {
   EXPECT_EQ(t.data->RecNo(), 4);
   t.data->MoveBy(-2);  // the table moves: the focus goes to record 2's row
   EXPECT_EQ(t.controller.FocusedRow(), 3);
-  EXPECT_EQ(CompareValues(t.controller.GetValue(t.controller.FocusedRecord(), 0),
-                          Value{std::int64_t{3}}),
-            0);
+  EXPECT_EQ(
+      CompareValues(t.controller.GetValue(t.controller.FocusedRecord(), 0), Value{std::int64_t{3}}),
+      0);
 }
 
 struct PageCase {

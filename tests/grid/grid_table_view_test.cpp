@@ -125,8 +125,7 @@ TEST(GridTableView, AnEmptyTableShowsNoIndicatorMark) {
   EXPECT_EQ(v.view.RowIndicator(0), IndicatorKind::ikNone);
   EXPECT_EQ(v.view.RowIndicator(-1), IndicatorKind::ikNone);
   EXPECT_STREQ(GridTableView::kNoDataText, "<No data to display>");
-  EXPECT_STREQ(GridTableView::kGroupByBoxText,
-               "Drag a column header here to group by that column");
+  EXPECT_STREQ(GridTableView::kGroupByBoxText, "Drag a column header here to group by that column");
 }
 
 struct EditorCase {
@@ -200,8 +199,8 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"null", Column("F", FieldType::ftInteger), Value{}, "", ""},
         TextCase{"integer", Column("F", FieldType::ftInteger), Value{std::int64_t{1234567}},
                  "1234567", "1234567"},
-        TextCase{"negative integer", Column("F", FieldType::ftLargeint),
-                 Value{std::int64_t{-42}}, "-42", "-42"},
+        TextCase{"negative integer", Column("F", FieldType::ftLargeint), Value{std::int64_t{-42}},
+                 "-42", "-42"},
         TextCase{"float", Column("F", FieldType::ftFloat), Value{1234.5}, "1234.5", "1234,5"},
         TextCase{"float, no binary noise", Column("F", FieldType::ftFloat), Value{0.1 + 0.2}, "0.3",
                  "0,3"},
@@ -211,8 +210,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "-0.05", "-0,05"},
         TextCase{"currency: two decimals", Column("F", FieldType::ftBCD, 0, 19, 4, true),
                  Value{Decimal{123456, 4}}, "12.35", "12,35"},
-        TextCase{"currency rounds half away from zero", Column("F", FieldType::ftBCD, 0, 19, 4, true),
-                 Value{Decimal{-123450, 4}}, "-12.35", "-12,35"},
+        TextCase{"currency rounds half away from zero",
+                 Column("F", FieldType::ftBCD, 0, 19, 4, true), Value{Decimal{-123450, 4}},
+                 "-12.35", "-12,35"},
         TextCase{"currency of a whole number", Column("F", FieldType::ftBCD, 0, 19, 4, true),
                  Value{Decimal{70000, 4}}, "7.00", "7,00"},
         TextCase{"currency float", Column("F", FieldType::ftFloat, 0, 0, 0, true), Value{2.5},

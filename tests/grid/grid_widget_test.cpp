@@ -19,7 +19,8 @@ using testing::VillageDataSet;
 
 // A grid shown at the window's size over `rows` generated records.
 struct ShownGrid : GridFixture {
-  explicit ShownGrid(std::int64_t rows, std::vector<std::string> names = {"ID", "村名", "期初", "期末"})
+  explicit ShownGrid(std::int64_t rows,
+                     std::vector<std::string> names = {"ID", "村名", "期初", "期末"})
       : GridFixture(VillageDataSet(rows), std::move(names)) {
     dataSet->Open();
     Show();
@@ -68,8 +69,8 @@ TEST(Grid, ShowsTheViewOfItsLevelWithItsFourColumns) {
   // Column 2 keeps its 80 pixels; the others follow their fields and the font.
   const int zero = g.grid->ZeroCharWidth();
   EXPECT_EQ(g.grid->ColumnWidth(1), 80);
-  EXPECT_EQ(g.grid->ColumnWidth(0), std::max(20, zero * 10 + 4));   // integer: 10 characters
-  EXPECT_EQ(g.grid->ColumnWidth(2), std::max(20, zero * 20 + 4));   // BCD of precision 19
+  EXPECT_EQ(g.grid->ColumnWidth(0), std::max(20, zero * 10 + 4));  // integer: 10 characters
+  EXPECT_EQ(g.grid->ColumnWidth(2), std::max(20, zero * 20 + 4));  // BCD of precision 19
   // Headers sit side by side after the indicator, under the group-by box.
   EXPECT_EQ(g.grid->HeaderRect(0).left(), 12);
   EXPECT_EQ(g.grid->HeaderRect(1).left(), g.grid->HeaderRect(0).right() + 1);
@@ -226,7 +227,8 @@ TEST(Grid, PaintsTheIndicatorMarkOnTheFocusedRowOnly) {
 TEST(Grid, AMissingFieldLeavesItsColumnEmptyWithoutError) {
   std::vector<ColumnInfo> columns = testing::VillageColumns();
   columns.pop_back();  // no 期末
-  auto data = std::make_unique<testing::LiveMemoryDataSet>(columns, std::vector<std::vector<Value>>{});
+  auto data =
+      std::make_unique<testing::LiveMemoryDataSet>(columns, std::vector<std::vector<Value>>{});
   auto& rows = data->Rows();
   for (int i = 0; i < 4; ++i) {
     std::vector<Value> row = testing::GeneratedRow(i);
@@ -264,7 +266,8 @@ TEST(Grid, ReloadAfterAChangeKeepsTheFocusOnTheCurrentRecord) {
   QTest::mouseClick(g.grid->viewport(), Qt::LeftButton, Qt::NoModifier,
                     g.grid->CellRect(9, 1).center());
   g.ExpectInStep(9);
-  static_cast<testing::LiveMemoryDataSet*>(g.dataSet.get())->AppendRecord(testing::GeneratedRow(40));
+  static_cast<testing::LiveMemoryDataSet*>(g.dataSet.get())
+      ->AppendRecord(testing::GeneratedRow(40));
   EXPECT_EQ(g.controller().RowCount(), 41);
   g.ExpectInStep(9);
   EXPECT_EQ(g.view.FocusedColumn(), 1);
