@@ -1,0 +1,143 @@
+#include "app/application.h"
+
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPointer>
+
+#include <cstdio>
+
+#include "app/application_title.h"
+#include "app/exception_text.h"
+#include "app/form.h"
+#include "data/exception.h"
+
+namespace rowdesk {
+
+Application::Application(int& argc, char** argv)
+    : QApplication(argc, argv),
+      title_(ApplicationTitle(QCoreApplication::applicationFilePath())),
+      registry_(ComponentRegistry::Standard()) {
+  // Closing the main window ends the run through Terminate, never because
+  // the last visible window (an error box, say) went away.
+  setQuitOnLastWindowClosed(false);
+}
+
+Application::~Application() { Shutdown(); }
+
+Application* Application::Instance() {
+  return qobject_cast<Application*>(QCoreApplication::instance());
+}
+
+QString Application::ExecutableName() const {
+  return QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+}
+
+Form& Application::CreateForm(std::unique_ptr<Form> form, Form*& reference,
+                              const FormBuildOptions& options) {
+  Form* const built = form.get();
+  reference = built;
+  forms_.push_back(std::move(form));
+  try {
+    const std::string text = FormDescriptionText(built->ClassName());
+    const FormEntry root = ParseFormDescription(text, std::string(built->ClassName()) + ".form");
+    FormReader reader(*built, options.registry != nullptr ? *options.registry : registry_);
+    reader.Read(root);
+    for (const PropertyOverride& change : options.overrides) {
+      reader.Override(change.component, change.property, change.value);
+    }
+    LoadContext context;
+    context.handleException = [this, built] { HandleException(built); };
+    reader.Load(context);
+  } catch (...) {
+    // The window goes with every component created so far; nothing of it
+    // has been shown.
+    forms_.pop_back();
+    reference = nullptr;
+    throw;
+  }
+  if (mainForm_ == nullptr) {
+    mainForm_ = built;
+    built->SetCloseHandler([this] { Terminate(); });
+  }
+  return *built;
+}
+
+void Application::Run() {
+  if (mainForm_ == nullptr || terminated_) return;
+  mainForm_->show();
+  while (!terminated_) {
+    try {
+      exec();
+      // The loop also ends when something else asks Qt to quit; the run ends
+      // with it.
+      terminated_ = true;
+    } catch (...) {
+      HandleException(this);
+    }
+  }
+}
+
+void Application::Terminate() {
+  terminated_ = true;
+  QCoreApplication::exit(0);
+}
+
+void Application::Shutdown() {
+  while (!forms_.empty()) forms_.pop_back();
+  mainForm_ = nullptr;
+  terminated_ = false;
+}
+
+void Application::HandleException(QObject* sender) {
+  (void)sender;
+  const std::exception_ptr error = std::current_exception();
+  if (!error) return;
+  if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
+  try {
+    std::rethrow_exception(error);
+  } catch (const Abort&) {
+    // A silent abort: nothing to report.
+  } catch (const Exception& own) {
+    ShowException(own);
+  } catch (...) {
+    ShowLastChanceError(error);
+  }
+}
+
+void Application::ShowException(const std::exception& error) {
+  const QString text = QString::fromStdString(WithFullStop(ErrorBoxMessage(error)));
+  const QPointer<QWidget> active = QApplication::activeWindow();
+  const QPointer<QWidget> focus = QApplication::focusWidget();
+  QMessageBox box(QMessageBox::Critical, title_, text, QMessageBox::Ok, active.data());
+  box.setTextFormat(Qt::PlainText);
+  box.setWindowModality(Qt::ApplicationModal);
+  box.exec();
+  if (active) active->activateWindow();
+  if (focus) focus->setFocus(Qt::OtherFocusReason);
+}
+
+void Application::ShowLastChanceError(std::exception_ptr error) {
+  const QString text =
+      QString::fromStdString(LastChanceText(error, ExecutableName().toStdString()));
+  QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"), text,
+                  QMessageBox::Ok);
+  box.setTextFormat(Qt::PlainText);
+  box.setWindowModality(Qt::ApplicationModal);
+  box.exec();
+}
+
+bool Application::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (...) {
+    try {
+      HandleException(receiver);
+    } catch (...) {
+      // The report itself failed (no memory for the box): the run goes on.
+      std::fputs("rowdesk: an error could not be reported\n", stderr);
+    }
+    return true;
+  }
+}
+
+}  // namespace rowdesk

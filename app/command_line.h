@@ -1,0 +1,41 @@
+// The command line of rowdesk:
+//   rowdesk                       the database of the main window's description
+//   rowdesk FILE                  the database file FILE
+//   rowdesk "Provider=...;..."    that connection string
+//   rowdesk --help | --version
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <string>
+
+namespace rowdesk {
+
+struct CommandLine {
+  enum class Action { kRun, kHelp, kVersion, kError };
+  Action action = Action::kRun;
+  // For kRun: the connection string that replaces the description's, if any.
+  std::optional<std::string> connectionString;
+  // For kHelp and kVersion the text for standard output, for kError the
+  // text for standard error; each ends in a line break.
+  QString text;
+};
+
+// Reads `arguments` (the program's name first). --help and --version win
+// over anything else on the line, even over options it does not know.
+CommandLine ParseCommandLine(const QStringList& arguments);
+
+// Whether an argument is a connection string rather than a file name: it
+// starts with "Provider=" (in any case), or holds both '=' and ';'.
+bool IsConnectionStringArgument(const QString& argument);
+
+// The connection string that opens the database file `path`. This is the one
+// place that chooses a provider for a file.
+std::string ConnectionStringForFile(const QString& path);
+
+// The text `rowdesk --version` prints: "rowdesk <version>" and a line break.
+QString VersionText();
+
+}  // namespace rowdesk

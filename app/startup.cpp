@@ -1,0 +1,31 @@
+#include "app/startup.h"
+
+#include "app/application.h"
+#include "app/form.h"
+#include "app/form2.h"
+
+namespace rowdesk {
+
+int RunRowdesk(Application& app, const StartOptions& options) {
+  // The main window's reference: set while it is built, null if that fails.
+  Form* form2 = nullptr;
+  try {
+    FormBuildOptions build;
+    build.registry = options.registry;
+    if (options.connectionString) {
+      build.overrides.push_back({"con1", "ConnectionString", *options.connectionString});
+    }
+    std::unique_ptr<Form> window =
+        options.makeMainForm ? options.makeMainForm() : std::make_unique<Form2>();
+    app.CreateForm(std::move(window), form2, build);
+  } catch (...) {
+    app.ShowLastChanceError(std::current_exception());
+    app.Shutdown();
+    return 1;
+  }
+  app.Run();
+  app.Shutdown();
+  return 0;
+}
+
+}  // namespace rowdesk
