@@ -3,6 +3,7 @@
 // with it the table's current record).
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
 #include <QScrollBar>
 #include <QTest>
@@ -127,6 +128,23 @@ TEST(Grid, LeftRightHomeAndEndMoveTheFocusedColumn) {
   g.Key(Qt::Key_Home);
   EXPECT_EQ(g.view.FocusedColumn(), 0);
   g.ExpectInStep(0);  // the row stays
+}
+
+TEST(Grid, ScrollsSidewaysToKeepTheFocusedColumnInView) {
+  ShownGrid g(5);
+  g.grid->resize(220, 300);
+  QApplication::processEvents();
+  const int viewportWidth = g.grid->viewport()->width();
+  ASSERT_GT(g.grid->ColumnWidth(0) + g.grid->ColumnWidth(1) + g.grid->ColumnWidth(2) + 12,
+            viewportWidth);
+  g.Key(Qt::Key_End);
+  EXPECT_EQ(g.view.FocusedColumn(), 3);
+  EXPECT_GT(g.grid->HorizontalOffset(), 0);
+  EXPECT_EQ(g.grid->horizontalScrollBar()->value(), g.grid->HorizontalOffset());
+  EXPECT_LE(g.grid->CellRect(0, 3).right(), viewportWidth);
+  g.Key(Qt::Key_Home);
+  EXPECT_EQ(g.grid->HorizontalOffset(), 0);
+  EXPECT_EQ(g.grid->CellRect(0, 0).left(), 12);  // the indicator stays in place
 }
 
 TEST(Grid, AClickFocusesTheCellsRowAndColumn) {
