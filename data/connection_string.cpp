@@ -14,9 +14,9 @@ char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 
 
 // Whether two keys are the same without regard to ASCII case.
 bool SameKey(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return AsciiLower(x) == AsciiLower(y);
+         });
 }
 
 std::string_view Trimmed(std::string_view text) {
@@ -42,10 +42,10 @@ bool NeedsQuotes(std::string_view value) {
 // The value in quotes: double quotes unless it holds some and no single
 // quote; a quote char inside is doubled.
 std::string Quoted(std::string_view value) {
-  const char quote = (value.find('"') != std::string_view::npos &&
-                      value.find('\'') == std::string_view::npos)
-                         ? '\''
-                         : '"';
+  const char quote =
+      (value.find('"') != std::string_view::npos && value.find('\'') == std::string_view::npos)
+          ? '\''
+          : '"';
   std::string text(1, quote);
   for (char c : value) {
     text += c;

@@ -44,8 +44,8 @@ constexpr std::array kProviders{
 constexpr std::size_t kHeaderBytes = 100;
 
 // The connection string keys that may name the database file, first one wins.
-constexpr std::array<std::string_view, 4> kDataSourceKeys{"Data Source", "DataSource",
-                                                          "Database", "FileName"};
+constexpr std::array<std::string_view, 4> kDataSourceKeys{"Data Source", "DataSource", "Database",
+                                                          "FileName"};
 
 std::string DataSourceOf(const ConnectionString& connectionString) {
   for (std::string_view key : kDataSourceKeys) {

@@ -17,10 +17,11 @@ constexpr int kFailed = 1;
 constexpr int kUsage = 2;
 
 int Usage() {
-  std::fprintf(stderr,
-               "usage: make_sample_db PATH [ROWS]\n"
-               "  Creates a new SQLite database at PATH with the table test (ID, 村名, 期初, 期末):\n"
-               "  thirty sample village records, or ROWS generated ones. PATH must not exist.\n");
+  std::fprintf(
+      stderr,
+      "usage: make_sample_db PATH [ROWS]\n"
+      "  Creates a new SQLite database at PATH with the table test (ID, 村名, 期初, 期末):\n"
+      "  thirty sample village records, or ROWS generated ones. PATH must not exist.\n");
   return kUsage;
 }
 
@@ -51,8 +52,7 @@ int main(int argc, char** argv) {
     return kFailed;
   }
   std::printf("Created %s with %lld records in table test\n", path.c_str(),
-              static_cast<long long>(rows ? *rows
-                                          : static_cast<std::int64_t>(
-                                                rowdesk::FixedSampleRecords().size())));
+              static_cast<long long>(
+                  rows ? *rows : static_cast<std::int64_t>(rowdesk::FixedSampleRecords().size())));
   return 0;
 }

@@ -55,9 +55,8 @@ DeclaredType SplitDeclaredType(std::string_view text) {
   if (open == std::string_view::npos) return result;
 
   const std::size_t close = text.find(')', open);
-  std::string_view inside = text.substr(open + 1, close == std::string_view::npos
-                                                      ? std::string_view::npos
-                                                      : close - open - 1);
+  std::string_view inside = text.substr(
+      open + 1, close == std::string_view::npos ? std::string_view::npos : close - open - 1);
   result.sized = true;
   while (result.sized) {
     const std::size_t comma = inside.find(',');
@@ -357,7 +356,6 @@ Value StoredValue(sqlite3_value* cell) {
   }
 }
 
-
 // The exact decimal of a text at the column's scale, or nullopt when the text
 // is no number that fits. A number with more decimals than the scale is kept
 // at its own scale (nothing is rounded away).
@@ -404,10 +402,10 @@ void AppendRealToDecimal(sqlite3_value* cell, const CellReader& reader, ValueCol
     return;
   }
   char digits15[32];
-  const auto digitsEnd = std::to_chars(digits15, digits15 + sizeof digits15, x,
-                                       std::chars_format::general, 15)
-                             .ptr;
-  if (const auto decimal = DecimalOfText(std::string_view(digits15, digitsEnd - digits15), reader)) {
+  const auto digitsEnd =
+      std::to_chars(digits15, digits15 + sizeof digits15, x, std::chars_format::general, 15).ptr;
+  if (const auto decimal =
+          DecimalOfText(std::string_view(digits15, digitsEnd - digits15), reader)) {
     column.AppendDecimal(*decimal);
   } else if (exact) {
     column.AppendDecimal(*exact);
@@ -596,8 +594,8 @@ void ReserveTextByEstimate(Recordset& recordset, std::size_t expectedRows) {
     for (std::size_t row = 0; row < sampled; ++row) {
       if (column.TagAt(row) == ValueColumn::Tag::Normal) bytes += column.TextAt(row).size();
     }
-    const std::size_t estimate = bytes / sampled * expectedRows +
-                                 bytes % sampled * expectedRows / sampled;
+    const std::size_t estimate =
+        bytes / sampled * expectedRows + bytes % sampled * expectedRows / sampled;
     column.ReserveText(estimate + estimate / 8 + 4096);
   }
 }
@@ -606,8 +604,8 @@ void ReserveTextByEstimate(Recordset& recordset, std::size_t expectedRows) {
 // the table is that rowid (an INTEGER PRIMARY KEY). Empty when the table has
 // no rowid (a WITHOUT ROWID table, a view).
 struct RowIdentity {
-  std::string alias;           // "rowid", "_rowid_" or "oid"; empty: none
-  int aliasColumn = -1;        // the column that is the rowid, or -1
+  std::string alias;     // "rowid", "_rowid_" or "oid"; empty: none
+  int aliasColumn = -1;  // the column that is the rowid, or -1
 };
 
 // The rowid is found by selecting it: SQLite names an INTEGER PRIMARY KEY
@@ -620,7 +618,9 @@ RowIdentity FindRowIdentity(sqlite3* db, const std::string& quotedTable,
   RowIdentity identity;
   for (std::string_view alias : {"rowid", "_rowid_", "oid"}) {
     bool shadowed = false;
-    for (const ColumnInfo& column : columns) shadowed = shadowed || SameNameNoCase(column.name, alias);
+    for (const ColumnInfo& column : columns) {
+      shadowed = shadowed || SameNameNoCase(column.name, alias);
+    }
     if (shadowed) continue;  // a real column of that name hides the rowid
 
     const std::string sql = "SELECT " + std::string(alias) + " FROM " + quotedTable;
@@ -678,7 +678,8 @@ SqliteConnection::SqliteConnection(const std::string& path) {
 
   // Never SQLITE_OPEN_CREATE: a file that vanished meanwhile is not made
   // anew. A write-protected file is opened for reading only.
-  const int flags = ::access(path_.c_str(), W_OK) == 0 ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
+  const int flags =
+      ::access(path_.c_str(), W_OK) == 0 ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
   sqlite3* raw = nullptr;
   // NOMUTEX: the connection is used by one thread at a time, so SQLite need
   // not lock it on every call (it does so per cell otherwise).

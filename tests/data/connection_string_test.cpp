@@ -91,8 +91,8 @@ TEST(ConnectionStringTest, WithoutSecretsDropsPasswordsAndReadsBackTheSame) {
 TEST(ConnectionStringTest, QuoteLeavesPlainValuesAndQuotesTheRest) {
   EXPECT_EQ(ConnectionString::Quote("db1.sqlite"), "db1.sqlite");
   EXPECT_EQ(ConnectionString::Quote(""), "");
-  for (const char* value : {"a;b", " lead", "trail ", "it's", "say \"hi\"", "both ' and \"",
-                            "'quoted'", "\"", "'"}) {
+  for (const char* value :
+       {"a;b", " lead", "trail ", "it's", "say \"hi\"", "both ' and \"", "'quoted'", "\"", "'"}) {
     const std::string text = std::string("K=") + ConnectionString::Quote(value);
     EXPECT_EQ(ConnectionString::Parse(text).Get("K"), value) << text;
   }

@@ -319,10 +319,10 @@ TEST(SqliteConnectionTest, DecimalsReadExactly) {
     std::int64_t units;
     int scale;
   };
-  const Expected amount[] = {{123456700, 4}, {3000, 4},       {-100, 4},     {50000, 4},
-                             {12345678, 4},  {1234567890123400, 4}, {3000, 4}};
-  const Expected cents[] = {{1234567, 2}, {30, 2}, {-1, 2}, {500, 2}, {1005, 3},
-                            {9999999999, 2}, {1, 9}};
+  const Expected amount[] = {{123456700, 4},        {3000, 4}, {-100, 4}, {50000, 4}, {12345678, 4},
+                             {1234567890123400, 4}, {3000, 4}};
+  const Expected cents[] = {{1234567, 2}, {30, 2},         {-1, 2}, {500, 2},
+                            {1005, 3},    {9999999999, 2}, {1, 9}};
   ASSERT_EQ(rows->RowCount(), std::size(amount));
   for (std::size_t r = 0; r < rows->RowCount(); ++r) {
     const Value a = rows->GetValue(r, 0);
@@ -363,18 +363,18 @@ TEST(SqliteConnectionTest, MismatchedStorageIsKeptAsStored) {
          "INSERT INTO t VALUES (1.5, 'soon', x'ff', x'00', 2.5, 'maybe', 7);");
   SqliteConnection connection(path);
   auto rows = connection.OpenTable("t");
-  const Value first[] = {Value{std::string("abc")}, Value{Bytes{1, 2}},
-                         Value{std::string("n/a")}, Value{std::string("high")},
-                         Value{Bytes{0x41}},        Value{std::int64_t{2}},
+  const Value first[] = {Value{std::string("abc")},  Value{Bytes{1, 2}}, Value{std::string("n/a")},
+                         Value{std::string("high")}, Value{Bytes{0x41}}, Value{std::int64_t{2}},
                          Value{std::string("text")}};
-  const Value second[] = {Value{1.5},          Value{std::string("soon")},
-                          Value{Bytes{0xff}},  Value{Bytes{0x00}},
-                          // A text column stores the number as text.
-                          Value{std::string("2.5")}, Value{std::string("maybe")},
-                          Value{std::int64_t{7}}};
+  const Value second[] = {
+      Value{1.5}, Value{std::string("soon")}, Value{Bytes{0xff}}, Value{Bytes{0x00}},
+      // A text column stores the number as text.
+      Value{std::string("2.5")}, Value{std::string("maybe")}, Value{std::int64_t{7}}};
   for (std::size_t c = 0; c < std::size(first); ++c) {
-    EXPECT_EQ(rows->GetValue(0, c), first[c]) << "column " << c << ": " << ToText(rows->GetValue(0, c));
-    EXPECT_EQ(rows->GetValue(1, c), second[c]) << "column " << c << ": " << ToText(rows->GetValue(1, c));
+    EXPECT_EQ(rows->GetValue(0, c), first[c])
+        << "column " << c << ": " << ToText(rows->GetValue(0, c));
+    EXPECT_EQ(rows->GetValue(1, c), second[c])
+        << "column " << c << ": " << ToText(rows->GetValue(1, c));
   }
 }
 
