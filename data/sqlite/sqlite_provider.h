@@ -1,6 +1,7 @@
 // SqliteConnection: the provider for SQLite database files, on the sqlite3 C
 // library. It opens an existing file (never creating or converting one) and
-// reads a table into a static Recordset.
+// reads a table into a static Recordset. A connection is used by one thread
+// at a time (it is opened without SQLite's per-connection mutex).
 #pragma once
 
 #include <memory>
