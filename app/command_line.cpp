@@ -37,9 +37,9 @@ bool IsConnectionStringArgument(const QString& argument) {
 }
 
 std::string ConnectionStringForFile(const QString& path) {
-  // Every file is opened by the SQLite provider for now; choosing the
-  // provider by the file's content belongs here.
-  return "Provider=SQLite;Data Source=" + ConnectionString::Quote(path.toStdString());
+  // No Provider= entry: the data layer chooses the provider that recognises
+  // the file's content.
+  return "Data Source=" + ConnectionString::Quote(path.toStdString());
 }
 
 CommandLine ParseCommandLine(const QStringList& arguments) {

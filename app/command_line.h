@@ -1,6 +1,6 @@
 // The command line of rowdesk:
 //   rowdesk                       the database of the main window's description
-//   rowdesk FILE                  the database file FILE
+//   rowdesk FILE                  the database file FILE (its content picks the provider)
 //   rowdesk "Provider=...;..."    that connection string
 //   rowdesk --help | --version
 #pragma once
@@ -31,8 +31,9 @@ CommandLine ParseCommandLine(const QStringList& arguments);
 // starts with "Provider=" (in any case), or holds both '=' and ';'.
 bool IsConnectionStringArgument(const QString& argument);
 
-// The connection string that opens the database file `path`. This is the one
-// place that chooses a provider for a file.
+// The connection string that opens the database file `path` with the provider
+// that recognises its content. This is the one place that turns a file name
+// into a connection string.
 std::string ConnectionStringForFile(const QString& path);
 
 // The text `rowdesk --version` prints: "rowdesk <version>" and a line break.

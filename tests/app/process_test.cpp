@@ -107,9 +107,15 @@ TEST_P(SessionEndTest, EndsTheRunNormallyWithCodeZero) {
 
   QProcess process;
   process.setProcessEnvironment(Environment(true));
-  // The description's own data source: db1.sqlite in the working directory.
-  process.setWorkingDirectory(dir.path());
-  process.start(ROWDESK_BINARY, QStringList{});
+  if (GetParam() == SIGTERM) {
+    // The description's own data source: db1.sqlite in the working directory.
+    process.setWorkingDirectory(dir.path());
+    process.start(ROWDESK_BINARY, QStringList{});
+  } else {
+    // The database named on the command line.
+    process.setWorkingDirectory(QDir::rootPath());
+    process.start(ROWDESK_BINARY, {database});
+  }
   ASSERT_TRUE(process.waitForStarted(10000));
 
   // Once the database is open the window is built; give the loop a moment.
