@@ -6,7 +6,6 @@
 #include <QPalette>
 #include <QResizeEvent>
 
-#include <algorithm>
 #include <cstdlib>
 
 namespace rowdesk {
@@ -18,7 +17,7 @@ constexpr int kLogicalPixelsPerInch = 96;
 
 // v * numerator / denominator rounded to the nearest integer, a half away
 // from zero.
-int MulDiv(int value, int numerator, int denominator) {
+int ScaleRounded(int value, int numerator, int denominator) {
   const long long product = static_cast<long long>(value) * numerator;
   const long long half = denominator / 2;
   const long long rounded =
@@ -132,7 +131,7 @@ QColor Form::ColorOf(std::string_view property, const PropertyValue& value) cons
 }
 
 int Form::FromDescriptionPixels(int value) const {
-  return MulDiv(value, kLogicalPixelsPerInch, pixelsPerInch_);
+  return ScaleRounded(value, kLogicalPixelsPerInch, pixelsPerInch_);
 }
 
 void Form::AttachChild(Component* child) {
