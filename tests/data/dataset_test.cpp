@@ -29,9 +29,10 @@ class DataSetTest : public ::testing::Test {
     source_.SetDataSet(&table_);
     source_.AddLink(&recorder_);
   }
+  // Declared so that the recorder outlives the data source that tells it of its end.
+  Recorder recorder_;
   MemoryDataSet table_;
   DataSource source_;
-  Recorder recorder_;
 };
 
 TEST_F(DataSetTest, ClosedDataSetRefusesToMove) {
