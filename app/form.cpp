@@ -87,7 +87,7 @@ void Form::SetProperty(std::string_view property, const PropertyValue& value) {
   } else if (property == "Font.Style") {
     const auto* styles = std::get_if<IdentifierSet>(&value);
     if (styles == nullptr) {
-      throw ReadError("Error reading " + Name() + ".Font.Style: Invalid property value");
+      InvalidValue(property);
     }
     fontBold_ = fontItalic_ = fontUnderline_ = fontStrikeOut_ = false;
     for (const std::string& style : *styles) {
@@ -100,13 +100,13 @@ void Form::SetProperty(std::string_view property, const PropertyValue& value) {
       } else if (style == "fsStrikeOut") {
         fontStrikeOut_ = true;
       } else {
-        throw ReadError("Error reading " + Name() + ".Font.Style: Invalid property value");
+        InvalidValue(property);
       }
     }
   } else if (property == "PixelsPerInch") {
     const auto density = IntegerOf(property, value);
     if (density <= 0 || density > 10000) {
-      throw ReadError("Error reading " + Name() + ".PixelsPerInch: Invalid property value");
+      InvalidValue(property);
     }
     pixelsPerInch_ = static_cast<int>(density);
   } else if (property == "TextHeight") {
@@ -126,8 +126,7 @@ QColor Form::ColorOf(std::string_view property, const PropertyValue& value) cons
   if (PaletteRoleOf(IdentifierOf(property, value), role)) {
     return QApplication::palette().color(role);
   }
-  throw ReadError("Error reading " + Name() + "." + std::string(property) +
-                  ": Invalid property value");
+  InvalidValue(property);
 }
 
 int Form::FromDescriptionPixels(int value) const {

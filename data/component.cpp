@@ -24,33 +24,31 @@ void Component::UnknownProperty(std::string_view property) const {
                   ": Property does not exist");
 }
 
-namespace {
-[[noreturn]] void WrongKind(const std::string& name, std::string_view property) {
-  throw ReadError("Error reading " + name + "." + std::string(property) +
+void Component::InvalidValue(std::string_view property) const {
+  throw ReadError("Error reading " + name_ + "." + std::string(property) +
                   ": Invalid property value");
 }
-}  // namespace
 
 std::int64_t Component::IntegerOf(std::string_view property, const PropertyValue& value) const {
   if (const auto* i = std::get_if<std::int64_t>(&value)) return *i;
-  WrongKind(name_, property);
+  InvalidValue(property);
 }
 
 const std::string& Component::StringOf(std::string_view property,
                                        const PropertyValue& value) const {
   if (const auto* s = std::get_if<std::string>(&value)) return *s;
-  WrongKind(name_, property);
+  InvalidValue(property);
 }
 
 bool Component::BoolOf(std::string_view property, const PropertyValue& value) const {
   if (const auto* b = std::get_if<bool>(&value)) return *b;
-  WrongKind(name_, property);
+  InvalidValue(property);
 }
 
 const std::string& Component::IdentifierOf(std::string_view property,
                                            const PropertyValue& value) const {
   if (const auto* id = std::get_if<Identifier>(&value)) return id->name;
-  WrongKind(name_, property);
+  InvalidValue(property);
 }
 
 }  // namespace rowdesk

@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -59,6 +61,27 @@ class Component {
   bool BoolOf(std::string_view property, const PropertyValue& value) const;
   const std::string& IdentifierOf(std::string_view property, const PropertyValue& value) const;
   [[noreturn]] void UnknownProperty(std::string_view property) const;
+  // Raises ReadError "Error reading <name>.<property>: Invalid property value".
+  [[noreturn]] void InvalidValue(std::string_view property) const;
+
+  // The enumerator an identifier names, from the property's list of names.
+  template <typename Enum>
+  Enum EnumeratorOf(std::string_view property, const PropertyValue& value,
+                    std::initializer_list<std::pair<std::string_view, Enum>> names) const {
+    const std::string& name = IdentifierOf(property, value);
+    for (const auto& [text, enumerator] : names) {
+      if (text == name) return enumerator;
+    }
+    InvalidValue(property);
+  }
+
+  // The referenced component as the class the property needs (null stays null).
+  template <typename Target>
+  Target* ReferenceOf(std::string_view property, Component* target) const {
+    auto* typed = dynamic_cast<Target*>(target);
+    if (target != nullptr && typed == nullptr) InvalidValue(property);
+    return typed;
+  }
 
  private:
   std::string name_;

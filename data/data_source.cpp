@@ -57,9 +57,7 @@ void DataSource::SetProperty(std::string_view property, const PropertyValue& val
 
 void DataSource::SetReference(std::string_view property, Component* target) {
   if (property != "DataSet") UnknownProperty(property);
-  auto* dataSet = dynamic_cast<DataSet*>(target);
-  if (target != nullptr && dataSet == nullptr) UnknownProperty(property);
-  SetDataSet(dataSet);
+  SetDataSet(ReferenceOf<DataSet>(property, target));
 }
 
 }  // namespace rowdesk

@@ -36,9 +36,7 @@ void Table::SetProperty(std::string_view property, const PropertyValue& value) {
 
 void Table::SetReference(std::string_view property, Component* target) {
   if (property != "Connection") UnknownProperty(property);
-  auto* connection = dynamic_cast<Connection*>(target);
-  if (target != nullptr && connection == nullptr) UnknownProperty(property);
-  connection_ = connection;
+  connection_ = ReferenceOf<Connection>(property, target);
 }
 
 void Table::Loaded(const LoadContext& context) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "data/dataset.h"
-#include "data/exception.h"
 #include "data/field.h"
 #include "grid/grid_table_view.h"
 
@@ -57,16 +56,11 @@ void GridColumn::SetProperty(std::string_view property, const PropertyValue& val
   } else if (property == "GroupIndex") {
     SetGroupIndex(static_cast<int>(IntegerOf(property, value)));
   } else if (property == "SortOrder") {
-    const std::string& order = IdentifierOf(property, value);
-    if (order == "soNone") {
-      SetSortOrder(rowdesk::SortOrder::soNone);
-    } else if (order == "soAscending") {
-      SetSortOrder(rowdesk::SortOrder::soAscending);
-    } else if (order == "soDescending") {
-      SetSortOrder(rowdesk::SortOrder::soDescending);
-    } else {
-      throw ReadError("Invalid property value " + order + " for SortOrder");
-    }
+    SetSortOrder(
+        EnumeratorOf<rowdesk::SortOrder>(property, value,
+                                         {{"soNone", rowdesk::SortOrder::soNone},
+                                          {"soAscending", rowdesk::SortOrder::soAscending},
+                                          {"soDescending", rowdesk::SortOrder::soDescending}}));
   } else if (property.starts_with("Options.")) {
     const std::string_view option = property.substr(8);
     bool* flag = nullptr;

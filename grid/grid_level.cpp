@@ -1,6 +1,5 @@
 #include "grid/grid_level.h"
 
-#include "data/exception.h"
 #include "grid/grid.h"
 #include "grid/grid_table_view.h"
 
@@ -37,11 +36,7 @@ void GridLevel::SetReference(std::string_view property, Component* target) {
     Component::SetReference(property, target);
     return;
   }
-  auto* view = dynamic_cast<GridTableView*>(target);
-  if (target != nullptr && view == nullptr) {
-    throw ReadError("Invalid property value " + target->Name() + " for GridView");
-  }
-  SetGridView(view);
+  SetGridView(ReferenceOf<GridTableView>(property, target));
 }
 
 }  // namespace rowdesk

@@ -7,7 +7,6 @@
 
 #include "data/data_source.h"
 #include "data/dataset.h"
-#include "data/exception.h"
 #include "data/field.h"
 #include "grid/grid_column.h"
 
@@ -246,31 +245,17 @@ void GridTableView::SetProperty(std::string_view property, const PropertyValue& 
   } else if (property == "OptionsView.FocusRect") {
     flag(optionsView_.focusRect);
   } else if (property == "OptionsView.GridLines") {
-    const std::string& lines = IdentifierOf(property, value);
-    if (lines == "glNone") {
-      optionsView_.gridLines = GridLines::glNone;
-    } else if (lines == "glHorizontal") {
-      optionsView_.gridLines = GridLines::glHorizontal;
-    } else if (lines == "glVertical") {
-      optionsView_.gridLines = GridLines::glVertical;
-    } else if (lines == "glBoth") {
-      optionsView_.gridLines = GridLines::glBoth;
-    } else {
-      throw ReadError("Invalid property value " + lines + " for OptionsView.GridLines");
-    }
+    optionsView_.gridLines = EnumeratorOf<GridLines>(property, value,
+                                                     {{"glNone", GridLines::glNone},
+                                                      {"glHorizontal", GridLines::glHorizontal},
+                                                      {"glVertical", GridLines::glVertical},
+                                                      {"glBoth", GridLines::glBoth}});
   } else if (property == "OptionsView.ScrollBars") {
-    const std::string& bars = IdentifierOf(property, value);
-    if (bars == "ssNone") {
-      optionsView_.scrollBars = ScrollBars::ssNone;
-    } else if (bars == "ssHorizontal") {
-      optionsView_.scrollBars = ScrollBars::ssHorizontal;
-    } else if (bars == "ssVertical") {
-      optionsView_.scrollBars = ScrollBars::ssVertical;
-    } else if (bars == "ssBoth") {
-      optionsView_.scrollBars = ScrollBars::ssBoth;
-    } else {
-      throw ReadError("Invalid property value " + bars + " for OptionsView.ScrollBars");
-    }
+    optionsView_.scrollBars = EnumeratorOf<ScrollBars>(property, value,
+                                                       {{"ssNone", ScrollBars::ssNone},
+                                                        {"ssHorizontal", ScrollBars::ssHorizontal},
+                                                        {"ssVertical", ScrollBars::ssVertical},
+                                                        {"ssBoth", ScrollBars::ssBoth}});
   } else if (property == "OptionsSelection.CellSelect") {
     flag(optionsSelection_.cellSelect);
   } else if (property == "OptionsSelection.MultiSelect") {
@@ -301,11 +286,7 @@ void GridTableView::SetReference(std::string_view property, Component* target) {
     Component::SetReference(property, target);
     return;
   }
-  auto* source = dynamic_cast<DataSource*>(target);
-  if (target != nullptr && source == nullptr) {
-    throw ReadError("Invalid property value " + target->Name() + " for DataController.DataSource");
-  }
-  controller_.SetDataSource(source);
+  controller_.SetDataSource(ReferenceOf<DataSource>(property, target));
 }
 
 void GridTableView::AttachChild(Component* child) {
