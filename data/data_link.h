@@ -15,6 +15,14 @@ enum class DataEvent {
   DataSetChanged,   // the records were re-read as a whole
   DataSetScrolled,  // the current record moved; info is the distance in records
   RecordChanged,    // a field value was assigned; field is that field
+  // A post or delete changed one row; info is its position in the table.
+  // The current record is that row (RowUpdated, RowInserted) or the row now
+  // at that position (RowDeleted; the one before when it was the last). The
+  // state is dsBrowse again and is reported next with StateChanged. A client
+  // that keeps no copy of the rows may treat these as DataSetChanged.
+  RowUpdated,
+  RowInserted,
+  RowDeleted,
   LayoutChanged,    // the field list changed
   UpdateData,       // before Post: write pending editor values into the fields
 };

@@ -1,6 +1,9 @@
 #include "data/dataset.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
 
 #include "data/data_source.h"
 #include "data/exception.h"
@@ -17,7 +20,8 @@ DataSet::~DataSet() {
 
 void DataSet::CheckActive() const {
   if (!Active()) {
-    throw DatabaseError(WithComponentName(Name(), "Cannot perform this operation on a closed dataset"));
+    throw DatabaseError(
+        WithComponentName(Name(), "Cannot perform this operation on a closed dataset"));
   }
 }
 
@@ -37,6 +41,8 @@ void DataSet::Open() {
 
 void DataSet::Close() {
   if (!Active()) return;
+  // A pending change is dropped, never written, when the data set closes.
+  ClearBuffer();
   state_ = DataSetState::dsInactive;
   DataEventOut(DataEvent::ActiveChanged);
   // Clients have let go of the fields by now.
@@ -77,7 +83,347 @@ int DataSet::RecordCount() const {
 
 bool DataSet::CanModify() const { return recordset_ && recordset_->CanModify(); }
 
-void DataSet::CheckBrowseMode() { CheckActive(); }
+// --- Changing records ---
+
+namespace {
+
+bool InEditOrInsert(DataSetState state) {
+  return state == DataSetState::dsEdit || state == DataSetState::dsInsert;
+}
+
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+[[noreturn]] void RaiseNotA(const Value& value, std::string_view what) {
+  throw ConvertError(Quoted(ToText(value)) + " is not a valid " + std::string(what));
+}
+
+std::optional<std::int64_t> IntegerOfText(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  std::int64_t number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  return number;
+}
+
+// The inclusive range an integer field's type can hold.
+std::pair<std::int64_t, std::int64_t> IntegerRange(FieldType type) {
+  switch (type) {
+    case FieldType::ftSmallint:
+      return {-32768, 32767};
+    case FieldType::ftWord:
+      return {0, 65535};
+    case FieldType::ftInteger:
+    case FieldType::ftAutoInc:
+      return {std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()};
+    default:
+      return {std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()};
+  }
+}
+
+std::optional<Decimal> DecimalOfDouble(double number) {
+  if (!std::isfinite(number)) return std::nullopt;
+  char text[64];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, number);
+  if (error != std::errc{}) return std::nullopt;
+  return Decimal::Parse(std::string_view(text, static_cast<std::size_t>(end - text)));
+}
+
+std::optional<bool> BoolOfText(std::string_view text) {
+  auto same = [&](std::string_view word) {
+    if (word.size() != text.size()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+      const char c =
+          text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
+      if (c != word[i]) return false;
+    }
+    return true;
+  };
+  if (same("true") || same("1")) return true;
+  if (same("false") || same("0")) return false;
+  return std::nullopt;
+}
+
+// The value converted to what a field of `column`'s kind stores; raises
+// ConvertError for a value the field cannot take.
+Value ConvertForField(const Field& field, ValueKind kind, const Value& value) {
+  if (IsNull(value)) return value;
+  switch (kind) {
+    case ValueKind::Integer: {
+      std::optional<std::int64_t> number;
+      if (const auto* i = std::get_if<std::int64_t>(&value)) number = *i;
+      if (const auto* b = std::get_if<bool>(&value)) number = *b ? 1 : 0;
+      if (const auto* d = std::get_if<Decimal>(&value)) {
+        if (auto whole = d->Rescaled(0); whole && Compare(*whole, *d) == 0) number = whole->units;
+      }
+      if (const auto* r = std::get_if<double>(&value)) {
+        if (std::isfinite(*r) && std::trunc(*r) == *r && std::fabs(*r) < 9.2e18) {
+          number = static_cast<std::int64_t>(*r);
+        }
+      }
+      if (const auto* t = std::get_if<std::string>(&value)) number = IntegerOfText(*t);
+      if (!number) RaiseNotA(value, "integer value");
+      const auto [low, high] = IntegerRange(field.DataType());
+      if (*number < low || *number > high) {
+        throw ConvertError(std::to_string(*number) + " is not a valid value for field '" +
+                           field.FieldName() + "'. The allowed range is " + std::to_string(low) +
+                           " to " + std::to_string(high));
+      }
+      return *number;
+    }
+    case ValueKind::Float: {
+      if (const auto* r = std::get_if<double>(&value)) return *r;
+      if (const auto* i = std::get_if<std::int64_t>(&value)) return static_cast<double>(*i);
+      if (const auto* d = std::get_if<Decimal>(&value)) return d->ToDouble();
+      if (const auto* t = std::get_if<std::string>(&value)) {
+        if (auto d = Decimal::Parse(*t)) return d->ToDouble();
+        double number = 0;
+        const auto [end, error] = std::from_chars(t->data(), t->data() + t->size(), number);
+        if (!t->empty() && error == std::errc{} && end == t->data() + t->size()) return number;
+      }
+      RaiseNotA(value, "floating point value");
+    }
+    case ValueKind::Decimal: {
+      std::optional<Decimal> decimal;
+      if (const auto* d = std::get_if<Decimal>(&value)) decimal = *d;
+      if (const auto* i = std::get_if<std::int64_t>(&value)) decimal = Decimal{*i, 0};
+      if (const auto* r = std::get_if<double>(&value)) decimal = DecimalOfDouble(*r);
+      if (const auto* t = std::get_if<std::string>(&value)) decimal = Decimal::Parse(*t);
+      if (decimal && field.Scale() > 0) decimal = decimal->Rescaled(field.Scale());
+      if (!decimal) RaiseNotA(value, "BCD value");
+      return *decimal;
+    }
+    case ValueKind::Bool: {
+      if (const auto* b = std::get_if<bool>(&value)) return *b;
+      if (const auto* i = std::get_if<std::int64_t>(&value)) return *i != 0;
+      if (const auto* t = std::get_if<std::string>(&value)) {
+        if (auto b = BoolOfText(*t)) return *b;
+      }
+      RaiseNotA(value, "boolean value");
+    }
+    case ValueKind::Date: {
+      if (const auto* d = std::get_if<Date>(&value)) return *d;
+      if (const auto* m = std::get_if<DateTime>(&value)) return m->DatePart();
+      if (const auto* t = std::get_if<std::string>(&value)) {
+        if (auto d = Date::Parse(*t)) return *d;
+      }
+      RaiseNotA(value, "date");
+    }
+    case ValueKind::Time: {
+      if (const auto* t = std::get_if<Time>(&value)) return *t;
+      if (const auto* m = std::get_if<DateTime>(&value)) return m->TimePart();
+      if (const auto* t = std::get_if<std::string>(&value)) {
+        if (auto parsed = Time::Parse(*t)) return *parsed;
+      }
+      RaiseNotA(value, "time");
+    }
+    case ValueKind::DateTime: {
+      if (const auto* m = std::get_if<DateTime>(&value)) return *m;
+      if (const auto* d = std::get_if<Date>(&value)) {
+        return DateTime{static_cast<std::int64_t>(d->days) * 86'400'000'000LL};
+      }
+      if (const auto* t = std::get_if<std::string>(&value)) {
+        if (auto m = DateTime::Parse(*t)) return *m;
+        if (auto d = Date::Parse(*t))
+          return DateTime{static_cast<std::int64_t>(d->days) * 86'400'000'000LL};
+      }
+      RaiseNotA(value, "date and time");
+    }
+    case ValueKind::Bytes: {
+      if (std::holds_alternative<Bytes>(value)) return value;
+      if (const auto* t = std::get_if<std::string>(&value)) return Bytes(t->begin(), t->end());
+      RaiseNotA(value, "binary value");
+    }
+    case ValueKind::Text:
+      if (std::holds_alternative<std::string>(value)) return value;
+      return ToText(value);
+  }
+  return value;
+}
+
+}  // namespace
+
+void DataSet::CheckCanModify() const {
+  if (!CanModify()) {
+    throw DatabaseError(WithComponentName(Name(), "Cannot modify a read-only dataset"));
+  }
+}
+
+void DataSet::ClearBuffer() {
+  buffer_.clear();
+  assigned_.clear();
+  changedFields_.clear();
+  modified_ = false;
+  insertPosition_ = -1;
+}
+
+void DataSet::Edit() {
+  CheckActive();
+  if (InEditOrInsert(state_)) return;
+  if (IsEmpty()) {
+    Insert();
+    return;
+  }
+  CheckCanModify();
+  ClearBuffer();
+  buffer_.reserve(fields_.size());
+  for (std::size_t i = 0; i < fields_.size(); ++i)
+    buffer_.push_back(FieldValue(static_cast<int>(i)));
+  assigned_.assign(fields_.size(), false);
+  SetState(DataSetState::dsEdit);
+}
+
+void DataSet::Insert() {
+  CheckActive();
+  CheckCanModify();
+  CheckBrowseMode();
+  StartInsert(position_ >= 0 ? position_ : 0);
+}
+
+void DataSet::Append() {
+  CheckActive();
+  CheckCanModify();
+  CheckBrowseMode();
+  StartInsert(RecordCount());
+}
+
+void DataSet::StartInsert(int position) {
+  ClearBuffer();
+  buffer_.assign(fields_.size(), Value{});
+  assigned_.assign(fields_.size(), false);
+  insertPosition_ = std::clamp(position, 0, RecordCount());
+  SetState(DataSetState::dsInsert);
+}
+
+void DataSet::SetFieldValue(int fieldIndex, const Value& value) {
+  if (!InEditOrInsert(state_)) {
+    throw DatabaseError(WithComponentName(Name(), "Dataset not in edit or insert mode"));
+  }
+  const auto index = static_cast<std::size_t>(fieldIndex);
+  Field& field = *fields_.at(index);
+  if (field.ReadOnly()) {
+    throw DatabaseError("Field '" + field.FieldName() + "' cannot be modified");
+  }
+  const ColumnInfo& column = recordset_->Columns()[static_cast<std::size_t>(fieldColumns_[index])];
+  buffer_[index] = ConvertForField(field, ValueKindOf(column), value);
+  if (!assigned_[index]) {
+    assigned_[index] = true;
+    changedFields_.push_back(&field);
+  }
+  modified_ = true;
+  DataEventOut(DataEvent::RecordChanged, 0, &field);
+}
+
+template <class Write>
+auto DataSet::WriteThrough(Write&& write) -> decltype(write()) {
+  try {
+    return write();
+  } catch (const DatabaseError&) {
+    throw;
+  } catch (const Exception& error) {
+    throw DatabaseError(error.Message());
+  }
+}
+
+void DataSet::Post() {
+  CheckActive();
+  if (!InEditOrInsert(state_)) {
+    throw DatabaseError(WithComponentName(Name(), "Dataset not in edit or insert mode"));
+  }
+  // The data-aware controls write what their editors hold; an error there
+  // stops the post with nothing written.
+  DataEventOut(DataEvent::UpdateData);
+
+  RowChange change;
+  const std::vector<ColumnInfo>& columns = recordset_->Columns();
+  for (const Field* field : changedFields_) {
+    const auto index = static_cast<std::size_t>(field->Index());
+    const auto column = static_cast<std::size_t>(fieldColumns_[index]);
+    if (!assigned_[index] || !columns[column].updatable) continue;
+    change.columns.push_back(column);
+    change.values.push_back(buffer_[index]);
+  }
+
+  DataEvent written;
+  int position;
+  if (state_ == DataSetState::dsInsert) {
+    position = insertPosition_;
+    WriteThrough([&] { return recordset_->InsertRow(static_cast<std::size_t>(position), change); });
+    written = DataEvent::RowInserted;
+  } else {
+    position = position_;
+    if (!modified_) {
+      // Nothing was assigned: nothing to write.
+      ClearBuffer();
+      SetState(DataSetState::dsBrowse);
+      return;
+    }
+    WriteThrough([&] {
+      recordset_->UpdateRow(static_cast<std::size_t>(position), change);
+      return 0;
+    });
+    written = DataEvent::RowUpdated;
+  }
+  ClearBuffer();
+  state_ = DataSetState::dsBrowse;
+  ResyncAt(position);
+  DataEventOut(written, position);
+  DataEventOut(DataEvent::StateChanged);
+}
+
+void DataSet::Cancel() {
+  if (!InEditOrInsert(state_)) return;
+  ClearBuffer();
+  SetState(DataSetState::dsBrowse);
+}
+
+void DataSet::Delete() {
+  CheckActive();
+  if (state_ == DataSetState::dsInsert) {
+    Cancel();
+    return;
+  }
+  if (IsEmpty()) {
+    throw DatabaseError(
+        WithComponentName(Name(), "Cannot perform this operation on an empty dataset"));
+  }
+  CheckCanModify();
+  const int position = position_;
+  WriteThrough([&] {
+    recordset_->DeleteRow(static_cast<std::size_t>(position));
+    return 0;
+  });
+  const bool wasEditing = state_ == DataSetState::dsEdit;
+  ClearBuffer();
+  state_ = DataSetState::dsBrowse;
+  ResyncAt(position);
+  DataEventOut(DataEvent::RowDeleted, position);
+  if (wasEditing) DataEventOut(DataEvent::StateChanged);
+}
+
+void DataSet::Refresh() {
+  CheckActive();
+  CheckBrowseMode();
+  const std::optional<std::size_t> keep =
+      position_ >= 0 ? std::optional<std::size_t>(static_cast<std::size_t>(position_))
+                     : std::nullopt;
+  const std::optional<std::size_t> kept = WriteThrough([&] { return recordset_->Requery(keep); });
+  ResyncAt(kept ? static_cast<int>(*kept) : position_);
+  DataEventOut(DataEvent::DataSetChanged);
+}
+
+void DataSet::CheckBrowseMode() {
+  CheckActive();
+  if (!InEditOrInsert(state_)) return;
+  // Editors write their values first, so that typing counts as a change.
+  DataEventOut(DataEvent::UpdateData);
+  if (modified_) {
+    Post();
+  } else {
+    Cancel();
+  }
+}
 
 void DataSet::First() {
   CheckBrowseMode();
@@ -139,12 +485,18 @@ Field* DataSet::FieldByName(std::string_view name) const {
 }
 
 Value DataSet::FieldValue(int fieldIndex) const {
+  if (InEditOrInsert(state_)) return buffer_[static_cast<std::size_t>(fieldIndex)];
   if (!recordset_ || position_ < 0) return Value{};
-  return recordset_->GetValue(static_cast<std::size_t>(position_),
-                              static_cast<std::size_t>(fieldColumns_[static_cast<std::size_t>(fieldIndex)]));
+  return recordset_->GetValue(
+      static_cast<std::size_t>(position_),
+      static_cast<std::size_t>(fieldColumns_[static_cast<std::size_t>(fieldIndex)]));
 }
 
 void DataSet::AppendFieldValueTo(int fieldIndex, ValueColumn& target) const {
+  if (InEditOrInsert(state_)) {
+    target.Append(buffer_[static_cast<std::size_t>(fieldIndex)]);
+    return;
+  }
   if (!recordset_ || position_ < 0) {
     target.AppendNull();
     return;
@@ -161,7 +513,7 @@ std::size_t DataSet::FieldTextBytes(int fieldIndex) const {
 }
 
 Bookmark DataSet::GetBookmark() const {
-  if (!recordset_ || position_ < 0) return kNoBookmark;
+  if (!recordset_ || position_ < 0 || state_ == DataSetState::dsInsert) return kNoBookmark;
   return recordset_->BookmarkAt(static_cast<std::size_t>(position_));
 }
 

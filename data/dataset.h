@@ -58,12 +58,54 @@ class DataSet : public Component {
   void EnableControls();
   bool ControlsDisabled() const { return disableCount_ > 0; }
 
-  // Settles a pending change before a move; nothing to do while browsing.
-  virtual void CheckBrowseMode();
-  // Whether the open recordset can be updated.
-  virtual bool CanModify() const;
+  // --- Changing records. Each raises "Cannot perform this operation on a
+  // closed dataset" on a closed data set; errors of the database come back
+  // as DatabaseError with the provider's text, the state and the entered
+  // values kept.
 
-  // The value of a field of the current record (Null without one).
+  // dsBrowse -> dsEdit (on an empty data set: Insert); nothing in dsEdit or
+  // dsInsert. Raises "Cannot modify a read-only dataset" when the recordset
+  // cannot be updated.
+  void Edit();
+  // Settles a pending change, then starts a new record, every field Null,
+  // before the current record (Insert) or after the last (Append): dsInsert.
+  void Insert();
+  void Append();
+  // Writes the pending change to the database: the data-aware controls first
+  // write their editors' values (UpdateData), then the row is updated or
+  // added. On success: dsBrowse, the written record current.
+  void Post();
+  // Drops the entered values: dsBrowse.
+  void Cancel();
+  // Deletes the current record from the database (in dsInsert: Cancel). The
+  // following record becomes current, or the one before when it was the last.
+  void Delete();
+  // Settles a pending change and reads every record again from the
+  // database; the current record stays current while it exists.
+  void Refresh();
+  // Settles a pending change: Post when a field was assigned since Edit,
+  // Insert or Append, else Cancel. Raises on a closed data set.
+  void CheckBrowseMode();
+  // Whether the open recordset can be updated.
+  bool CanModify() const;
+  // Whether a field's value was assigned since Edit, Insert or Append.
+  bool Modified() const { return modified_; }
+  // The fields assigned since Edit, Insert or Append, each once, in the
+  // order of their first assignment.
+  const std::vector<Field*>& ChangedFields() const { return changedFields_; }
+  // Holds a value for a field of the record being edited or inserted.
+  // Raises "Dataset not in edit or insert mode" outside dsEdit and dsInsert
+  // and "Field 'x' cannot be modified" for a read-only field. The value is
+  // converted to the field's type first (an integer into a decimal field,
+  // number text into a number field); a value the type cannot take raises
+  // ConvertError and changes nothing.
+  void SetFieldValue(int fieldIndex, const Value& value);
+  // The position the record being inserted takes when posted; -1 outside
+  // dsInsert.
+  int InsertPosition() const { return state_ == DataSetState::dsInsert ? insertPosition_ : -1; }
+
+  // The value of a field of the current record (Null without one); in
+  // dsEdit and dsInsert the value being entered.
   Value FieldValue(int fieldIndex) const;
   // Appends the value of a field of the current record to `target`; the same
   // as target.Append(FieldValue(fieldIndex)), without the detour through
@@ -91,6 +133,14 @@ class DataSet : public Component {
 
  private:
   void CreateFields();
+  void CheckCanModify() const;
+  // Enters dsInsert with an empty buffer; the record will be posted at `position`.
+  void StartInsert(int position);
+  void ClearBuffer();
+  // Runs a recordset write; a failure comes back as DatabaseError with the
+  // same text and no component name.
+  template <class Write>
+  auto WriteThrough(Write&& write) -> decltype(write());
 
   DataSetState state_ = DataSetState::dsInactive;
   std::unique_ptr<Recordset> recordset_;
@@ -99,6 +149,13 @@ class DataSet : public Component {
   int position_ = -1;
   bool bof_ = true;
   bool eof_ = true;
+  // The record being edited or inserted: one value per field, whether it was
+  // assigned, and the assigned fields in order. Empty while browsing.
+  std::vector<Value> buffer_;
+  std::vector<bool> assigned_;
+  std::vector<Field*> changedFields_;
+  bool modified_ = false;
+  int insertPosition_ = -1;
   int disableCount_ = 0;
   bool heldActiveChange_ = false;
   bool heldChange_ = false;

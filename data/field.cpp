@@ -42,6 +42,8 @@ Alignment Field::Alignment() const {
 
 Value Field::GetValue() const { return dataSet_->FieldValue(index_); }
 
+void Field::SetValue(const Value& value) { dataSet_->SetFieldValue(index_, value); }
+
 bool Field::IsNull() const { return rowdesk::IsNull(GetValue()); }
 
 std::string Field::DisplayText() const { return ToText(GetValue()); }

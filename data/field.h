@@ -47,6 +47,9 @@ class Field {
   // edited). Null when there is no current record.
   Value GetValue() const;
   bool IsNull() const;
+  // Assigns a value to the record being edited or inserted (see
+  // DataSet::SetFieldValue for what is refused).
+  void SetValue(const Value& value);
   // Locale-free display text of the current value.
   std::string DisplayText() const;
   // Whether the field may be changed: the data set can be modified and the

@@ -32,6 +32,14 @@ struct ColumnInfo {
 
 ValueKind ValueKindOf(const ColumnInfo& column);
 
+// The values a post writes into a row: the columns assigned, in the order
+// they were first assigned, each with its new value (Null clears a column).
+struct RowChange {
+  std::vector<std::size_t> columns;
+  std::vector<Value> values;
+  bool Empty() const { return columns.empty(); }
+};
+
 class Recordset {
  public:
   explicit Recordset(std::vector<ColumnInfo> columns);
@@ -59,16 +67,62 @@ class Recordset {
 
   std::size_t MemoryBytes() const;
 
-  // Whether rows can be changed through this recordset.
-  virtual bool CanModify() const { return false; }
+  // Whether rows can be changed through this recordset. A recordset kept
+  // only in memory answers what SetCanModify set (false by default);
+  // providers answer for their database.
+  virtual bool CanModify() const { return canModify_; }
+  void SetCanModify(bool canModify) { canModify_ = canModify; }
+
+  // --- Changing rows. Each writes to the database at once (through the
+  // Write* hooks) and only then changes the rows held here, so that on an
+  // error, which propagates, the recordset is exactly as before.
+
+  // Writes the change into the row at `position`; the row then holds the
+  // values the database holds after the write.
+  void UpdateRow(std::size_t position, const RowChange& change);
+  // Adds a row at `position` (0..RowCount(); RowCount() appends) with the
+  // assigned values and the database's own values in the other columns, and
+  // returns its bookmark.
+  Bookmark InsertRow(std::size_t position, const RowChange& change);
+  // Deletes the row at `position` from the database and from the rows here.
+  void DeleteRow(std::size_t position);
+  // Reads every row again from the database, rows added or deleted by others
+  // included, and returns the new position of the row that was at
+  // `keepPosition` when it still exists. A recordset held only in memory
+  // keeps its rows.
+  std::optional<std::size_t> Requery(std::optional<std::size_t> keepPosition);
 
  protected:
+  // Provider hooks. Each raises (ProviderError, with the engine's text) when
+  // the database refuses, and then must have written nothing.
+  //
+  // WriteUpdate writes `change` into the database row that the row at
+  // `position` was read from, finding it by its key and by the values it
+  // holds here (a row changed or deleted by someone else since is refused),
+  // and returns every column's value as the database holds it afterwards.
+  // The default (memory) applies the change to the values held here.
+  virtual std::vector<Value> WriteUpdate(std::size_t position, const RowChange& change);
+  // WriteInsert adds a database row with the assigned values and returns
+  // every column's value as written (the database's own values included).
+  // The default (memory) gives Null to every column not assigned.
+  virtual std::vector<Value> WriteInsert(const RowChange& change);
+  // WriteDelete deletes the database row of the row at `position`, found as
+  // WriteUpdate finds it. The default (memory) writes nothing.
+  virtual void WriteDelete(std::size_t position);
+  // ReadAgain replaces every row with the database's current rows (through
+  // ClearRows and the filling calls) and returns the new position of the row
+  // that was at `keepPosition`, if still there. The default keeps the rows.
+  virtual std::optional<std::size_t> ReadAgain(std::optional<std::size_t> keepPosition);
+  // The values of the row at `position`, one per column.
+  std::vector<Value> RowValues(std::size_t position) const;
+
   std::vector<ColumnInfo> columns_;
   std::vector<ValueColumn> columns_data_;
   std::vector<std::uint32_t, LargeBlockAllocator<std::uint32_t>> order_;  // live slots in order
   mutable std::vector<std::uint32_t, LargeBlockAllocator<std::uint32_t>>
       positionOfSlot_;  // built on demand
   mutable bool positionsValid_ = false;
+  bool canModify_ = false;
 };
 
 }  // namespace rowdesk

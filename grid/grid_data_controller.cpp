@@ -214,6 +214,9 @@ void GridDataController::DataEventReceived(DataEvent event, std::int64_t info, F
       ActiveChanged();
       break;
     case DataEvent::DataSetChanged:
+    case DataEvent::RowUpdated:
+    case DataEvent::RowInserted:
+    case DataEvent::RowDeleted:
       DataSetChanged();
       break;
     case DataEvent::DataSetScrolled:

@@ -7,8 +7,40 @@
 #include <vector>
 
 #include "data/dataset.h"
+#include "data/exception.h"
 
 namespace rowdesk::testing {
+
+// A recordset held in memory that can be changed, and told to refuse every
+// write the way a database refuses one.
+class MemoryRecordset : public Recordset {
+ public:
+  using Recordset::Recordset;
+  // Non-empty: every write raises ProviderError with this text.
+  std::string refuseWith;
+  // Writes that reached the "database".
+  int writes = 0;
+
+ protected:
+  std::vector<Value> WriteUpdate(std::size_t position, const RowChange& change) override {
+    Check();
+    return Recordset::WriteUpdate(position, change);
+  }
+  std::vector<Value> WriteInsert(const RowChange& change) override {
+    Check();
+    return Recordset::WriteInsert(change);
+  }
+  void WriteDelete(std::size_t position) override {
+    Check();
+    Recordset::WriteDelete(position);
+  }
+
+ private:
+  void Check() {
+    if (!refuseWith.empty()) throw ProviderError(refuseWith);
+    ++writes;
+  }
+};
 
 class MemoryDataSet : public DataSet {
  public:
@@ -21,18 +53,26 @@ class MemoryDataSet : public DataSet {
 
   // The rows the next Open reads.
   std::vector<std::vector<Value>>& Rows() { return rows_; }
+  // Whether the next Open gives a recordset that can be changed.
+  void SetModifiable(bool modifiable) { modifiable_ = modifiable; }
+  // The open recordset, or null while closed.
+  MemoryRecordset* OpenMemoryRecordset() const { return Active() ? open_ : nullptr; }
 
  protected:
   std::unique_ptr<Recordset> OpenRecordset() override {
-    auto recordset = std::make_unique<Recordset>(columns_);
+    auto recordset = std::make_unique<MemoryRecordset>(columns_);
     for (const auto& row : rows_) {
       for (std::size_t c = 0; c < columns_.size(); ++c) recordset->MutableColumn(c).Append(row[c]);
       recordset->FinishRow();
     }
+    recordset->SetCanModify(modifiable_);
+    open_ = recordset.get();
     return recordset;
   }
 
  private:
+  bool modifiable_ = false;
+  MemoryRecordset* open_ = nullptr;  // owned by the data set while open
   std::vector<ColumnInfo> columns_;
   std::vector<std::vector<Value>> rows_;
 };
