@@ -82,6 +82,11 @@ void Application::Terminate() {
   QCoreApplication::exit(0);
 }
 
+void Application::EndSession() {
+  if (mainForm_ != nullptr && !terminated_) mainForm_->SessionEnding();
+  Terminate();
+}
+
 void Application::Shutdown() {
   while (!forms_.empty()) forms_.pop_back();
   mainForm_ = nullptr;

@@ -75,6 +75,9 @@ class Application : public QApplication {
   // Asks the run to end: the message loop (and any modal loop inside it)
   // ends; the windows stay until Shutdown.
   void Terminate();
+  // The desktop session is ending (logout, SIGTERM, SIGHUP): the main window
+  // keeps what it can of unsaved work without asking, then the run ends.
+  void EndSession();
   bool Terminated() const { return terminated_; }
   // Destroys the windows the application owns, last created first. After it
   // the application holds no window and no terminate request.

@@ -182,6 +182,10 @@ void Form::AlignChildren() {
 }
 
 void Form::closeEvent(QCloseEvent* event) {
+  if (!CanClose()) {
+    event->ignore();
+    return;
+  }
   if (closeHandler_) {
     // The window stays on screen until it is destroyed.
     event->ignore();

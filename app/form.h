@@ -57,6 +57,13 @@ class Form : public QWidget, public Component {
   // handler runs and the window stays on screen; without one it hides.
   void SetCloseHandler(std::function<void()> handler) { closeHandler_ = std::move(handler); }
 
+  // Whether the window may close now; asked before every close the user
+  // starts. A window holding unsaved work asks the user here.
+  virtual bool CanClose() { return true; }
+  // The desktop session is ending: no one is there to ask, and the window
+  // closes whatever it answers. Unsaved work is kept where it can be.
+  virtual void SessionEnding() {}
+
  protected:
   // Declares the member that refers to the component named `name` once it is
   // created; derived windows call this in their constructors.

@@ -21,6 +21,19 @@ class Form2 : public Form {
   Form2();
   std::string_view ClassName() const override { return "Form2"; }
 
+  static constexpr const char* kSaveChangesText = "Save changes to the current record?";
+
+  // A record being edited, or a new record holding entered values, is not
+  // dropped silently: the user is asked "Save changes to the current
+  // record?" with Yes (post it; a refused post shows the error and keeps the
+  // window open), No (drop it) and Cancel (keep the window open). An
+  // untouched new record is dropped without asking.
+  bool CanClose() override;
+  // Posts a pending change that holds entered values, as leaving its row
+  // would; a refused post is reported on the standard error output and the
+  // change is dropped, since the session will not wait.
+  void SessionEnding() override;
+
   // Each refers to its component once the description has created it; the
   // window owns them all.
   Grid* grid1 = nullptr;

@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  const rowdesk::SessionEndWatcher sessionEnd([&app] { app.Terminate(); });
+  const rowdesk::SessionEndWatcher sessionEnd([&app] { app.EndSession(); });
   rowdesk::StartOptions options;
   options.connectionString = commandLine.connectionString;
   return rowdesk::RunRowdesk(app, options);

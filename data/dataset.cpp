@@ -413,11 +413,15 @@ void DataSet::Refresh() {
   DataEventOut(DataEvent::DataSetChanged);
 }
 
+void DataSet::UpdateRecord() {
+  if (InEditOrInsert(state_)) DataEventOut(DataEvent::UpdateData);
+}
+
 void DataSet::CheckBrowseMode() {
   CheckActive();
   if (!InEditOrInsert(state_)) return;
   // Editors write their values first, so that typing counts as a change.
-  DataEventOut(DataEvent::UpdateData);
+  UpdateRecord();
   if (modified_) {
     Post();
   } else {

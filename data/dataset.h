@@ -83,6 +83,10 @@ class DataSet : public Component {
   // Settles a pending change and reads every record again from the
   // database; the current record stays current while it exists.
   void Refresh();
+  // Asks the data-aware controls to write what their editors hold into the
+  // fields of the record being edited or inserted (nothing while browsing).
+  // Errors of a refused value propagate.
+  void UpdateRecord();
   // Settles a pending change: Post when a field was assigned since Edit,
   // Insert or Append, else Cancel. Raises on a closed data set.
   void CheckBrowseMode();

@@ -1,0 +1,144 @@
+// Changing one record of a 1,000,000-row table while the grid's view shows
+// it: posting an edited record, posting a new record and deleting a record,
+// each written to the database file and patched into the view's copy, against
+// re-reading the whole table and reloading the view. Reports the median of
+// each operation.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/connection.h"
+#include "data/data_source.h"
+#include "data/field.h"
+#include "data/table.h"
+#include "grid/grid_column.h"
+#include "grid/grid_data_controller.h"
+#include "tools/sample_data.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr std::int64_t kRows = 1000000;
+
+// A database of kRows generated records, made once and kept for later runs;
+// every run works on a fresh copy, since the benchmarks change it.
+const std::string& DatabasePath() {
+  static const std::string path = [] {
+    const fs::path source = fs::temp_directory_path() / "rowdesk-bench-1000000.sqlite";
+    if (!fs::exists(source)) rowdesk::CreateSampleDatabase(source.string(), kRows);
+    const fs::path copy = fs::temp_directory_path() / "rowdesk-bench-edit-1000000.sqlite";
+    fs::copy_file(source, copy, fs::copy_options::overwrite_existing);
+    return copy.string();
+  }();
+  return path;
+}
+
+// The components the program's window holds for its data, wired the same way.
+struct OpenView {
+  rowdesk::Connection connection;
+  rowdesk::Table table;
+  rowdesk::DataSource source;
+  std::vector<std::unique_ptr<rowdesk::GridColumn>> columns;
+  rowdesk::GridDataController controller;
+
+  OpenView() {
+    connection.SetConnectionString("Provider=SQLite;Data Source=" + DatabasePath());
+    table.SetName("tbl1");
+    table.SetConnection(&connection);
+    table.SetTableName("test");
+    source.SetDataSet(&table);
+    std::vector<rowdesk::GridColumn*> list;
+    for (const char* name : {"ID", "村名", "期初", "期末"}) {
+      columns.push_back(std::make_unique<rowdesk::GridColumn>());
+      columns.back()->SetProperty("DataBinding.FieldName", std::string(name));
+      list.push_back(columns.back().get());
+    }
+    controller.SetColumns(list);
+    controller.SetDataSource(&source);
+    connection.Open();
+    table.Open();
+    controller.SetRowsInView(30);
+  }
+};
+
+OpenView& View() {
+  static OpenView view;
+  return view;
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// Times `operation` once per iteration (with `prepare` outside the timing)
+// and reports the median in milliseconds.
+template <class Prepare, class Operation>
+void TimeEach(benchmark::State& state, Prepare&& prepare, Operation&& operation) {
+  std::vector<double> times;
+  for (auto _ : state) {
+    prepare();
+    const auto start = std::chrono::steady_clock::now();
+    operation();
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    state.SetIterationTime(elapsed.count());
+    times.push_back(elapsed.count() * 1000);
+  }
+  state.counters["median_ms"] = Median(std::move(times));
+  state.counters["rows"] = View().controller.RowCount();
+}
+
+void BM_PostEditedRecord(benchmark::State& state) {
+  OpenView& view = View();
+  int round = 0;
+  TimeEach(
+      state,
+      [&] {
+        view.controller.SetFocusedRow(view.controller.RowCount() / 2 + round % 1000);
+        view.table.Edit();
+        view.table.FieldByName("村名")->SetValue(rowdesk::Value{"改名" + std::to_string(round++)});
+      },
+      [&] { view.table.Post(); });
+}
+
+void BM_PostNewRecord(benchmark::State& state) {
+  OpenView& view = View();
+  int round = 0;
+  TimeEach(
+      state,
+      [&] {
+        view.controller.SetFocusedRow(view.controller.RowCount() / 3);
+        view.table.Insert();
+        view.table.FieldByName("村名")->SetValue(rowdesk::Value{"新村" + std::to_string(round++)});
+      },
+      [&] { view.table.Post(); });
+}
+
+void BM_DeleteRecord(benchmark::State& state) {
+  OpenView& view = View();
+  TimeEach(
+      state, [&] { view.controller.SetFocusedRow(view.controller.RowCount() / 4); },
+      [&] { view.table.Delete(); });
+}
+
+// For comparison: what a post or delete would cost if it re-read the table
+// and reloaded the view.
+void BM_FullRefreshAndReload(benchmark::State& state) {
+  OpenView& view = View();
+  TimeEach(
+      state, [] {}, [&] { view.table.Refresh(); });
+}
+
+}  // namespace
+
+BENCHMARK(BM_PostEditedRecord)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_PostNewRecord)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_DeleteRecord)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_FullRefreshAndReload)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_MAIN();

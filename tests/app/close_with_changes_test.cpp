@@ -1,0 +1,199 @@
+// Closing the main window, or the session ending, while a record holds
+// unsaved changes: the user is asked, nothing is dropped silently, and a
+// refused save keeps the window open.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
+
+#include "app/application.h"
+#include "app/form2.h"
+#include "app/startup.h"
+#include "data/field.h"
+#include "data/table.h"
+#include "tests/support/box_watcher.h"
+#include "tests/support/qt_printers.h"
+#include "tools/sample_data.h"
+
+namespace rowdesk {
+namespace {
+
+using testing::BoxWatcher;
+
+// Runs the program; once its window is up and active, runs `script`, then
+// ends the run if the script left it going.
+int RunWith(Application& app, const std::function<void(Form2&)>& script) {
+  QTimer poll;
+  poll.setInterval(10);
+  QElapsedTimer clock;
+  clock.start();
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    Form* form = app.MainForm();
+    if (clock.elapsed() > 10000) {
+      poll.stop();
+      ADD_FAILURE() << "the main window did not become active";
+      app.Terminate();
+      return;
+    }
+    if (form == nullptr || !form->isVisible() || QApplication::activeModalWidget() != nullptr) {
+      return;
+    }
+    if (!form->isActiveWindow()) {
+      form->activateWindow();
+      return;
+    }
+    poll.stop();
+    script(*dynamic_cast<Form2*>(form));
+    if (!app.Terminated()) app.Terminate();
+  });
+  poll.start();
+  return RunRowdesk(app, StartOptions{});
+}
+
+class CloseWithChangesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app_ = Application::Instance();
+    ASSERT_NE(app_, nullptr);
+    ASSERT_TRUE(dir_.isValid());
+    previousDir_ = QDir::currentPath();
+    QDir::setCurrent(dir_.path());
+    CreateSampleDatabase(Path().toStdString());
+  }
+  void TearDown() override { QDir::setCurrent(previousDir_); }
+
+  QString Path() const { return dir_.filePath("db1.sqlite"); }
+
+  // The name stored for a record, read from the file itself.
+  std::string StoredName(int id) const {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(Path().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, "SELECT 村名 FROM test WHERE ID = ?", -1, &stmt, nullptr);
+    sqlite3_bind_int(stmt, 1, id);
+    std::string name = "(no row)";
+    if (sqlite3_step(stmt) == SQLITE_ROW) {
+      const auto* text = sqlite3_column_text(stmt, 0);
+      name = text != nullptr ? reinterpret_cast<const char*>(text) : "(null)";
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return name;
+  }
+  int StoredRows() const {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(Path().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, "SELECT count(*) FROM test", -1, &stmt, nullptr);
+    sqlite3_step(stmt);
+    const int rows = sqlite3_column_int(stmt, 0);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return rows;
+  }
+
+  static void EditFirstName(Form2& form, const char* name) {
+    form.tbl1->First();
+    form.tbl1->Edit();
+    form.tbl1->FieldByName("村名")->SetValue(Value{std::string(name)});
+  }
+
+  Application* app_ = nullptr;
+  QTemporaryDir dir_;
+  QString previousDir_;
+};
+
+TEST_F(CloseWithChangesTest, AnswersDecideWhatHappensToTheEditedRecord) {
+  struct Case {
+    QMessageBox::StandardButton answer;
+    bool closes;
+    const char* stored;
+  };
+  const std::string original = StoredName(1);
+  const Case cases[] = {
+      {QMessageBox::Yes, true, "改过的村"},
+      {QMessageBox::No, true, nullptr},
+      {QMessageBox::Cancel, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    BoxWatcher boxes;
+    boxes.Answer({c.answer});
+    bool closed = false;
+    DataSetState stateAfter = DataSetState::dsInactive;
+    const int code = RunWith(*app_, [&](Form2& form) {
+      EditFirstName(form, "改过的村");
+      form.close();
+      closed = app_->Terminated();
+      stateAfter = form.tbl1->State();
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(closed, c.closes);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].title, app_->Title());
+    EXPECT_EQ(boxes.Boxes()[0].text, Form2::kSaveChangesText);
+    EXPECT_EQ(boxes.Boxes()[0].buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    // Cancel keeps the window and the record being edited.
+    EXPECT_EQ(stateAfter, c.closes ? DataSetState::dsBrowse : DataSetState::dsEdit);
+    EXPECT_EQ(StoredName(1), c.stored != nullptr ? c.stored : original);
+  }
+}
+
+TEST_F(CloseWithChangesTest, ARefusedSaveShowsTheErrorAndKeepsTheWindowOpen) {
+  BoxWatcher boxes;
+  boxes.Answer({QMessageBox::Yes, QMessageBox::Ok});
+  const int rows = StoredRows();
+  bool closed = true;
+  DataSetState stateAfter = DataSetState::dsInactive;
+  Value amountAfter;
+  RunWith(*app_, [&](Form2& form) {
+    // A new record without the name that the table requires.
+    form.tbl1->Insert();
+    form.tbl1->FieldByName("期初")->SetValue(Value{std::int64_t{12}});
+    form.close();
+    closed = app_->Terminated();
+    stateAfter = form.tbl1->State();
+    amountAfter = form.tbl1->FieldByName("期初")->GetValue();
+  });
+  EXPECT_FALSE(closed);
+  EXPECT_EQ(stateAfter, DataSetState::dsInsert);
+  EXPECT_EQ(ToText(amountAfter), "12.0000");
+  ASSERT_EQ(boxes.Boxes().size(), 2u);
+  EXPECT_EQ(boxes.Boxes()[0].text, Form2::kSaveChangesText);
+  EXPECT_TRUE(boxes.Boxes()[1].text.contains("NOT NULL constraint failed"))
+      << boxes.Boxes()[1].text.toStdString();
+  EXPECT_EQ(StoredRows(), rows);
+}
+
+TEST_F(CloseWithChangesTest, AnUntouchedNewRecordIsDroppedWithoutAsking) {
+  BoxWatcher boxes;
+  const int rows = StoredRows();
+  bool closed = false;
+  RunWith(*app_, [&](Form2& form) {
+    form.tbl1->Insert();
+    form.close();
+    closed = app_->Terminated();
+  });
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(boxes.Boxes().empty());
+  EXPECT_EQ(StoredRows(), rows);
+}
+
+TEST_F(CloseWithChangesTest, TheSessionEndingSavesTheEditedRecordWithoutAsking) {
+  BoxWatcher boxes;
+  const int code = RunWith(*app_, [&](Form2& form) {
+    EditFirstName(form, "会话结束时保存");
+    app_->EndSession();
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(boxes.Boxes().empty());
+  EXPECT_EQ(StoredName(1), "会话结束时保存");
+}
+
+}  // namespace
+}  // namespace rowdesk
