@@ -3,18 +3,25 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
-#include <charconv>
-#include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <limits>
 #include <vector>
 
 #include "data/exception.h"
+#include "data/sqlite/sqlite_cells.h"
+#include "data/sqlite/sqlite_recordset.h"
 #include "data/value.h"
 
 namespace rowdesk {
+
+using sqlite::Prepare;
+using sqlite::QuotedIdentifier;
+using sqlite::RaiseSqliteError;
+using sqlite::SameNameNoCase;
+using sqlite::Statement;
+using sqlite::TextOf;
 
 namespace {
 
@@ -23,14 +30,6 @@ namespace {
 
 char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-bool SameNameNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
-  }
-  return true;
-}
 
 // A declared type split into its upper-case name, with runs of blanks made
 // one space, and the whole numbers in its parentheses. `sized` is false when
@@ -262,344 +261,6 @@ ColumnInfo ColumnInfoForDeclaredType(std::string_view declaredType) {
 
 namespace {
 
-// ---------------------------------------------------------------------------
-// Statements and errors
-
-struct StatementDeleter {
-  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
-
-struct DatabaseDeleter {
-  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-
-[[noreturn]] void RaiseSqliteError(sqlite3* db, int code, std::string_view context = {}) {
-  std::string text(context);
-  text += sqlite3_errmsg(db);
-  throw ProviderError(ProviderErrorText(text, static_cast<unsigned>(code)));
-}
-
-// Prepares one statement; raises ProviderError with SQLite's text on failure.
-Statement Prepare(sqlite3* db, std::string_view sql) {
-  sqlite3_stmt* statement = nullptr;
-  const int rc =
-      sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &statement, nullptr);
-  if (rc != SQLITE_OK) {
-    sqlite3_finalize(statement);
-    RaiseSqliteError(db, rc);
-  }
-  return Statement(statement);
-}
-
-// An identifier in double quotes with each quote doubled, so that any name
-// reads as one identifier and never as SQL.
-std::string QuotedIdentifier(std::string_view name) {
-  std::string text = "\"";
-  for (char c : name) {
-    text += c;
-    if (c == '"') text += '"';
-  }
-  text += '"';
-  return text;
-}
-
-// ---------------------------------------------------------------------------
-// Reading values
-
-constexpr std::int64_t kMicrosPerSecond = 1'000'000;
-constexpr std::int64_t kMicrosPerDay = 86'400 * kMicrosPerSecond;
-constexpr double kUnixEpochJulianDay = 2440587.5;
-// SQLite's date functions cover years 0000-9999: Julian days 1721059.5 to 5373484.5.
-constexpr double kMinJulianDay = 1721059.5;
-constexpr double kMaxJulianDay = 5373484.5;
-
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
-  std::int64_t q = a / b;
-  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-  return q;
-}
-
-// How one column's cells are read: its value kind and, for decimals, the
-// scale and 10^scale.
-struct CellReader {
-  ValueKind kind = ValueKind::Text;
-  int scale = 0;
-  std::int64_t scaleFactor = 1;  // 10^scale when it fits, else 0
-};
-
-// The text of a TEXT cell (or the text form of another).
-std::string_view TextOf(sqlite3_value* cell) {
-  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(cell));
-  if (text == nullptr) return {};
-  return {text, static_cast<std::size_t>(sqlite3_value_bytes(cell))};
-}
-
-// The cell as a value of its own storage class, for a cell whose storage
-// does not match the column's kind: it is kept aside by the column as it is.
-Value StoredValue(sqlite3_value* cell) {
-  switch (sqlite3_value_type(cell)) {
-    case SQLITE_INTEGER:
-      return Value{static_cast<std::int64_t>(sqlite3_value_int64(cell))};
-    case SQLITE_FLOAT:
-      return Value{sqlite3_value_double(cell)};
-    case SQLITE_TEXT: {
-      return Value{std::string(TextOf(cell))};
-    }
-    case SQLITE_BLOB: {
-      const auto* data = static_cast<const std::uint8_t*>(sqlite3_value_blob(cell));
-      const int size = sqlite3_value_bytes(cell);
-      return Value{Bytes(data, data + size)};
-    }
-    default:
-      return Value{};
-  }
-}
-
-// The exact decimal of a text at the column's scale, or nullopt when the text
-// is no number that fits. A number with more decimals than the scale is kept
-// at its own scale (nothing is rounded away).
-std::optional<Decimal> DecimalOfText(std::string_view text, const CellReader& reader) {
-  const std::optional<Decimal> parsed = Decimal::Parse(text);
-  if (!parsed) return std::nullopt;
-  if (const std::optional<Decimal> rescaled = parsed->Rescaled(reader.scale);
-      rescaled && *rescaled == *parsed) {
-    return rescaled;
-  }
-  return parsed;
-}
-
-// Appends a REAL cell of a decimal column. SQLite stores 1234.56 in a MONEY
-// column as the double nearest to it; the decimal meant is the shortest one
-// that gives this double back. The fast path finds it without text when it
-// has no more decimals than the column: n = round(x * 10^scale) is it when
-// n / 10^scale (correctly rounded, both exact) gives x back. Otherwise the
-// shortest decimal of the double is tried, then its 15 significant digits
-// (the digits a double always holds: the double of 0.1 + 0.2 reads as 0.3).
-// A value with more decimals than the column keeps its own scale; one with
-// more digits than a decimal holds stays a double. No step rounds through
-// binary floating point.
-void AppendRealToDecimal(sqlite3_value* cell, const CellReader& reader, ValueColumn& column) {
-  const double x = sqlite3_value_double(cell);
-  if (!std::isfinite(x)) {
-    column.AppendReal(x);
-    return;
-  }
-  constexpr double kExactLimit = 9007199254740992.0;  // 2^53
-  if (reader.scaleFactor != 0) {
-    const double factor = static_cast<double>(reader.scaleFactor);
-    const double scaled = std::nearbyint(x * factor);
-    if (std::fabs(scaled) < kExactLimit && scaled / factor == x) {
-      column.AppendDecimal(Decimal{static_cast<std::int64_t>(scaled), reader.scale});
-      return;
-    }
-  }
-  char shortest[32];
-  const auto shortestEnd = std::to_chars(shortest, shortest + sizeof shortest, x).ptr;
-  const auto exact = DecimalOfText(std::string_view(shortest, shortestEnd - shortest), reader);
-  if (exact && exact->scale == reader.scale) {
-    column.AppendDecimal(*exact);
-    return;
-  }
-  char digits15[32];
-  const auto digitsEnd =
-      std::to_chars(digits15, digits15 + sizeof digits15, x, std::chars_format::general, 15).ptr;
-  if (const auto decimal =
-          DecimalOfText(std::string_view(digits15, digitsEnd - digits15), reader)) {
-    column.AppendDecimal(*decimal);
-  } else if (exact) {
-    column.AppendDecimal(*exact);
-  } else {
-    column.AppendReal(x);
-  }
-}
-
-// Microseconds since 1970 of a Julian day number, if it is in SQLite's range.
-std::optional<std::int64_t> MicrosOfJulianDay(double julianDay) {
-  if (!(julianDay >= kMinJulianDay && julianDay <= kMaxJulianDay)) return std::nullopt;
-  return std::llround((julianDay - kUnixEpochJulianDay) * static_cast<double>(kMicrosPerDay));
-}
-
-// Microseconds since 1970 of Unix seconds, if they are in years 0000-9999.
-std::optional<std::int64_t> MicrosOfUnixSeconds(std::int64_t seconds) {
-  constexpr std::int64_t kMinSeconds = -62'167'219'200;  // 0000-01-01
-  constexpr std::int64_t kMaxSeconds = 253'402'300'799;  // 9999-12-31 23:59:59
-  if (seconds < kMinSeconds || seconds > kMaxSeconds) return std::nullopt;
-  return seconds * kMicrosPerSecond;
-}
-
-// Date and date-time cells: ISO text ("YYYY-MM-DD", "YYYY-MM-DD HH:MM:SS"),
-// a REAL Julian day number, or an INTEGER count of Unix seconds, as SQLite's
-// own date functions accept them. A date with a time of day in a date column
-// is kept as a date-time; anything else as stored.
-Value DateOrDateTimeCell(sqlite3_value* cell, bool wantDate) {
-  std::optional<std::int64_t> micros;
-  switch (sqlite3_value_type(cell)) {
-    case SQLITE_TEXT: {
-      const std::string_view text = TextOf(cell);
-      if (const auto date = Date::Parse(text)) {
-        if (wantDate) return Value{*date};
-        return Value{DateTime{std::int64_t{date->days} * kMicrosPerDay}};
-      }
-      if (const auto dateTime = DateTime::Parse(text)) micros = dateTime->micros;
-      break;
-    }
-    case SQLITE_FLOAT:
-      micros = MicrosOfJulianDay(sqlite3_value_double(cell));
-      break;
-    case SQLITE_INTEGER:
-      micros = MicrosOfUnixSeconds(sqlite3_value_int64(cell));
-      break;
-    default:
-      break;
-  }
-  if (!micros) return StoredValue(cell);
-  if (wantDate && *micros % kMicrosPerDay == 0) {
-    return Value{Date{static_cast<std::int32_t>(FloorDiv(*micros, kMicrosPerDay))}};
-  }
-  return Value{DateTime{*micros}};
-}
-
-bool EqualsNoCase(std::string_view text, std::string_view word) {
-  return SameNameNoCase(text, word);
-}
-
-// Appends the cell of the current row to the column, read by the column's
-// kind. A cell whose storage does not fit the kind is appended as a value of
-// its own kind, which the column keeps aside; nothing is dropped.
-void AppendCell(sqlite3_value* cell, const CellReader& reader, ValueColumn& column) {
-  const int storage = sqlite3_value_type(cell);
-  if (storage == SQLITE_NULL) {
-    column.AppendNull();
-    return;
-  }
-  switch (reader.kind) {
-    case ValueKind::Integer:
-      if (storage == SQLITE_INTEGER) {
-        column.AppendInt(sqlite3_value_int64(cell));
-        return;
-      }
-      break;
-    case ValueKind::Float:
-      if (storage == SQLITE_FLOAT) {
-        column.AppendReal(sqlite3_value_double(cell));
-        return;
-      }
-      if (storage == SQLITE_INTEGER) {
-        const std::int64_t v = sqlite3_value_int64(cell);
-        const double d = static_cast<double>(v);
-        // Only integers a double holds exactly become doubles.
-        if (d < 9223372036854775808.0 && static_cast<std::int64_t>(d) == v) {
-          column.AppendReal(d);
-          return;
-        }
-      }
-      break;
-    case ValueKind::Decimal:
-      if (storage == SQLITE_FLOAT) {
-        AppendRealToDecimal(cell, reader, column);
-        return;
-      }
-      if (storage == SQLITE_INTEGER) {
-        const std::int64_t v = sqlite3_value_int64(cell);
-        std::int64_t units = 0;
-        if (reader.scaleFactor != 0 && !__builtin_mul_overflow(v, reader.scaleFactor, &units)) {
-          column.AppendDecimal(Decimal{units, reader.scale});
-        } else {
-          column.AppendDecimal(Decimal{v, 0});
-        }
-        return;
-      }
-      if (storage == SQLITE_TEXT) {
-        if (const auto decimal = DecimalOfText(TextOf(cell), reader)) {
-          column.AppendDecimal(*decimal);
-          return;
-        }
-      }
-      break;
-    case ValueKind::Text:
-      if (storage == SQLITE_TEXT) {
-        column.AppendText(TextOf(cell));
-        return;
-      }
-      break;
-    case ValueKind::Bool:
-      if (storage == SQLITE_INTEGER) {
-        const std::int64_t v = sqlite3_value_int64(cell);
-        if (v == 0 || v == 1) {
-          column.Append(Value{v == 1});
-          return;
-        }
-      } else if (storage == SQLITE_TEXT) {
-        const std::string_view text = TextOf(cell);
-        if (EqualsNoCase(text, "true") || EqualsNoCase(text, "false")) {
-          column.Append(Value{EqualsNoCase(text, "true")});
-          return;
-        }
-      }
-      break;
-    case ValueKind::Date:
-      column.Append(DateOrDateTimeCell(cell, true));
-      return;
-    case ValueKind::DateTime:
-      column.Append(DateOrDateTimeCell(cell, false));
-      return;
-    case ValueKind::Time:
-      if (storage == SQLITE_TEXT) {
-        const std::string_view text = TextOf(cell);
-        if (const auto time = Time::Parse(text)) {
-          column.Append(Value{*time});
-          return;
-        }
-        if (const auto dateTime = DateTime::Parse(text)) {
-          column.Append(Value{*dateTime});
-          return;
-        }
-      }
-      break;
-    case ValueKind::Bytes:
-      break;  // blobs and anything else: as stored
-  }
-  column.Append(StoredValue(cell));
-}
-
-CellReader ReaderFor(const ColumnInfo& column) {
-  CellReader reader;
-  reader.kind = ValueKindOf(column);
-  reader.scale = column.scale;
-  reader.scaleFactor = 1;
-  for (int i = 0; i < column.scale; ++i) {
-    if (__builtin_mul_overflow(reader.scaleFactor, std::int64_t{10}, &reader.scaleFactor)) {
-      reader.scaleFactor = 0;
-      break;
-    }
-  }
-  if (column.scale < 0) reader.scaleFactor = 0;
-  return reader;
-}
-
-// Rows read before the text of a large table is measured.
-constexpr std::size_t kTextSampleRows = 1024;
-
-// Reserves each text column's storage for the expected rows, by the size of
-// the text in the rows read so far and an eighth more, so that a large table
-// fills its text without copying it over and over.
-void ReserveTextByEstimate(Recordset& recordset, std::size_t expectedRows) {
-  for (std::size_t c = 0; c < recordset.Columns().size(); ++c) {
-    ValueColumn& column = recordset.MutableColumn(c);
-    if (column.Kind() != ValueKind::Text && column.Kind() != ValueKind::Bytes) continue;
-    const std::size_t sampled = column.Size();
-    if (sampled == 0) continue;
-    std::size_t bytes = 0;
-    for (std::size_t row = 0; row < sampled; ++row) {
-      if (column.TagAt(row) == ValueColumn::Tag::Normal) bytes += column.TextAt(row).size();
-    }
-    const std::size_t estimate =
-        bytes / sampled * expectedRows + bytes % sampled * expectedRows / sampled;
-    column.ReserveText(estimate + estimate / 8 + 4096);
-  }
-}
-
 // The SQL name the table's own rowid is reached by, and whether a column of
 // the table is that rowid (an INTEGER PRIMARY KEY). Empty when the table has
 // no rowid (a WITHOUT ROWID table, a view).
@@ -684,13 +345,13 @@ SqliteConnection::SqliteConnection(const std::string& path) {
   // NOMUTEX: the connection is used by one thread at a time, so SQLite need
   // not lock it on every call (it does so per cell otherwise).
   int rc = sqlite3_open_v2(path_.c_str(), &raw, flags | SQLITE_OPEN_NOMUTEX, nullptr);
-  std::unique_ptr<sqlite3, DatabaseDeleter> db(raw);
+  sqlite::DatabaseHandle db(raw, [](sqlite3* handle) { sqlite3_close_v2(handle); });
   if (rc != SQLITE_OK) {
     const std::string reason = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
     throw ProviderError(ProviderErrorText("Could not open file '" + path_ + "': " + reason,
                                           static_cast<unsigned>(rc)));
   }
-  sqlite3_busy_timeout(raw, 5000);  // wait for other programs using the file
+  sqlite3_busy_timeout(raw, kDefaultBusyTimeoutMs);  // wait for other programs using the file
 
   // Reading the schema now refuses a file that is not a database; reading
   // changes nothing in the file.
@@ -702,26 +363,35 @@ SqliteConnection::SqliteConnection(const std::string& path) {
     RaiseSqliteError(raw, rc, context);
   }
   readOnly_ = sqlite3_db_readonly(raw, "main") == 1;
-  db_ = db.release();
+  db_ = std::move(db);
 }
 
-SqliteConnection::~SqliteConnection() { sqlite3_close_v2(db_); }
+SqliteConnection::~SqliteConnection() = default;
+
+void SqliteConnection::SetBusyTimeout(int milliseconds) {
+  sqlite3_busy_timeout(db_.get(), milliseconds);
+}
 
 // Reads the whole table. The column list is the table's own (SELECT *), with
 // each declared type mapped by ColumnInfoForDeclaredType; generated columns
 // are read-only; the INTEGER PRIMARY KEY that is the rowid is the read-only
 // ftAutoInc column, and a table whose rowid is not a column gets a hidden
-// last column "rowid" (rowIdentifier) so that rows can be found again.
+// last column "rowid" (rowIdentifier) so that rows can be found again. A
+// table without rowid finds its rows by its primary key; a view cannot find
+// them at all, and so cannot be changed.
 std::unique_ptr<Recordset> SqliteConnection::OpenTable(const std::string& tableName) {
   if (tableName.find('\0') != std::string::npos) {
     throw ProviderError("The table name contains a NUL character");
   }
-  const std::string quotedTable = QuotedIdentifier(tableName);
+  sqlite3* db = db_.get();
+  SqliteTableAccess access;
+  access.tableName = tableName;
+  access.quotedTable = QuotedIdentifier(tableName);
 
   // The columns, with SQLite's error ("no such table: x") when there is no table.
   std::vector<ColumnInfo> columns;
   {
-    Statement all = Prepare(db_, "SELECT * FROM " + quotedTable);
+    Statement all = Prepare(db, "SELECT * FROM " + access.quotedTable);
     const int count = sqlite3_column_count(all.get());
     columns.reserve(static_cast<std::size_t>(count) + 1);
     for (int c = 0; c < count; ++c) {
@@ -733,28 +403,34 @@ std::unique_ptr<Recordset> SqliteConnection::OpenTable(const std::string& tableN
     }
   }
 
-  // Generated columns cannot be written; the primary key tells the rowid.
+  // Generated columns cannot be written; the primary key tells the rowid,
+  // or, in a table without one, is what finds a row (in the key's order).
   std::vector<bool> primaryKey(columns.size(), false);
+  std::vector<std::pair<int, std::size_t>> keyOrder;  // (place in the key, column)
   {
-    Statement info = Prepare(db_, "SELECT name, hidden, pk FROM pragma_table_xinfo(?1)");
+    Statement info = Prepare(db, "SELECT name, hidden, pk FROM pragma_table_xinfo(?1)");
     sqlite3_bind_text(info.get(), 1, tableName.data(), static_cast<int>(tableName.size()),
                       SQLITE_TRANSIENT);
     int rc;
     while ((rc = sqlite3_step(info.get())) == SQLITE_ROW) {
       const std::string_view name = TextOf(sqlite3_column_value(info.get(), 0));
       const bool generated = sqlite3_column_int(info.get(), 1) >= 2;  // 2, 3: generated
-      const bool key = sqlite3_column_int(info.get(), 2) != 0;
+      const int key = sqlite3_column_int(info.get(), 2);
       for (std::size_t c = 0; c < columns.size(); ++c) {
         if (!SameNameNoCase(columns[c].name, name)) continue;
         if (generated) columns[c].updatable = false;
-        primaryKey[c] = key;
+        primaryKey[c] = key != 0;
+        if (key != 0) keyOrder.emplace_back(key, c);
       }
     }
-    if (rc != SQLITE_DONE) RaiseSqliteError(db_, rc);
+    if (rc != SQLITE_DONE) RaiseSqliteError(db, rc);
   }
 
-  const RowIdentity identity = FindRowIdentity(db_, quotedTable, columns, primaryKey);
-  std::string sql = "SELECT *";
+  const RowIdentity identity = FindRowIdentity(db, access.quotedTable, columns, primaryKey);
+  access.selectSql = "SELECT *";
+  for (const ColumnInfo& column : columns) {
+    access.columnSql.push_back(QuotedIdentifier(column.name));
+  }
   if (identity.aliasColumn >= 0) {
     ColumnInfo& column = columns[static_cast<std::size_t>(identity.aliasColumn)];
     column.type = FieldType::ftAutoInc;
@@ -764,52 +440,25 @@ std::unique_ptr<Recordset> SqliteConnection::OpenTable(const std::string& tableN
     column.currency = false;
     column.updatable = false;
     column.autoIncrement = true;
+    access.keyColumns.push_back(static_cast<std::size_t>(identity.aliasColumn));
   } else if (!identity.alias.empty()) {
     ColumnInfo column;
     column.name = "rowid";
     column.type = FieldType::ftLargeint;
     column.updatable = false;
     column.rowIdentifier = true;
+    access.keyColumns.push_back(columns.size());
+    access.columnSql.push_back(identity.alias);
     columns.push_back(std::move(column));
-    sql += ", " + identity.alias;
+    access.selectSql += ", " + identity.alias;
+  } else {
+    std::sort(keyOrder.begin(), keyOrder.end());
+    for (const auto& [place, column] : keyOrder) access.keyColumns.push_back(column);
   }
-  sql += " FROM " + quotedTable;
+  access.selectSql += " FROM " + access.quotedTable;
 
-  std::vector<CellReader> readers;
-  readers.reserve(columns.size());
-  for (const ColumnInfo& column : columns) readers.push_back(ReaderFor(column));
-
-  // Counting first costs a quick pass over the table's pages and saves
-  // regrowing every column while the rows come in.
-  auto recordset = std::make_unique<Recordset>(columns);
-  std::size_t expectedRows = 0;
-  {
-    Statement count = Prepare(db_, "SELECT count(*) FROM " + quotedTable);
-    if (sqlite3_step(count.get()) == SQLITE_ROW) {
-      expectedRows = static_cast<std::size_t>(sqlite3_column_int64(count.get(), 0));
-      recordset->Reserve(expectedRows);
-    }
-  }
-
-  // Each cell is read through sqlite3_column_value once, then by its storage
-  // class. The connection has no mutex (SQLITE_OPEN_NOMUTEX), and in that
-  // mode SQLite makes no difference between protected and unprotected
-  // values, so the sqlite3_value_* calls are allowed on it.
-  Statement rows = Prepare(db_, sql);
-  const int columnCount = static_cast<int>(columns.size());
-  std::size_t rowsRead = 0;
-  int rc;
-  while ((rc = sqlite3_step(rows.get())) == SQLITE_ROW) {
-    for (int c = 0; c < columnCount; ++c) {
-      AppendCell(sqlite3_column_value(rows.get(), c), readers[static_cast<std::size_t>(c)],
-                 recordset->MutableColumn(static_cast<std::size_t>(c)));
-    }
-    recordset->FinishRow();
-    if (++rowsRead == kTextSampleRows && expectedRows >= 4 * kTextSampleRows) {
-      ReserveTextByEstimate(*recordset, expectedRows);
-    }
-  }
-  if (rc != SQLITE_DONE) RaiseSqliteError(db_, rc);
+  auto recordset = std::make_unique<SqliteRecordset>(db_, std::move(columns), std::move(access));
+  recordset->ReadTable();
   return recordset;
 }
 

@@ -1,7 +1,9 @@
 // SqliteConnection: the provider for SQLite database files, on the sqlite3 C
 // library. It opens an existing file (never creating or converting one) and
-// reads a table into a static Recordset. A connection is used by one thread
-// at a time (it is opened without SQLite's per-connection mutex).
+// reads a table into a static Recordset, through which rows are then
+// written back one at a time. A connection and its recordsets are used by
+// one thread at a time (the file is opened without SQLite's per-connection
+// mutex).
 #pragma once
 
 #include <memory>
@@ -41,10 +43,18 @@ class SqliteConnection : public ProviderConnection {
   // Whether the file could only be opened for reading.
   bool ReadOnly() const { return readOnly_; }
 
+  // How long a read or a write waits for another program that holds the
+  // file locked before it fails with "database is locked" (5 seconds unless
+  // set). Applies to the recordsets opened through this connection too.
+  void SetBusyTimeout(int milliseconds);
+  static constexpr int kDefaultBusyTimeoutMs = 5000;
+
+  // The recordset shares the database handle: it stays usable after this
+  // connection object is gone, and the file is closed when both are.
   std::unique_ptr<Recordset> OpenTable(const std::string& tableName) override;
 
  private:
-  sqlite3* db_ = nullptr;  // open for the object's whole life
+  std::shared_ptr<sqlite3> db_;  // open for the object's whole life
   std::string path_;
   bool readOnly_ = false;
 };

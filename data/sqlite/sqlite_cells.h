@@ -1,0 +1,85 @@
+// The SQLite provider's own helpers, shared by its connection and its
+// recordset and used nowhere else: statements and their errors, the readers
+// that turn cells into values of a column's kind, the binding of values to
+// parameters, and the reading of a whole table into a recordset.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/recordset.h"
+#include "data/value.h"
+
+namespace rowdesk::sqlite {
+
+// A database handle shared by a connection and the recordsets it opened, so
+// that a recordset stays usable when its connection object goes first; the
+// last owner closes it (sqlite3_close_v2).
+using DatabaseHandle = std::shared_ptr<sqlite3>;
+
+struct StatementDeleter {
+  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+
+// Raises ProviderError with SQLite's message for the last failed call on db,
+// after `context`. The text follows the provider error rules (trailing blanks
+// and full stops removed).
+[[noreturn]] void RaiseSqliteError(sqlite3* db, int code, std::string_view context = {});
+
+// Prepares one statement; raises ProviderError with SQLite's text on failure.
+Statement Prepare(sqlite3* db, std::string_view sql);
+
+// Runs one statement that returns no rows to its end; raises ProviderError
+// with SQLite's text on failure.
+void Execute(sqlite3* db, const char* sql);
+
+// An identifier in double quotes with each quote doubled, so that any name
+// reads as one identifier and never as SQL.
+std::string QuotedIdentifier(std::string_view name);
+
+// Compares ASCII letters without regard to case.
+bool SameNameNoCase(std::string_view a, std::string_view b);
+
+// The text of a TEXT cell (or the text form of another).
+std::string_view TextOf(sqlite3_value* cell);
+
+// How one column's cells are read: its value kind and, for decimals, the
+// scale and 10^scale.
+struct CellReader {
+  ValueKind kind = ValueKind::Text;
+  int scale = 0;
+  std::int64_t scaleFactor = 1;  // 10^scale when it fits, else 0
+};
+
+CellReader ReaderFor(const ColumnInfo& column);
+
+// Appends a cell to the column, read by the column's kind. A cell whose
+// storage does not fit the kind is appended as a value of its own kind, which
+// the column keeps aside; nothing is dropped.
+void AppendCell(sqlite3_value* cell, const CellReader& reader, ValueColumn& column);
+
+// Binds a value to parameter `index` (from 1) as the readers read it back:
+// Null as NULL; a truth value as 0 or 1; an integer as an integer; a
+// floating-point number as REAL; a decimal as an INTEGER when it is whole,
+// else as the REAL nearest to it (as SQLite keeps an amount typed into a
+// MONEY or DECIMAL column); text as UTF-8 text; dates and times as ISO text
+// ("YYYY-MM-DD", "HH:MM:SS[.ffffff]", "YYYY-MM-DD HH:MM:SS[.ffffff]"); bytes
+// as a blob. Raises ProviderError when SQLite refuses the value (too big).
+void BindValue(sqlite3* db, sqlite3_stmt* statement, int index, const Value& value);
+
+// Replaces the recordset's rows with every row of the statement (not yet
+// stepped): cell c of a row goes to column c through readers[c].
+// `expectedRows` sizes the columns ahead (0: unknown). Raises ProviderError
+// with SQLite's text when a step fails. The rows held before are dropped only
+// once the first step has succeeded, so a table that cannot be read at all
+// (locked, say) leaves them as they were; a later failure leaves no rows,
+// never a mix of old and new.
+void ReadRows(sqlite3* db, sqlite3_stmt* rows, const std::vector<CellReader>& readers,
+              std::size_t expectedRows, Recordset& recordset);
+
+}  // namespace rowdesk::sqlite

@@ -1,0 +1,352 @@
+#include "data/sqlite/sqlite_recordset.h"
+
+#include <utility>
+
+#include "data/exception.h"
+
+namespace rowdesk {
+
+using sqlite::BindValue;
+using sqlite::Execute;
+using sqlite::Prepare;
+using sqlite::RaiseSqliteError;
+using sqlite::Statement;
+
+namespace {
+
+constexpr std::string_view kRowChanged =
+    "The row was changed or deleted by another user since it was read";
+
+[[noreturn]] void RaiseRowChanged() { throw ProviderError(std::string(kRowChanged)); }
+
+// Exactly the same value: the same kind and the same contents. Numbers of
+// different kinds (1 and 1.0) are different here, though they sort together.
+bool SameValue(const Value& a, const Value& b) {
+  return a.index() == b.index() && CompareValues(a, b) == 0;
+}
+
+// A write transaction on the connection. BEGIN IMMEDIATE takes the database's
+// write lock at once (waiting up to the busy timeout when another program
+// holds it), so that nobody can change a row between its check and its
+// write. Everything done inside is rolled back unless Commit succeeds.
+class WriteTransaction {
+ public:
+  explicit WriteTransaction(sqlite3* db) : db_(db) { Execute(db_, "BEGIN IMMEDIATE"); }
+  ~WriteTransaction() {
+    // SQLite may have rolled back already after some errors (a full disk).
+    if (!committed_ && sqlite3_get_autocommit(db_) == 0) {
+      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+  }
+  WriteTransaction(const WriteTransaction&) = delete;
+  WriteTransaction& operator=(const WriteTransaction&) = delete;
+
+  // Makes the writes lasting. Raises ProviderError when SQLite cannot (the
+  // destructor then rolls them back).
+  void Commit() {
+    Execute(db_, "COMMIT");
+    committed_ = true;
+  }
+
+ private:
+  sqlite3* db_;
+  bool committed_ = false;
+};
+
+// A copy of a cell that outlives the step it came from.
+struct ValueFree {
+  void operator()(sqlite3_value* value) const { sqlite3_value_free(value); }
+};
+using CellCopy = std::unique_ptr<sqlite3_value, ValueFree>;
+
+// "?n", the text of parameter n.
+std::string Parameter(int index) { return "?" + std::to_string(index); }
+
+}  // namespace
+
+SqliteRecordset::SqliteRecordset(sqlite::DatabaseHandle db, std::vector<ColumnInfo> columns,
+                                 SqliteTableAccess access)
+    : Recordset(std::move(columns)), db_(std::move(db)), access_(std::move(access)) {
+  readers_.reserve(columns_.size());
+  for (const ColumnInfo& column : columns_) readers_.push_back(sqlite::ReaderFor(column));
+}
+
+bool SqliteRecordset::CanModify() const {
+  return !access_.keyColumns.empty() && sqlite3_db_readonly(db_.get(), "main") == 0;
+}
+
+void SqliteRecordset::requireWritable() const {
+  if (access_.keyColumns.empty()) {
+    throw ProviderError("The rows of '" + access_.tableName +
+                        "' cannot be changed: they have no key to be found again by");
+  }
+  if (sqlite3_db_readonly(db_.get(), "main") != 0) {
+    throw ProviderError("The database file is open for reading only");
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+void SqliteRecordset::ReadTable() { readRows(false); }
+
+// The count first costs a quick pass over the table's pages and saves
+// regrowing every column while the rows come in. The statement is checked
+// against the columns read when the table was opened, so that a table whose
+// columns changed since is refused instead of read into the wrong columns.
+void SqliteRecordset::readRows(bool replacing) {
+  sqlite3* db = db_.get();
+  std::size_t expectedRows = 0;
+  {
+    Statement count = Prepare(db, "SELECT count(*) FROM " + access_.quotedTable);
+    const int rc = sqlite3_step(count.get());
+    if (rc == SQLITE_ROW) {
+      expectedRows = static_cast<std::size_t>(sqlite3_column_int64(count.get(), 0));
+    } else if (replacing) {
+      RaiseSqliteError(db, rc);
+    }
+  }
+  Statement rows = Prepare(db, access_.selectSql);
+  const int count = sqlite3_column_count(rows.get());
+  bool sameColumns = count == static_cast<int>(columns_.size());
+  for (int c = 0; sameColumns && c < count; ++c) {
+    const ColumnInfo& column = columns_[static_cast<std::size_t>(c)];
+    const char* name = sqlite3_column_name(rows.get(), c);
+    sameColumns = column.rowIdentifier || (name != nullptr && column.name == name);
+  }
+  if (!sameColumns) {
+    throw ProviderError("The columns of '" + access_.tableName +
+                        "' changed since it was opened; open it again");
+  }
+  sqlite::ReadRows(db, rows.get(), readers_, expectedRows, *this);
+}
+
+std::optional<std::size_t> SqliteRecordset::ReadAgain(std::optional<std::size_t> keepPosition) {
+  std::optional<std::vector<Value>> keptKey;
+  if (keepPosition && *keepPosition < RowCount() && !access_.keyColumns.empty()) {
+    keptKey = keyOf(RowValues(*keepPosition));
+  }
+  readRows(true);
+  if (!keptKey) return std::nullopt;
+  return findRow(*keptKey);
+}
+
+std::optional<std::size_t> SqliteRecordset::findRow(const std::vector<Value>& key) const {
+  const std::vector<std::size_t>& keys = access_.keyColumns;
+  // The common case, a rowid: compare the integers where they are kept.
+  if (keys.size() == 1 && std::holds_alternative<std::int64_t>(key[0])) {
+    const ValueColumn& column = ColumnData(keys[0]);
+    if (column.Kind() == ValueKind::Integer) {
+      const std::int64_t wanted = std::get<std::int64_t>(key[0]);
+      for (std::size_t position = 0; position < RowCount(); ++position) {
+        const std::uint32_t slot = SlotAt(position);
+        if (column.TagAt(slot) == ValueColumn::Tag::Normal && column.IntAt(slot) == wanted) {
+          return position;
+        }
+      }
+      return std::nullopt;
+    }
+  }
+  for (std::size_t position = 0; position < RowCount(); ++position) {
+    bool same = true;
+    for (std::size_t k = 0; same && k < keys.size(); ++k) {
+      same = SameValue(GetValue(position, keys[k]), key[k]);
+    }
+    if (same) return position;
+  }
+  return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------
+// Finding one row
+
+std::vector<Value> SqliteRecordset::keyOf(const std::vector<Value>& row) const {
+  std::vector<Value> key;
+  key.reserve(access_.keyColumns.size());
+  for (std::size_t column : access_.keyColumns) key.push_back(row[column]);
+  return key;
+}
+
+std::string SqliteRecordset::whereKey(int firstIndex) const {
+  std::string sql = " WHERE ";
+  for (std::size_t k = 0; k < access_.keyColumns.size(); ++k) {
+    if (k > 0) sql += " AND ";
+    sql += access_.columnSql[access_.keyColumns[k]] + " = " +
+           Parameter(firstIndex + static_cast<int>(k));
+  }
+  return sql;
+}
+
+// Each cell is read into a column of its own of the recordset's kind and
+// scale, exactly as loading reads it, and taken out again as a value.
+template <class BindKey>
+std::optional<std::vector<Value>> SqliteRecordset::selectRow(BindKey&& bindKey) const {
+  sqlite3* db = db_.get();
+  Statement statement = Prepare(db, access_.selectSql + whereKey(1));
+  bindKey(statement.get());
+  const int rc = sqlite3_step(statement.get());
+  if (rc == SQLITE_DONE) return std::nullopt;
+  if (rc != SQLITE_ROW) RaiseSqliteError(db, rc);
+  if (sqlite3_column_count(statement.get()) != static_cast<int>(columns_.size())) {
+    throw ProviderError("The columns of '" + access_.tableName +
+                        "' changed since it was opened; open it again");
+  }
+  std::vector<Value> row;
+  row.reserve(columns_.size());
+  for (std::size_t c = 0; c < columns_.size(); ++c) {
+    ValueColumn cell(columns_data_[c].Kind(), columns_data_[c].Scale());
+    sqlite::AppendCell(sqlite3_column_value(statement.get(), static_cast<int>(c)), readers_[c],
+                       cell);
+    row.push_back(cell.Get(0));
+  }
+  return row;
+}
+
+// A row is found by its key as read; any column that differs from what was
+// read (another program changed it), or no row at all (another program
+// deleted it), is a conflict. The key alone may find a different row when
+// the key's values were changed and reused, which the comparison of every
+// column catches too.
+void SqliteRecordset::checkRowUnchanged(const std::vector<Value>& asRead) const {
+  const std::vector<Value> key = keyOf(asRead);
+  const auto current = selectRow([&](sqlite3_stmt* statement) {
+    for (std::size_t k = 0; k < key.size(); ++k) {
+      BindValue(db_.get(), statement, static_cast<int>(k) + 1, key[k]);
+    }
+  });
+  if (!current) RaiseRowChanged();
+  for (std::size_t c = 0; c < asRead.size(); ++c) {
+    if (!SameValue((*current)[c], asRead[c])) RaiseRowChanged();
+  }
+}
+
+// The statement returns the key of the row it wrote as the table stores it;
+// the row is then read by that key, so that what triggers and the column
+// types made of the values shows as the table holds it.
+std::vector<Value> SqliteRecordset::writeAndReadBack(sqlite3_stmt* statement) const {
+  sqlite3* db = db_.get();
+  std::vector<CellCopy> key;
+  int rc;
+  int rowsWritten = 0;
+  while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+    if (++rowsWritten > 1) continue;
+    for (std::size_t k = 0; k < access_.keyColumns.size(); ++k) {
+      key.emplace_back(sqlite3_value_dup(sqlite3_column_value(statement, static_cast<int>(k))));
+      if (!key.back()) RaiseSqliteError(db, SQLITE_NOMEM);
+    }
+  }
+  if (rc != SQLITE_DONE) RaiseSqliteError(db, rc);
+  if (rowsWritten != 1) RaiseRowChanged();
+  auto row = selectRow([&](sqlite3_stmt* select) {
+    for (std::size_t k = 0; k < key.size(); ++k) {
+      const int bound = sqlite3_bind_value(select, static_cast<int>(k) + 1, key[k].get());
+      if (bound != SQLITE_OK) RaiseSqliteError(db, bound);
+    }
+  });
+  if (!row) {
+    throw ProviderError("The row written to '" + access_.tableName +
+                        "' could not be read back; nothing was written");
+  }
+  return std::move(*row);
+}
+
+std::string SqliteRecordset::returningKey() const {
+  std::string sql = " RETURNING ";
+  for (std::size_t k = 0; k < access_.keyColumns.size(); ++k) {
+    if (k > 0) sql += ", ";
+    sql += access_.columnSql[access_.keyColumns[k]];
+  }
+  return sql;
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+// Only updatable columns are written; a change with none writes nothing and
+// leaves the row as read, without looking at the database.
+std::vector<Value> SqliteRecordset::WriteUpdate(std::size_t position, const RowChange& change) {
+  std::vector<std::size_t> written;
+  for (std::size_t i = 0; i < change.columns.size(); ++i) {
+    if (columns_[change.columns[i]].updatable) written.push_back(i);
+  }
+  std::vector<Value> asRead = RowValues(position);
+  if (written.empty()) return asRead;
+  requireWritable();
+
+  sqlite3* db = db_.get();
+  WriteTransaction transaction(db);
+  checkRowUnchanged(asRead);
+
+  std::string sql = "UPDATE " + access_.quotedTable + " SET ";
+  int index = 0;
+  for (std::size_t i : written) {
+    if (index > 0) sql += ", ";
+    sql += access_.columnSql[change.columns[i]] + " = " + Parameter(++index);
+  }
+  sql += whereKey(index + 1) + returningKey();
+  Statement statement = Prepare(db, sql);
+  index = 0;
+  for (std::size_t i : written) BindValue(db, statement.get(), ++index, change.values[i]);
+  const std::vector<Value> key = keyOf(asRead);
+  for (const Value& value : key) BindValue(db, statement.get(), ++index, value);
+  std::vector<Value> row = writeAndReadBack(statement.get());
+  statement.reset();
+  transaction.Commit();
+  return row;
+}
+
+std::vector<Value> SqliteRecordset::WriteInsert(const RowChange& change) {
+  requireWritable();
+  std::vector<std::size_t> written;
+  for (std::size_t i = 0; i < change.columns.size(); ++i) {
+    if (columns_[change.columns[i]].updatable) written.push_back(i);
+  }
+
+  sqlite3* db = db_.get();
+  WriteTransaction transaction(db);
+  std::string sql = "INSERT INTO " + access_.quotedTable;
+  if (written.empty()) {
+    sql += " DEFAULT VALUES";
+  } else {
+    std::string names;
+    std::string parameters;
+    int index = 0;
+    for (std::size_t i : written) {
+      if (index > 0) {
+        names += ", ";
+        parameters += ", ";
+      }
+      names += access_.columnSql[change.columns[i]];
+      parameters += Parameter(++index);
+    }
+    sql += " (" + names + ") VALUES (" + parameters + ")";
+  }
+  sql += returningKey();
+  Statement statement = Prepare(db, sql);
+  int index = 0;
+  for (std::size_t i : written) BindValue(db, statement.get(), ++index, change.values[i]);
+  std::vector<Value> row = writeAndReadBack(statement.get());
+  statement.reset();
+  transaction.Commit();
+  return row;
+}
+
+void SqliteRecordset::WriteDelete(std::size_t position) {
+  requireWritable();
+  const std::vector<Value> asRead = RowValues(position);
+  sqlite3* db = db_.get();
+  WriteTransaction transaction(db);
+  checkRowUnchanged(asRead);
+  Statement statement = Prepare(db, "DELETE FROM " + access_.quotedTable + whereKey(1));
+  const std::vector<Value> key = keyOf(asRead);
+  for (std::size_t k = 0; k < key.size(); ++k) {
+    BindValue(db, statement.get(), static_cast<int>(k) + 1, key[k]);
+  }
+  const int rc = sqlite3_step(statement.get());
+  if (rc != SQLITE_DONE) RaiseSqliteError(db, rc);
+  if (sqlite3_changes(db) != 1) RaiseRowChanged();
+  statement.reset();
+  transaction.Commit();
+}
+
+}  // namespace rowdesk

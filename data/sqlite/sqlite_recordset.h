@@ -1,0 +1,94 @@
+// SqliteRecordset: the rows of one SQLite table held in memory, written back
+// to the table row by row with optimistic locking. Only the SQLite provider
+// makes one (SqliteConnection::OpenTable); others see a Recordset.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "data/recordset.h"
+#include "data/sqlite/sqlite_cells.h"
+
+namespace rowdesk {
+
+// What a recordset needs to read its table again and to find one of its rows
+// in it.
+struct SqliteTableAccess {
+  std::string tableName;    // as given to OpenTable, for messages
+  std::string quotedTable;  // the name as an SQL identifier
+  std::string selectSql;    // "SELECT ... FROM table": every column, in the recordset's order
+  std::vector<std::string> columnSql;  // per column: its quoted name, or the rowid's own name
+  // The columns whose values find one row: the rowid (the column that is it,
+  // or the hidden rowid column), or else the primary key of a table without
+  // rowid. Empty when rows cannot be found again (a view).
+  std::vector<std::size_t> keyColumns;
+};
+
+class SqliteRecordset : public Recordset {
+ public:
+  // A recordset without rows over the table that `access` describes, on the
+  // shared handle db.
+  SqliteRecordset(sqlite::DatabaseHandle db, std::vector<ColumnInfo> columns,
+                  SqliteTableAccess access);
+
+  // Reads every row of the table into this recordset, which holds none yet.
+  // Raises ProviderError with SQLite's text when the rows cannot be read.
+  void ReadTable();
+
+  // True when the file is open for writing and rows can be found again.
+  bool CanModify() const override;
+
+ protected:
+  // Each write runs in one transaction that takes the write lock first
+  // (BEGIN IMMEDIATE): an update or delete reads the row by its key and
+  // refuses, with "The row was changed or deleted by another user since it
+  // was read", unless every column still holds what this recordset read;
+  // the written row is then read back by its key through the same readers
+  // as loading uses. Any failure rolls the transaction back. Values are
+  // always bound as parameters, names always quoted.
+  //
+  // Writes only the assigned columns that are updatable; with none, nothing
+  // is written and the row is returned as read.
+  std::vector<Value> WriteUpdate(std::size_t position, const RowChange& change) override;
+  // INSERT ... (or DEFAULT VALUES), read back with the new key and the
+  // table's defaults.
+  std::vector<Value> WriteInsert(const RowChange& change) override;
+  void WriteDelete(std::size_t position) override;
+  // Reads the table as loading does; the kept row is found by its key (none
+  // when the rows have no key).
+  std::optional<std::size_t> ReadAgain(std::optional<std::size_t> keepPosition) override;
+
+ private:
+  // Reads the rows into this recordset. `replacing`: it holds rows already,
+  // which stay as they are when the table cannot be read at all.
+  void readRows(bool replacing);
+  // Raises ProviderError when rows cannot be found again or written.
+  void requireWritable() const;
+  // The key values of a row, in the order of keyColumns.
+  std::vector<Value> keyOf(const std::vector<Value>& row) const;
+  // " WHERE k1 = ?n AND k2 = ?n+1 ...", for the key's values bound from
+  // parameter `firstIndex` on.
+  std::string whereKey(int firstIndex) const;
+  // " RETURNING k1, k2 ...": the key columns of the row a statement writes.
+  std::string returningKey() const;
+  // The row whose key is bound from parameter 1 of the statement made of
+  // selectSql + whereKey(1) by `bindKey`, with each value read as loading
+  // reads it; nullopt when there is no such row.
+  template <class BindKey>
+  std::optional<std::vector<Value>> selectRow(BindKey&& bindKey) const;
+  // Raises ProviderError with the conflict text unless the table still
+  // holds the row exactly as `asRead`. Runs inside a write transaction.
+  void checkRowUnchanged(const std::vector<Value>& asRead) const;
+  // Runs a statement that ends in "RETURNING" the key columns and is bound
+  // already, and returns the row it wrote as the table now holds it.
+  std::vector<Value> writeAndReadBack(sqlite3_stmt* statement) const;
+  // The position of the row whose key values are `key`, if there is one.
+  std::optional<std::size_t> findRow(const std::vector<Value>& key) const;
+
+  sqlite::DatabaseHandle db_;
+  SqliteTableAccess access_;
+  std::vector<sqlite::CellReader> readers_;  // one per column, as loading reads it
+};
+
+}  // namespace rowdesk
