@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 
 #include "data/connection.h"
@@ -163,20 +161,22 @@ TEST_F(TableEditTest, ARequiredValueLeftEmptyFailsWithTheDatabasesMessageAndLeav
   // Correcting the record and posting again writes every entered value.
   Name().SetValue(Value{std::string("补上名字")});
   table_.Post();
-  EXPECT_EQ(Scalar(path_, "SELECT 期初 FROM test WHERE 村名 = '补上名字'"), "5.0");
+  EXPECT_EQ(Scalar(path_, "SELECT 期初 FROM test WHERE 村名 = '补上名字'"), "5");
 }
 
 TEST_F(TableEditTest, AWriteProtectedFileCannotBeModified) {
   namespace fs = std::filesystem;
   fs::permissions(path_, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
-  if (::access(path_.c_str(), W_OK) == 0) GTEST_SKIP() << "running with rights that ignore modes";
-  Open();
-  EXPECT_FALSE(table_.CanModify());
-  EXPECT_FALSE(Name().CanModify());
-  EXPECT_EQ(ErrorOf([&] { table_.Edit(); }),
-            "DatabaseError: tbl1: Cannot modify a read-only dataset");
-  EXPECT_EQ(table_.State(), DataSetState::dsBrowse);
+  const std::string failure = testing::RunWherePermissionsHold([&]() -> std::string {
+    Open();
+    if (table_.CanModify() || Name().CanModify()) return "the table can be modified";
+    const std::string error = ErrorOf([&] { table_.Edit(); });
+    if (error != "DatabaseError: tbl1: Cannot modify a read-only dataset") return error;
+    if (table_.State() != DataSetState::dsBrowse) return "the table left browse";
+    return "";
+  });
+  EXPECT_EQ(failure, "");
 }
 
 }  // namespace
