@@ -2,11 +2,18 @@
 // it: posting an edited record, posting a new record and deleting a record,
 // each written to the database file and patched into the view's copy, against
 // re-reading the whole table and reloading the view. Reports the median of
-// each operation.
+// each operation, and beside them the same one-row writes done with SQLite
+// alone: what the engine and the disk cost (each commit waits for the data to
+// reach the disk), which no caller can save.
+//
+// The files live in the system's temporary folder, or in ROWDESK_BENCH_DIR
+// when set (to compare disks).
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -27,11 +34,16 @@ constexpr std::int64_t kRows = 1000000;
 
 // A database of kRows generated records, made once and kept for later runs;
 // every run works on a fresh copy, since the benchmarks change it.
+fs::path BenchFolder() {
+  const char* folder = std::getenv("ROWDESK_BENCH_DIR");
+  return folder != nullptr && *folder != '\0' ? fs::path(folder) : fs::temp_directory_path();
+}
+
 const std::string& DatabasePath() {
   static const std::string path = [] {
-    const fs::path source = fs::temp_directory_path() / "rowdesk-bench-1000000.sqlite";
+    const fs::path source = BenchFolder() / "rowdesk-bench-1000000.sqlite";
     if (!fs::exists(source)) rowdesk::CreateSampleDatabase(source.string(), kRows);
-    const fs::path copy = fs::temp_directory_path() / "rowdesk-bench-edit-1000000.sqlite";
+    const fs::path copy = BenchFolder() / "rowdesk-bench-edit-1000000.sqlite";
     fs::copy_file(source, copy, fs::copy_options::overwrite_existing);
     return copy.string();
   }();
@@ -135,8 +147,46 @@ void BM_FullRefreshAndReload(benchmark::State& state) {
       state, [] {}, [&] { view.table.Refresh(); });
 }
 
+// The engine alone: one row updated, and one deleted, each in its own
+// transaction on a connection of its own, as the provider writes them.
+void RawWrite(benchmark::State& state, const char* sql) {
+  View();  // the file exists and the view holds its rows, as in the runs above
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(DatabasePath().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  sqlite3_stmt* statement = nullptr;
+  sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+  std::int64_t id = 700000;
+  TimeEach(
+      state, [] {},
+      [&] {
+        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        sqlite3_bind_int64(statement, 1, id++);
+        sqlite3_step(statement);
+        sqlite3_reset(statement);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+      });
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+}
+
+void BM_RawSqliteUpdateOneRow(benchmark::State& state) {
+  RawWrite(state, "UPDATE test SET 村名 = 'raw' WHERE ID = ?1");
+}
+
+void BM_RawSqliteDeleteOneRow(benchmark::State& state) {
+  RawWrite(state, "DELETE FROM test WHERE ID = ?1");
+}
+
 }  // namespace
 
+BENCHMARK(BM_RawSqliteUpdateOneRow)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(200);
+BENCHMARK(BM_RawSqliteDeleteOneRow)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(200);
 BENCHMARK(BM_PostEditedRecord)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_PostNewRecord)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_DeleteRecord)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
