@@ -28,6 +28,28 @@ class FlagScope {
   bool old_;
 };
 
+// Resets a tracked index to -1 when the scope ends, however it ends.
+class ResetScope {
+ public:
+  explicit ResetScope(int& tracked) : tracked_(tracked) {}
+  ~ResetScope() { tracked_ = -1; }
+  ResetScope(const ResetScope&) = delete;
+  ResetScope& operator=(const ResetScope&) = delete;
+
+ private:
+  int& tracked_;
+};
+
+bool IsEditState(DataSetState state) {
+  return state == DataSetState::dsEdit || state == DataSetState::dsInsert;
+}
+
+// Rows a column reserves beyond the records loaded, so that the first
+// records inserted after a load do not move a whole column to a new block.
+std::size_t InsertHeadroom(std::size_t records) {
+  return std::min<std::size_t>(records / 64, 16384) + 16;
+}
+
 // The stored kind of a field's values: the same mapping the table's own
 // recordset uses for a column of that type, so values are stored without
 // conversion.
@@ -104,15 +126,33 @@ std::size_t GridDataController::MemoryBytes() const {
 
 void GridDataController::ApplyRowOrder(std::vector<std::uint32_t> recordOfRow) {
   rows_.AssignOrder(std::move(recordOfRow), recordCount_);
-  int row = rows_.RowOfRecord(tableCurrentRecord_);
-  if (row < 0 && RowCount() > 0) row = 0;
-  focusedRow_ = row;
+  if (newRow_ >= 0) {
+    // The new record stands before the record it was inserted at.
+    const int before = rows_.RowOfRecord(tableCurrentRecord_);
+    newRow_ = before >= 0 ? before : rows_.Count();
+    focusedRow_ = newRow_;
+  } else {
+    int row = RowOfRecord(tableCurrentRecord_);
+    if (row < 0 && RowCount() > 0) row = 0;
+    focusedRow_ = row;
+  }
   MakeFocusedRowVisible();
   NotifyRowsChanged();
 }
 
+Value GridDataController::RowValue(int row, int column) const {
+  if (row < 0 || row >= RowCount()) return Value{};
+  if (row == focusedRow_ && Editing()) {
+    // The focused row is the table's current record: show what is being entered.
+    if (column < 0 || static_cast<std::size_t>(column) >= columns_.size()) return Value{};
+    const Field* field = columns_[static_cast<std::size_t>(column)]->BoundField();
+    return field != nullptr ? field->GetValue() : Value{};
+  }
+  return GetValue(RecordOfRow(row), column);
+}
+
 int GridDataController::FocusedRecord() const {
-  return focusedRow_ >= 0 ? rows_.RecordOfRow(focusedRow_) : -1;
+  return focusedRow_ >= 0 ? RecordOfRow(focusedRow_) : -1;
 }
 
 void GridDataController::SetFocusedRow(int row) {
@@ -122,23 +162,259 @@ void GridDataController::SetFocusedRow(int row) {
     MakeFocusedRowVisible();
     return;
   }
-  BeforeFocusedRowChange();
+  {
+    // The new row is always the focused one, so the target is a stored
+    // record; the patches of a post keep targetRecord_ on it.
+    targetRecord_ = RecordOfRow(row);
+    ResetScope target(targetRecord_);
+    BeforeFocusedRowChange();
+    if (RowCount() == 0) return;
+    const int targetRow = RowOfRecord(targetRecord_);
+    row = targetRow >= 0 ? targetRow : std::clamp(row, 0, RowCount() - 1);
+  }
+  if (row == focusedRow_) {
+    MakeFocusedRowVisible();
+    return;
+  }
   DataSet* dataSet = GetDataSet();
   if (dataSet != nullptr && dataSet->Active() && tableCurrentRecord_ >= 0) {
     // Stored-record indexes follow the table's order, so the distance between
     // two stored records is the distance the table has to move, whatever the
     // rows' order on screen.
-    const int distance = rows_.RecordOfRow(row) - tableCurrentRecord_;
+    const int distance = RecordOfRow(row) - tableCurrentRecord_;
     if (distance != 0) {
       FlagScope locating(locating_);
       const int moved = dataSet->MoveBy(distance);
       tableCurrentRecord_ = std::clamp(tableCurrentRecord_ + moved, -1, recordCount_ - 1);
     }
     // The focus follows where the table really went (a move may stop short).
-    const int tableRow = rows_.RowOfRecord(tableCurrentRecord_);
+    const int tableRow = RowOfRecord(tableCurrentRecord_);
     if (tableRow >= 0) row = tableRow;
   }
   FocusRowQuietly(row);
+}
+
+void GridDataController::MoveDown() {
+  if (HasNextRow()) {
+    SetFocusedRow(focusedRow_ + 1);
+    return;
+  }
+  EndEdit();
+  MakeFocusedRowVisible();
+}
+
+// --- The edit cycle ---
+
+DataSetState GridDataController::State() const {
+  const DataSet* dataSet = GetDataSet();
+  return dataSet != nullptr ? dataSet->State() : DataSetState::dsInactive;
+}
+
+bool GridDataController::Editing() const { return IsEditState(State()); }
+
+bool GridDataController::CanModify() const {
+  const DataSet* dataSet = GetDataSet();
+  return dataSet != nullptr && dataSet->Active() && dataSet->CanModify();
+}
+
+bool GridDataController::BeginFieldChange(const Field* field) {
+  DataSet* dataSet = GetDataSet();
+  if (field == nullptr || dataSet == nullptr || !dataSet->Active()) return false;
+  if (field->GetDataSet() != dataSet || !dataSet->CanModify() || !field->CanModify()) return false;
+  if (IsEditState(dataSet->State())) return true;
+  if (!dataSource_->AutoEdit() || RowCount() == 0) return false;
+  dataSet->Edit();
+  return IsEditState(dataSet->State());
+}
+
+void GridDataController::BeforeFocusedRowChange() { EndEdit(); }
+
+void GridDataController::EndEdit() {
+  DataSet* dataSet = GetDataSet();
+  if (dataSet == nullptr || !IsEditState(dataSet->State())) return;
+  // CheckBrowseMode asks for the editor's value (UpdateData) before it looks
+  // at Modified, so a value only typed counts as a change.
+  dataSet->CheckBrowseMode();
+}
+
+void GridDataController::InsertRecord() {
+  DataSet* dataSet = GetDataSet();
+  if (dataSet == nullptr || !dataSet->Active()) return;
+  // An editor open while browsing holds nothing to write; closing it keeps
+  // it from standing over the new row.
+  if (editorHost_ != nullptr) editorHost_->AcceptEditor();
+  // Insert settles a pending change itself (posting it or dropping it) and
+  // then starts the new record; StateChanged shows the new row.
+  dataSet->Insert();
+}
+
+void GridDataController::DeleteFocusedRecord() {
+  DataSet* dataSet = GetDataSet();
+  if (dataSet == nullptr || !dataSet->Active() || RowCount() == 0) return;
+  if (editorHost_ != nullptr) editorHost_->DiscardEditor();
+  if (dataSet->State() == DataSetState::dsInsert) {
+    // The new record is not in the table: deleting it drops it.
+    dataSet->Cancel();
+    return;
+  }
+  const int row = focusedRow_;
+  dataSet->Delete();
+  // The patch focused the table's new current record. In the table's order
+  // that is the row now at the deleted row's place (or the one before, at
+  // the end); in another order the row that took the place on screen is the
+  // neighbour, so the table follows it there.
+  if (!rows_.IsIdentity() && RowCount() > 0) SetFocusedRow(std::min(row, RowCount() - 1));
+}
+
+void GridDataController::EditFocused() {
+  DataSet* dataSet = GetDataSet();
+  if (dataSet == nullptr || !dataSet->Active() || RowCount() == 0) return;
+  dataSet->Edit();
+}
+
+void GridDataController::PostEdit() {
+  DataSet* dataSet = GetDataSet();
+  if (dataSet == nullptr || !IsEditState(dataSet->State())) return;
+  dataSet->Post();
+}
+
+void GridDataController::CancelEdit() {
+  DataSet* dataSet = GetDataSet();
+  if (editorHost_ != nullptr) editorHost_->DiscardEditor();
+  if (dataSet == nullptr || !IsEditState(dataSet->State())) return;
+  dataSet->Cancel();
+}
+
+void GridDataController::StateChanged() {
+  const DataSetState state = State();
+  const DataSetState seen = seenState_;
+  seenState_ = state;
+  if (IsEditState(seen) && !IsEditState(state) && editorHost_ != nullptr) {
+    // The pending change ended (posted or cancelled); what an editor still
+    // holds belongs to no record any more.
+    editorHost_->DiscardEditor();
+  }
+  if (state == DataSetState::dsInsert && newRow_ < 0 && !loading_) {
+    ShowNewRow();
+  } else if (state != DataSetState::dsInsert && newRow_ >= 0) {
+    DropNewRow();
+  } else {
+    NotifyContentChanged();
+  }
+}
+
+void GridDataController::ShowNewRow() {
+  // At the focused row's place: the focused row and those below move down.
+  newRow_ = focusedRow_ >= 0 ? focusedRow_ : 0;
+  focusedRow_ = newRow_;
+  MakeFocusedRowVisible();
+  NotifyRowsChanged();
+}
+
+void GridDataController::DropNewRow() {
+  const int place = newRow_;
+  newRow_ = -1;
+  // The table's current record is the one the new record stood before; it
+  // is back at the new row's place. Without it, the same position (or the
+  // last row) keeps the focus.
+  int row = RowOfRecord(tableCurrentRecord_);
+  if (row < 0) row = std::min(place, RowCount() - 1);
+  focusedRow_ = RowCount() > 0 ? std::max(row, 0) : -1;
+  topRow_ = std::clamp(topRow_, 0, MaxTopRow());
+  MakeFocusedRowVisible();
+  NotifyRowsChanged();
+}
+
+void GridDataController::ShiftForInsert(int& tracked, int record) {
+  if (tracked >= record) ++tracked;
+}
+
+void GridDataController::ShiftForErase(int& tracked, int record) {
+  if (tracked == record) {
+    tracked = -1;
+  } else if (tracked > record) {
+    --tracked;
+  }
+}
+
+void GridDataController::ReadCurrentInto(int record, bool insert) {
+  const DataSet* dataSet = GetDataSet();
+  for (std::size_t c = 0; c < columns_.size(); ++c) {
+    ValueColumn* values = values_[c].get();
+    const Field* field = columns_[c]->BoundField();
+    if (values == nullptr || field == nullptr) continue;
+    const Value value = dataSet->FieldValue(field->Index());
+    if (insert) {
+      values->Insert(static_cast<std::size_t>(record), value);
+    } else {
+      values->Set(static_cast<std::size_t>(record), value);
+    }
+  }
+}
+
+// A posted change of the record at table position `position`, which is the
+// data set's current record: its stored values are read again.
+void GridDataController::RecordUpdated(int position) {
+  const DataSet* dataSet = GetDataSet();
+  if (dataSet == nullptr || loading_) return;
+  if (position < 0 || position >= recordCount_ || newRow_ >= 0) {
+    LoadRecords();  // out of step with the table: read it all again
+    return;
+  }
+  ReadCurrentInto(position, false);
+  tableCurrentRecord_ = position;
+  FocusRowQuietly(RowOfRecord(position));
+  NotifyContentChanged();
+}
+
+// A posted new record now at table position `position`, the data set's
+// current record: it is stored at that index (records from there on move up
+// one) and its row takes the new row's place, or, in the table's order, its
+// own. The rows keep their order otherwise.
+void GridDataController::RecordInserted(int position) {
+  const DataSet* dataSet = GetDataSet();
+  if (dataSet == nullptr || loading_) return;
+  if (position < 0 || position > recordCount_) {
+    LoadRecords();
+    return;
+  }
+  int place = newRow_ >= 0 ? newRow_ : focusedRow_;
+  newRow_ = -1;
+  if (place < 0) place = rows_.Count();
+  ReadCurrentInto(position, true);
+  ++recordCount_;
+  rows_.InsertRecord(position, place);
+  ShiftForInsert(targetRecord_, position);
+  tableCurrentRecord_ = position;
+  focusedRow_ = RowOfRecord(position);
+  if (focusedRow_ < 0) focusedRow_ = std::min(place, RowCount() - 1);
+  MakeFocusedRowVisible();
+  NotifyRowsChanged();
+}
+
+// The record at table position `position` was deleted; the data set's
+// current record is now the one at that position (or the last).
+void GridDataController::RecordDeleted(int position) {
+  const DataSet* dataSet = GetDataSet();
+  if (dataSet == nullptr || loading_) return;
+  if (position < 0 || position >= recordCount_ || newRow_ >= 0) {
+    LoadRecords();
+    return;
+  }
+  const int oldRow = focusedRow_;
+  for (auto& values : values_) {
+    if (values != nullptr) values->Erase(static_cast<std::size_t>(position));
+  }
+  --recordCount_;
+  rows_.EraseRecord(position);
+  ShiftForErase(targetRecord_, position);
+  tableCurrentRecord_ = recordCount_ == 0 ? -1 : std::clamp(dataSet->RecNo(), 0, recordCount_ - 1);
+  int row = RowOfRecord(tableCurrentRecord_);
+  if (row < 0 && RowCount() > 0) row = std::clamp(oldRow, 0, RowCount() - 1);
+  focusedRow_ = RowCount() > 0 ? row : -1;
+  topRow_ = std::clamp(topRow_, 0, MaxTopRow());
+  MakeFocusedRowVisible();
+  NotifyRowsChanged();
 }
 
 void GridDataController::GotoPriorPage() {
@@ -214,10 +490,16 @@ void GridDataController::DataEventReceived(DataEvent event, std::int64_t info, F
       ActiveChanged();
       break;
     case DataEvent::DataSetChanged:
-    case DataEvent::RowUpdated:
-    case DataEvent::RowInserted:
-    case DataEvent::RowDeleted:
       DataSetChanged();
+      break;
+    case DataEvent::RowUpdated:
+      RecordUpdated(static_cast<int>(info));
+      break;
+    case DataEvent::RowInserted:
+      RecordInserted(static_cast<int>(info));
+      break;
+    case DataEvent::RowDeleted:
+      RecordDeleted(static_cast<int>(info));
       break;
     case DataEvent::DataSetScrolled:
       DataSetScrolled(static_cast<int>(info));
@@ -227,11 +509,15 @@ void GridDataController::DataEventReceived(DataEvent event, std::int64_t info, F
       ActiveChanged();
       break;
     case DataEvent::StateChanged:
+      StateChanged();
+      break;
     case DataEvent::RecordChanged:
       NotifyContentChanged();
       break;
     case DataEvent::UpdateData:
-      // No cell editor holds a value yet; nothing to write into the fields.
+      // A post is starting: the open editor's value goes into its field first.
+      // An error here fails the post, with nothing written.
+      if (editorHost_ != nullptr) editorHost_->AcceptEditor();
       break;
   }
 }
@@ -244,6 +530,7 @@ void GridDataController::DataSourceDestroyed(DataSource* source) {
 }
 
 void GridDataController::ActiveChanged() {
+  if (editorHost_ != nullptr) editorHost_->DiscardEditor();
   if (Active()) {
     BindColumns();
     LoadRecords();
@@ -254,12 +541,15 @@ void GridDataController::ActiveChanged() {
   ClearRecords();
   RebuildRows();
   topRow_ = 0;
+  seenState_ = State();
   NotifyRowsChanged();
 }
 
 void GridDataController::DataSetChanged() {
   const DataSet* dataSet = GetDataSet();
   if (dataSet == nullptr || loading_) return;
+  // Held notifications arrive as this one: catch up with the state first.
+  StateChanged();
   if (locating_) {
     // The table moved or re-read inside an operation of this controller: only
     // bring the focus back into step; the operation itself finishes the job.
@@ -272,7 +562,8 @@ void GridDataController::DataSetChanged() {
       break;
     case DataSetState::dsEdit:
     case DataSetState::dsInsert:
-      // A pending change is not re-read; the row being edited keeps showing.
+      // A pending change is not re-read; the row being edited (or the new
+      // row, which StateChanged made sure of) keeps showing.
       NotifyContentChanged();
       break;
     case DataSetState::dsInactive:
@@ -282,7 +573,7 @@ void GridDataController::DataSetChanged() {
 
 void GridDataController::DataSetScrolled(int distance) {
   // Moves this controller makes itself are accounted for by their caller.
-  if (loading_ || locating_ || recordCount_ == 0) return;
+  if (loading_ || locating_ || recordCount_ == 0 || newRow_ >= 0) return;
   tableCurrentRecord_ = std::clamp(tableCurrentRecord_ + distance, 0, recordCount_ - 1);
   SyncFocusWithTable();
 }
@@ -302,6 +593,7 @@ void GridDataController::ClearRecords() {
   recordCount_ = 0;
   tableCurrentRecord_ = -1;
   focusedRow_ = -1;
+  newRow_ = -1;
 }
 
 // Reads every record of the open data set into the storage, in the table's
@@ -336,8 +628,9 @@ void GridDataController::LoadRecords() {
         if (field == nullptr) continue;
         fieldIndexes[c] = field->Index();
         values_[c] = std::make_unique<ValueColumn>(StorageFor(*field));
-        values_[c]->Reserve(expected);
-        values_[c]->ReserveText(dataSet->FieldTextBytes(fieldIndexes[c]));
+        values_[c]->Reserve(expected + InsertHeadroom(expected));
+        const std::size_t textBytes = dataSet->FieldTextBytes(fieldIndexes[c]);
+        values_[c]->ReserveText(textBytes + textBytes / 64);
       }
 
       int current = -1;
@@ -389,6 +682,7 @@ void GridDataController::LoadRecords() {
   }
 
   RebuildRows();
+  seenState_ = dataSet->State();
   const int row = rows_.RowOfRecord(tableCurrentRecord_);
   focusedRow_ = row >= 0 ? row : (RowCount() > 0 ? 0 : -1);
   topRow_ = std::clamp(topRow_, 0, MaxTopRow());
@@ -397,10 +691,11 @@ void GridDataController::LoadRecords() {
 }
 
 void GridDataController::CancelPendingEdit(DataSet& dataSet) {
-  // A load never stores a half-edited record. The data set offers no way to
-  // edit a record yet, so it always arrives here browsing; once it can edit,
-  // the pending change is cancelled here, before the table moves.
-  (void)dataSet;
+  // A load never stores a half-edited record: the pending change is
+  // cancelled (its editor closed unwritten) before the table moves.
+  if (!IsEditState(dataSet.State())) return;
+  if (editorHost_ != nullptr) editorHost_->DiscardEditor();
+  dataSet.Cancel();
 }
 
 void GridDataController::RebuildRows() {
@@ -410,8 +705,8 @@ void GridDataController::RebuildRows() {
 }
 
 void GridDataController::SyncFocusWithTable() {
-  if (RowCount() == 0) return;
-  FocusRowQuietly(rows_.RowOfRecord(tableCurrentRecord_));
+  if (RowCount() == 0 || newRow_ >= 0) return;
+  FocusRowQuietly(RowOfRecord(tableCurrentRecord_));
 }
 
 void GridDataController::FocusRowQuietly(int row) {

@@ -38,6 +38,16 @@ struct GridOptionsBehavior {
   bool columnHeaderHints = true;
   bool cellHints = false;
   bool navigatorHints = false;
+  bool immediateEditor = true;  // a click on a cell opens its editor at once
+};
+
+// What the user may do with the records through the view.
+struct GridOptionsData {
+  bool editing = true;               // cells can be edited
+  bool inserting = true;             // new records can be inserted
+  bool deleting = true;              // records can be deleted
+  bool deletingConfirmation = true;  // deleting asks first
+  bool cancelOnExit = true;          // an unchanged new record goes when the grid loses the focus
 };
 
 // The navigator bar's settings; the bar itself draws under the rows.

@@ -1,5 +1,6 @@
 #include "grid/grid_row_list.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace rowdesk {
@@ -29,6 +30,43 @@ int GridRowList::RowOfRecord(int record) const {
   if (record < 0 || record >= recordCount_) return -1;
   if (identity_) return record;
   return rowOfRecord_[static_cast<std::size_t>(record)];
+}
+
+void GridRowList::InsertRecord(int record, int row) {
+  record = std::clamp(record, 0, recordCount_);
+  if (identity_) {
+    ++count_;
+    ++recordCount_;
+    return;
+  }
+  row = std::clamp(row, 0, count_);
+  const auto shiftedRecord = static_cast<std::uint32_t>(record);
+  // Plain loops over flat arrays: the compiler turns them into vector code.
+  for (std::uint32_t& entry : recordOfRow_) entry += entry >= shiftedRecord ? 1u : 0u;
+  for (std::int32_t& entry : rowOfRecord_) entry += entry >= row ? 1 : 0;
+  recordOfRow_.insert(recordOfRow_.begin() + row, shiftedRecord);
+  rowOfRecord_.insert(rowOfRecord_.begin() + record, row);
+  ++count_;
+  ++recordCount_;
+}
+
+void GridRowList::EraseRecord(int record) {
+  if (record < 0 || record >= recordCount_) return;
+  if (identity_) {
+    --count_;
+    --recordCount_;
+    return;
+  }
+  const std::int32_t row = rowOfRecord_[static_cast<std::size_t>(record)];
+  rowOfRecord_.erase(rowOfRecord_.begin() + record);
+  if (row >= 0) {
+    recordOfRow_.erase(recordOfRow_.begin() + row);
+    for (std::int32_t& entry : rowOfRecord_) entry -= entry > row ? 1 : 0;
+    --count_;
+  }
+  const auto erased = static_cast<std::uint32_t>(record);
+  for (std::uint32_t& entry : recordOfRow_) entry -= entry > erased ? 1u : 0u;
+  --recordCount_;
 }
 
 }  // namespace rowdesk

@@ -20,6 +20,7 @@ class GridRowList {
   void Clear() { AssignIdentity(0); }
 
   int Count() const { return count_; }
+  int RecordCount() const { return recordCount_; }
   bool IsIdentity() const { return identity_; }
   // The record of a row; row must be in [0, Count()).
   int RecordOfRow(int row) const {
@@ -28,10 +29,24 @@ class GridRowList {
   // The row of a record, or -1 when the record has no row.
   int RowOfRecord(int record) const;
 
+  // --- Patches: one record added to or taken from the records, the other
+  // records keeping their rows. Each costs at most a few linear passes over
+  // flat arrays (moves and increments), never a rebuild.
+
+  // A record was inserted at index `record` (0..RecordCount()): records at or
+  // after it now have an index one higher. The new record gets a row: in the
+  // table's order its own place (the list stays one to one), otherwise row
+  // `row` (0..Count()), the rows from there on moving down by one.
+  void InsertRecord(int record, int row);
+  // The record at index `record` was removed: its row (if it had one) goes,
+  // and the records after it now have an index one lower.
+  void EraseRecord(int record);
+
  private:
   // Invariant: identity_ implies both vectors are empty and record == row for
-  // every row below count_; otherwise recordOfRow_ has count_ entries and
-  // rowOfRecord_ maps each record (by index) to its row or -1.
+  // every row below count_ == recordCount_; otherwise recordOfRow_ has count_
+  // entries and rowOfRecord_ has recordCount_ entries mapping each record to
+  // its row or -1, the two being inverse to each other.
   bool identity_ = true;
   int count_ = 0;
   int recordCount_ = 0;

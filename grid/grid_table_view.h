@@ -26,6 +26,29 @@ class GridColumn;
 // The mark in a row's indicator cell.
 enum class IndicatorKind { ikNone, ikArrow, ikEdit, ikInsert };
 
+// What a key does in the view, with or without a cell editor open.
+enum class KeyAction {
+  kaNone,               // not the view's: the editor (or the widget) handles it
+  kaIgnore,             // consumed, nothing happens (Tab while editing)
+  kaOpenEditorWithKey,  // open the editor and hand it the key as its first input
+  kaOpenEditor,         // open the editor with the field's value
+  kaCloseEditor,        // close the editor, its value written into the record
+  kaDiscardEditor,      // close the editor, a changed value thrown away
+  kaCancelRecord,       // cancel the pending change of the record
+  kaPriorRow,
+  kaNextRow,
+  kaPriorPage,
+  kaNextPage,
+  kaFirstRow,
+  kaLastRow,
+  kaPriorColumn,
+  kaNextColumn,
+  kaFirstColumn,
+  kaLastColumn,
+  kaInsertRecord,
+  kaDeleteRecord,  // after the confirmation
+};
+
 class GridTableView : public Component {
  public:
   static constexpr const char* kNoDataText = "<No data to display>";
@@ -66,6 +89,28 @@ class GridTableView : public Component {
   const GridOptionsBehavior& OptionsBehavior() const { return optionsBehavior_; }
   GridNavigatorSettings& Navigator() { return navigator_; }
   const GridNavigatorSettings& Navigator() const { return navigator_; }
+  GridOptionsData& OptionsData() { return optionsData_; }
+  const GridOptionsData& OptionsData() const { return optionsData_; }
+
+  // --- Editing: what the user may do now, and what a key means ---
+  // Whether a cell editor may open in the focused cell: a row and an
+  // editable column are focused, the column has a field, and the data set is
+  // open. (Whether the value may change is asked later, see BeginCellChange.)
+  bool CanOpenEditor() const;
+  // Whether a new record may be started: inserting is allowed and the data
+  // set is open and modifiable.
+  bool CanInsert() const;
+  // Whether the focused record may be deleted: deleting is allowed, the data
+  // set is open and modifiable, and there is a row.
+  bool CanDelete() const;
+  // Asked by a column's cell editor before its first change: whether the
+  // field may change, the data set having entered its edit state
+  // (GridDataController::BeginFieldChange).
+  bool BeginCellChange(int column);
+  // The action of a key press. `text` is the text the key produces;
+  // `editorOpen` whether a cell editor is open in the view.
+  static KeyAction KeyActionFor(int key, Qt::KeyboardModifiers modifiers, const QString& text,
+                                bool editorOpen);
 
   // --- What a row and a cell show ---
   // The indicator mark of a row: on the focused row the arrow, or the edit or
@@ -110,6 +155,7 @@ class GridTableView : public Component {
   GridOptionsSelection optionsSelection_;
   GridOptionsBehavior optionsBehavior_;
   GridNavigatorSettings navigator_;
+  GridOptionsData optionsData_;
   QLocale locale_;
   mutable std::uint64_t cellRequests_ = 0;
 };

@@ -127,7 +127,15 @@ TEST(GridDataController, DoesNotReloadWhileTheTableEditsOrInserts) {
     t.data->EnterState(state);
     t.data->AppendRecord(GeneratedRow(4));
     EXPECT_EQ(t.controller.RecordCount(), 4);
-    t.ExpectInStep(2);
+    if (state == DataSetState::dsEdit) {
+      t.ExpectInStep(2);
+    } else {
+      // Inserting: the new row stands focused before the table's current record.
+      EXPECT_EQ(t.controller.FocusedRow(), 2);
+      EXPECT_EQ(t.controller.NewRow(), 2);
+      EXPECT_EQ(t.controller.RowOfRecord(2), 3);
+      EXPECT_EQ(t.controller.TableCurrentRecord(), 2);
+    }
   }
 }
 
