@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -122,6 +123,8 @@ TEST_F(CloseWithChangesTest, AnswersDecideWhatHappensToTheEditedRecord) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
+    QFile::remove(Path());
+    CreateSampleDatabase(Path().toStdString());
     BoxWatcher boxes;
     boxes.Answer({c.answer});
     bool closed = false;
