@@ -305,7 +305,11 @@ void GridDataController::StateChanged() {
 
 void GridDataController::ShowNewRow() {
   // At the focused row's place: the focused row and those below move down.
-  newRow_ = focusedRow_ >= 0 ? focusedRow_ : 0;
+  // A record appended after the last one gets its row after the last row.
+  const DataSet* dataSet = GetDataSet();
+  const bool appending =
+      dataSet != nullptr && recordCount_ > 0 && dataSet->InsertPosition() >= dataSet->RecordCount();
+  newRow_ = appending ? rows_.Count() : (focusedRow_ >= 0 ? focusedRow_ : 0);
   focusedRow_ = newRow_;
   MakeFocusedRowVisible();
   NotifyRowsChanged();

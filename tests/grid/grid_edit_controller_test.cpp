@@ -157,6 +157,26 @@ TEST(GridEditController, TheNewRowStandsAtTheFocusedPlaceUntilPostedThenIsStored
   t.ExpectInStepWithTheTable();
 }
 
+TEST(GridEditController, AnAppendedRecordGetsItsRowAfterTheLastRow) {
+  Editable t(4);
+  t.controller.SetFocusedRow(1);
+  t.data->Append();
+  EXPECT_EQ(t.controller.NewRow(), 4);
+  EXPECT_EQ(t.controller.FocusedRow(), 4);
+  EXPECT_EQ(t.IdsInView(), (std::vector<std::int64_t>{1, 2, 3, 4, 0}));
+  t.data->Cancel();
+  EXPECT_EQ(t.controller.RowCount(), 4);
+  EXPECT_EQ(t.controller.FocusedRow(), 1);  // back in step with the table
+  t.ExpectInStepWithTheTable();
+
+  t.data->Append();
+  t.SetName("appended");
+  t.data->Post();
+  EXPECT_EQ(t.controller.FocusedRow(), 4);
+  EXPECT_EQ(ToText(t.controller.RowValue(4, kName)), "appended");
+  t.ExpectInStepWithTheTable();
+}
+
 TEST(GridEditController, CancellingTheNewRowRemovesItAndKeepsThePosition) {
   Editable t(10);
   t.controller.SetFocusedRow(3);
