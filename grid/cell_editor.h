@@ -6,10 +6,16 @@
 // The editor asks before changing: BeforeChange runs the first time anything
 // (a key, a paste, a click on the box, a date picked from the calendar) is
 // about to change the content, and a false answer refuses that change,
-// leaving the content as it was. Keys the grid handles itself while an editor
-// is open (Enter, Escape, Up, Down, PageUp, PageDown, Insert, Ctrl+Delete,
-// Tab) are offered to KeyForHost first, from whichever of the editor's
-// widgets has the focus; a true answer means the grid consumed the key.
+// leaving the content as it was; after a true answer it is not asked again
+// until the next SetValue. Keys the grid handles itself while an editor is
+// open (Enter and Shift+Enter, Escape, Up, Down, PageUp, PageDown, Insert,
+// Ctrl+Delete, Tab and Shift+Tab) are offered to KeyForHost first, from
+// whichever of the editor's widgets has the focus; a true answer means the
+// grid consumed the key. Pop-ups the editor opens (a calendar, the binary
+// data window) are windows of their own and keep their keys.
+//
+// An editor destroyed from inside KeyForHost or BeforeChange hides its
+// widgets and deletes them later; otherwise it deletes them at once.
 #pragma once
 
 #include <QLocale>
@@ -41,9 +47,10 @@ class CellEditor {
   // character, Backspace, Ctrl+V, Ctrl+X): typed text replaces the content.
   virtual void SendFirstKey(QKeyEvent* event) = 0;
   // The content as a value of the field's type: Null for an empty content
-  // where the field may be Null. Raises ConvertError with a text that names
-  // the entered text ("'abc' is not a valid integer value") when the content
-  // is not a value of that type.
+  // (empty text, a cleared date, no bytes: an editor never gives an empty
+  // string). Raises ConvertError with a text that names the entered text
+  // ("'abc' is not a valid integer value") when the content is not a value
+  // of that type.
   virtual Value EditValue() const = 0;
   // Whether the content differs from the value SetValue showed.
   virtual bool Modified() const = 0;

@@ -1,0 +1,8 @@
+#include "grid/editors/time_editor.h"
+
+namespace rowdesk {
+
+TimeEditor::TimeEditor(const Field& field, const QLocale& locale)
+    : DateEditor(field, locale, DateTimeBox::Parts::Time) {}
+
+}  // namespace rowdesk
