@@ -1,0 +1,33 @@
+// Ordering a view's stored records by its columns, for sorting and grouping.
+// Each sort key's column is first reduced to a dense rank per record (equal
+// values share a rank, ranks follow the value order with Null first); the
+// records are then put in order by those ranks with stable counting sorts,
+// last key first. So the work per key is one pass over the distinct values
+// plus linear passes over the records, and ties keep the table's order.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace rowdesk {
+
+class ValueColumn;
+
+// Dense ranks of the first `recordCount` values of a column: rank[r] <
+// rank[s] exactly when value r orders before value s as
+// ValueColumn::Compare orders them (Null lowest); equal values share a rank.
+// Returns the ranks and sets `distinct` to the number of distinct values.
+std::vector<std::uint32_t> DenseRanks(const ValueColumn& column, std::uint32_t recordCount,
+                                      std::uint32_t& distinct);
+
+struct RankedKey {
+  const std::vector<std::uint32_t>* ranks;  // per record
+  std::uint32_t distinct;
+  bool descending;
+};
+
+// Puts `records` in order by the keys, the first key first; records equal on
+// every key keep their order in `records`.
+void OrderByRanks(std::vector<std::uint32_t>& records, const std::vector<RankedKey>& keys);
+
+}  // namespace rowdesk
