@@ -1,6 +1,9 @@
 #include "grid/grid.h"
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygon>
@@ -9,7 +12,9 @@
 #include <QStyleOptionButton>
 #include <algorithm>
 
+#include "data/dataset.h"
 #include "data/exception.h"
+#include "data/field.h"
 #include "grid/grid_column.h"
 #include "grid/grid_level.h"
 #include "grid/grid_table_view.h"
@@ -23,6 +28,29 @@ constexpr int kCellPadding = 2;  // pixels between a cell's border and its text
 QColor GridLineColor() { return QColor(0xD4, 0xD4, 0xD4); }
 QColor HeaderLineColor() { return QColor(0xA0, 0xA0, 0xA0); }
 
+// Holds a closed cell editor until control is back in the event loop that
+// closed it: the editor may be closed from inside one of its own event
+// handlers (a key it offered to the grid), which must not outlive it.
+class RetiredEditor : public QObject {
+ public:
+  explicit RetiredEditor(std::unique_ptr<CellEditor> editor) : editor_(std::move(editor)) {}
+
+ private:
+  std::unique_ptr<CellEditor> editor_;
+};
+
+// Counts a box the grid shows for as long as it is open.
+class CountScope {
+ public:
+  explicit CountScope(int& count) : count_(count) { ++count_; }
+  ~CountScope() { --count_; }
+  CountScope(const CountScope&) = delete;
+  CountScope& operator=(const CountScope&) = delete;
+
+ private:
+  int& count_;
+};
+
 }  // namespace
 
 Grid::Grid(QWidget* parent) : QAbstractScrollArea(parent) {
@@ -34,10 +62,13 @@ Grid::Grid(QWidget* parent) : QAbstractScrollArea(parent) {
 }
 
 Grid::~Grid() {
+  // The open editor goes first, while its widget is still the viewport's child.
+  editor_.reset();
   // The grid releases its views: it stops listening to them and unlinks them
   // from their data source, so that neither outlives the other by a dangling
   // link when the window destroys its components afterwards.
   if (shownController_ != nullptr) {
+    if (shownController_->GetEditorHost() == this) shownController_->SetEditorHost(nullptr);
     shownController_->RemoveObserver(this);
     shownController_->SetDataSource(nullptr);
   }
@@ -61,6 +92,11 @@ GridTableView* Grid::ActiveView() const {
 GridTableView* Grid::shownView() {
   GridTableView* view = ActiveView();
   if (view == shownView_) return view;
+  // An editor belongs to the view it was opened in.
+  closeEditor();
+  if (shownController_ != nullptr && shownController_->GetEditorHost() == this) {
+    shownController_->SetEditorHost(nullptr);
+  }
   if (shownController_ != nullptr) {
     const bool attached = std::any_of(views_.begin(), views_.end(), [&](const AttachedView& a) {
       return a.controller == shownController_;
@@ -69,7 +105,10 @@ GridTableView* Grid::shownView() {
   }
   shownView_ = view;
   shownController_ = view != nullptr ? &view->DataController() : nullptr;
-  if (shownController_ != nullptr) shownController_->AddObserver(this);
+  if (shownController_ != nullptr) {
+    shownController_->AddObserver(this);
+    shownController_->SetEditorHost(this);
+  }
   horizontalOffset_ = 0;
   updateLayout();
   return view;
@@ -141,11 +180,15 @@ void Grid::Loaded(const LoadContext& context) {
 
 void Grid::RowsChanged() {
   updateLayout();
+  closeEditorOffRow();
+  placeEditor();
   viewport()->update();
 }
 
 void Grid::FocusChanged() {
   updateScrollBars();
+  closeEditorOffRow();
+  placeEditor();
   viewport()->update();
 }
 
@@ -157,6 +200,9 @@ void Grid::ControllerDestroyed(GridDataController* controller) {
                               [&](const AttachedView& a) { return a.controller == controller; }),
                views_.end());
   if (controller == shownController_) {
+    // The editor's field and view are going away with the controller.
+    editor_.reset();
+    editorColumn_ = editorRow_ = -1;
     shownView_ = nullptr;
     shownController_ = nullptr;
   }
@@ -323,6 +369,7 @@ void Grid::makeFocusedColumnVisible() {
   if (offset != horizontalOffset_) {
     horizontalOffset_ = offset;
     updateScrollBars();
+    placeEditor();
   }
 }
 
@@ -332,6 +379,7 @@ void Grid::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
   shownView();
   updateLayout();
+  placeEditor();
 }
 
 void Grid::changeEvent(QEvent* event) {
@@ -350,6 +398,36 @@ void Grid::focusInEvent(QFocusEvent* event) {
 void Grid::focusOutEvent(QFocusEvent* event) {
   QAbstractScrollArea::focusOutEvent(event);
   viewport()->update();
+  focusLeaving(event->reason());
+}
+
+bool Grid::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusOut && editor_ != nullptr &&
+      (watched == editor_->Widget() || watched == editor_->FocusWidget())) {
+    focusLeaving(static_cast<QFocusEvent*>(event)->reason());
+  }
+  return QAbstractScrollArea::eventFilter(watched, event);
+}
+
+void Grid::focusLeaving(Qt::FocusReason reason) {
+  // The window losing activation (another window, a box, a popup) takes the
+  // focus away only for a while: it comes back with the window.
+  if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return;
+  if (boxesOpen_ > 0 || QApplication::activeModalWidget() != nullptr) return;
+  QWidget* now = QApplication::focusWidget();
+  if (now != nullptr &&
+      (now == this || isAncestorOf(now) || qobject_cast<QMessageBox*>(now->window()) != nullptr)) {
+    return;
+  }
+  GridTableView* view = shownView();
+  if (view == nullptr) return;
+  AcceptEditor();
+  GridDataController& controller = view->DataController();
+  const DataSet* dataSet = controller.GetDataSet();
+  if (view->OptionsData().cancelOnExit && dataSet != nullptr &&
+      dataSet->State() == DataSetState::dsInsert && !dataSet->Modified()) {
+    controller.CancelEdit();
+  }
 }
 
 void Grid::scrollContentsBy(int dx, int dy) {
@@ -360,57 +438,94 @@ void Grid::scrollContentsBy(int dx, int dy) {
   if (GridTableView* view = shownView()) {
     view->DataController().SetTopRow(verticalScrollBar()->value());
   }
+  placeEditor();
   viewport()->update();
 }
 
 void Grid::keyPressEvent(QKeyEvent* event) {
-  GridTableView* view = shownView();
-  if (view == nullptr) {
+  if (shownView() == nullptr) {
     QAbstractScrollArea::keyPressEvent(event);
     return;
   }
-  GridDataController& controller = view->DataController();
-  const bool control = event->modifiers().testFlag(Qt::ControlModifier);
-  switch (event->key()) {
-    case Qt::Key_Up:
-      controller.GotoPrior();
-      break;
-    case Qt::Key_Down:
-      controller.GotoNext();
-      break;
-    case Qt::Key_PageUp:
-      controller.GotoPriorPage();
-      break;
-    case Qt::Key_PageDown:
-      controller.GotoNextPage();
-      break;
-    case Qt::Key_Home:
-      if (control) {
-        controller.GotoFirst();
-      } else {
-        view->FocusFirstColumn();
-      }
-      break;
-    case Qt::Key_End:
-      if (control) {
-        controller.GotoLast();
-      } else {
-        view->FocusLastColumn();
-      }
-      break;
-    case Qt::Key_Left:
-      view->FocusPriorColumn();
-      break;
-    case Qt::Key_Right:
-      view->FocusNextColumn();
-      break;
-    default:
-      QAbstractScrollArea::keyPressEvent(event);
-      return;
+  const KeyAction action = GridTableView::KeyActionFor(event->key(), event->modifiers(),
+                                                       event->text(), editor_ != nullptr);
+  if (!runKeyAction(action, event)) {
+    QAbstractScrollArea::keyPressEvent(event);
+    return;
   }
   event->accept();
+}
+
+bool Grid::editorKey(QKeyEvent* event) {
+  const KeyAction action =
+      GridTableView::KeyActionFor(event->key(), event->modifiers(), event->text(), true);
+  return runKeyAction(action, event);
+}
+
+bool Grid::runKeyAction(KeyAction action, QKeyEvent* event) {
+  GridTableView* view = shownView();
+  if (view == nullptr) return false;
+  GridDataController& controller = view->DataController();
+  switch (action) {
+    case KeyAction::kaNone:
+      return false;
+    case KeyAction::kaIgnore:
+      return true;
+    case KeyAction::kaOpenEditorWithKey:
+      ShowEditor(event);
+      return true;
+    case KeyAction::kaOpenEditor:
+      ShowEditor();
+      return true;
+    case KeyAction::kaCloseEditor:
+      AcceptEditor();
+      return true;
+    case KeyAction::kaDiscardEditor:
+      closeEditor();
+      return true;
+    case KeyAction::kaCancelRecord:
+      controller.CancelEdit();
+      break;
+    case KeyAction::kaPriorRow:
+      controller.GotoPrior();
+      break;
+    case KeyAction::kaNextRow:
+      controller.MoveDown();
+      break;
+    case KeyAction::kaPriorPage:
+      controller.GotoPriorPage();
+      break;
+    case KeyAction::kaNextPage:
+      controller.GotoNextPage();
+      break;
+    case KeyAction::kaFirstRow:
+      controller.GotoFirst();
+      break;
+    case KeyAction::kaLastRow:
+      controller.GotoLast();
+      break;
+    case KeyAction::kaPriorColumn:
+      view->FocusPriorColumn();
+      break;
+    case KeyAction::kaNextColumn:
+      view->FocusNextColumn();
+      break;
+    case KeyAction::kaFirstColumn:
+      view->FocusFirstColumn();
+      break;
+    case KeyAction::kaLastColumn:
+      view->FocusLastColumn();
+      break;
+    case KeyAction::kaInsertRecord:
+      InsertRecord();
+      break;
+    case KeyAction::kaDeleteRecord:
+      DeleteRecord();
+      break;
+  }
   makeFocusedColumnVisible();
   viewport()->update();
+  return true;
 }
 
 void Grid::mousePressEvent(QMouseEvent* event) {
@@ -419,26 +534,205 @@ void Grid::mousePressEvent(QMouseEvent* event) {
     QAbstractScrollArea::mousePressEvent(event);
     return;
   }
-  setFocus(Qt::MouseFocusReason);
+  pressedRow_ = pressedColumn_ = -1;
+  GridDataController& controller = view->DataController();
   const QPoint point = event->position().toPoint();
   const int row = RowAt(point);
+  const int column = ColumnAt(point);
   if (row >= 0) {
-    const int column = ColumnAt(point);
-    if (column >= 0) view->SetFocusedColumn(column);
-    view->DataController().SetFocusedRow(row);
+    // Leaving the row settles its pending change; moving to another column
+    // of the row writes the editor's value. Either may raise, and then the
+    // focus stays where it is.
+    if (row != controller.FocusedRow()) controller.SetFocusedRow(row);
+    if (column >= 0 && column != view->FocusedColumn()) {
+      AcceptEditor();
+      view->SetFocusedColumn(column);
+    }
     makeFocusedColumnVisible();
+    const bool plain = !event->modifiers().testAnyFlags(Qt::ShiftModifier | Qt::ControlModifier);
+    if (plain && column >= 0 && column == view->FocusedColumn()) {
+      pressedRow_ = controller.FocusedRow();
+      pressedColumn_ = column;
+    }
+  }
+  // A click beside the cells leaves an open editor open and with the focus.
+  if (editor_ == nullptr) {
+    setFocus(Qt::MouseFocusReason);
+  } else {
+    editor_->FocusWidget()->setFocus(Qt::MouseFocusReason);
   }
   event->accept();
   viewport()->update();
 }
 
 void Grid::mouseReleaseEvent(QMouseEvent* event) {
-  // The press did the work; the release of that click belongs to the grid.
-  if (event->button() == Qt::LeftButton) {
-    event->accept();
+  if (event->button() != Qt::LeftButton) {
+    QAbstractScrollArea::mouseReleaseEvent(event);
     return;
   }
-  QAbstractScrollArea::mouseReleaseEvent(event);
+  // A plain click opens the editor when released over the cell it focused.
+  const int row = pressedRow_;
+  const int column = pressedColumn_;
+  pressedRow_ = pressedColumn_ = -1;
+  event->accept();
+  GridTableView* view = shownView();
+  if (view == nullptr || row < 0 || editor_ != nullptr ||
+      !view->OptionsBehavior().immediateEditor) {
+    return;
+  }
+  const QPoint point = event->position().toPoint();
+  if (RowAt(point) == row && ColumnAt(point) == column &&
+      view->DataController().FocusedRow() == row && view->FocusedColumn() == column) {
+    ShowEditor();
+  }
+}
+
+// --- Editing ---
+
+bool Grid::ShowEditor(QKeyEvent* firstKey) {
+  if (editor_ != nullptr) return true;
+  GridTableView* view = shownView();
+  if (view == nullptr || !view->CanOpenEditor()) return false;
+  GridDataController& controller = view->DataController();
+  const int column = view->FocusedColumn();
+  const int row = controller.FocusedRow();
+  const Field* field = view->Column(column)->BoundField();
+  controller.MakeFocusedRowVisible();
+  makeFocusedColumnVisible();
+
+  const EditorKind kind = view->ColumnEditorKind(column);
+  std::unique_ptr<CellEditor> editor = editorFactory_
+                                           ? editorFactory_(kind, *field, view->Locale())
+                                           : CreateCellEditor(kind, *field, view->Locale());
+  if (editor == nullptr) return false;
+  editor->BeforeChange = [this, column] {
+    GridTableView* shown = shownView();
+    return shown != nullptr && shown->BeginCellChange(column);
+  };
+  editor->KeyForHost = [this](QKeyEvent* key) { return editorKey(key); };
+  editor->SetValue(controller.RowValue(row, column));
+
+  editor_ = std::move(editor);
+  editorColumn_ = column;
+  editorRow_ = row;
+  QWidget* widget = editor_->Widget();
+  widget->setParent(viewport());
+  widget->installEventFilter(this);
+  if (editor_->FocusWidget() != widget) editor_->FocusWidget()->installEventFilter(this);
+  placeEditor();
+  editor_->FocusWidget()->setFocus(Qt::OtherFocusReason);
+  viewport()->update();
+  if (firstKey != nullptr) editor_->SendFirstKey(firstKey);
+  return true;
+}
+
+void Grid::AcceptEditor() {
+  if (editor_ == nullptr) return;
+  writeEditorValue();
+  closeEditor();
+}
+
+void Grid::DiscardEditor() { closeEditor(); }
+
+void Grid::writeEditorValue() {
+  CellEditor* editor = editor_.get();
+  GridTableView* view = shownView();
+  if (editor == nullptr || view == nullptr || !editor->Modified()) return;
+  const GridColumn* column = view->Column(editorColumn_);
+  Field* field = column != nullptr ? column->BoundField() : nullptr;
+  if (field == nullptr) return;
+  try {
+    const Value value = editor->EditValue();
+    // The change began the edit state; should something have ended it since,
+    // the field is asked again, and a refusal leaves the record alone.
+    if (!view->DataController().Editing() && !view->BeginCellChange(editorColumn_)) return;
+    field->SetValue(value);
+  } catch (...) {
+    if (editor_.get() == editor) editor->SetErrorMark(true);
+    throw;
+  }
+  if (editor_.get() == editor) editor->SetErrorMark(false);
+}
+
+void Grid::closeEditor() {
+  if (editor_ == nullptr) return;
+  std::unique_ptr<CellEditor> editor = std::move(editor_);
+  editorColumn_ = editorRow_ = -1;
+  QWidget* widget = editor->Widget();
+  // The editor has the focus, or will get it back when its window is active
+  // again (a box the grid showed took it for a while).
+  auto holds = [widget](const QWidget* focus) {
+    return focus != nullptr && (focus == widget || widget->isAncestorOf(focus));
+  };
+  const bool hadFocus = holds(QApplication::focusWidget()) || holds(window()->focusWidget());
+  widget->removeEventFilter(this);
+  editor->FocusWidget()->removeEventFilter(this);
+  // The grid takes the focus before the editor's widget goes, so that the
+  // focus never wanders outside the grid on the way.
+  if (hadFocus) setFocus(Qt::OtherFocusReason);
+  widget->hide();
+  widget->setParent(nullptr);
+  (new RetiredEditor(std::move(editor)))->deleteLater();
+  viewport()->update();
+}
+
+void Grid::closeEditorOffRow() {
+  if (editor_ == nullptr) return;
+  const GridTableView* view = ActiveView();
+  if (view == nullptr || view->DataController().FocusedRow() != editorRow_) closeEditor();
+}
+
+void Grid::placeEditor() {
+  if (editor_ == nullptr) return;
+  const GridTableView* view = ActiveView();
+  if (view == nullptr) return;
+  const GridDataController& controller = view->DataController();
+  QRect rect = CellRect(controller.FocusedRow(), editorColumn_);
+  if (rect.isEmpty()) {
+    // Out of view: parked below the rows rather than hidden, so that it keeps
+    // the input focus while the rows scroll.
+    const int left = IndicatorWidth() + std::max(columnContentLeft(editorColumn_), 0);
+    rect = QRect(left - horizontalOffset_, viewport()->height() + RowHeight(),
+                 std::max(ColumnWidth(editorColumn_), 1), RowHeight());
+  }
+  QWidget* widget = editor_->Widget();
+  widget->setGeometry(rect.adjusted(0, 0, -1, -1));
+  if (!widget->isVisible()) widget->show();
+}
+
+void Grid::InsertRecord() {
+  GridTableView* view = shownView();
+  if (view == nullptr || !view->CanInsert()) return;
+  view->DataController().InsertRecord();
+  setFocus(Qt::OtherFocusReason);
+  makeFocusedColumnVisible();
+  viewport()->update();
+}
+
+bool Grid::DeleteRecord() {
+  GridTableView* view = shownView();
+  if (view == nullptr || !view->CanDelete()) return false;
+  if (view->OptionsData().deletingConfirmation && !confirmDelete()) return false;
+  // The box ran its own event loop: ask again before touching the table.
+  view = shownView();
+  if (view == nullptr || !view->CanDelete()) return false;
+  view->DataController().DeleteFocusedRecord();
+  viewport()->update();
+  return true;
+}
+
+bool Grid::confirmDelete() {
+  QMessageBox box(QMessageBox::Question, QString::fromUtf8(kConfirmCaption),
+                  QString::fromUtf8(kDeleteRecordText), QMessageBox::Ok | QMessageBox::Cancel,
+                  this);
+  box.setTextFormat(Qt::PlainText);
+  box.setDefaultButton(QMessageBox::Ok);
+  box.setEscapeButton(QMessageBox::Cancel);
+  box.setWindowModality(Qt::ApplicationModal);
+  CountScope open(boxesOpen_);
+  box.exec();
+  // Closing the box any other way than with OK counts as Cancel.
+  return box.clickedButton() != nullptr && box.clickedButton() == box.button(QMessageBox::Ok);
 }
 
 // --- Painting ---
@@ -548,6 +842,9 @@ void Grid::paintRows(QPainter& painter, const GridTableView& view) {
     const bool checkBox = view.ColumnEditorKind(column) == EditorKind::CheckBoxEditor;
     for (int row = first; row < last; ++row) {
       const QRect rect = CellRect(row, column);
+      if (editor_ != nullptr && row == focusedRow && column == editorColumn_) {
+        continue;  // the open editor covers this cell
+      }
       const bool focusedCell =
           row == focusedRow && column == view.FocusedColumn() && view.OptionsSelection().cellSelect;
       const bool selected = row == focusedRow && showSelection && !focusedCell;
