@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -17,6 +18,7 @@
 #include "app/startup.h"
 #include "data/field.h"
 #include "data/table.h"
+#include "grid/grid_table_view.h"
 #include "tests/support/box_watcher.h"
 #include "tests/support/qt_printers.h"
 #include "tools/sample_data.h"
@@ -185,6 +187,22 @@ TEST_F(CloseWithChangesTest, AnUntouchedNewRecordIsDroppedWithoutAsking) {
   EXPECT_TRUE(closed);
   EXPECT_TRUE(boxes.Boxes().empty());
   EXPECT_EQ(StoredRows(), rows);
+}
+
+TEST_F(CloseWithChangesTest, TextTypedIntoTheGridIsSavedOnYes) {
+  BoxWatcher boxes;
+  boxes.Answer({QMessageBox::Yes});
+  RunWith(*app_, [&](Form2& form) {
+    form.grid1TableView1->SetFocusedColumn(1);
+    // The editor opens on the first key; the text is still in it, not yet
+    // in the record, when the window is closed.
+    for (const char key : std::string("Xin")) QTest::keyClick(QApplication::focusWidget(), key);
+    EXPECT_EQ(form.tbl1->State(), DataSetState::dsEdit);
+    form.close();
+  });
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].text, Form2::kSaveChangesText);
+  EXPECT_EQ(StoredName(1), "Xin");
 }
 
 TEST_F(CloseWithChangesTest, TheSessionEndingSavesTheEditedRecordWithoutAsking) {
