@@ -14,72 +14,30 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "data/connection.h"
-#include "data/data_source.h"
+#include "bench/bench_tables.h"
 #include "data/field.h"
-#include "data/table.h"
-#include "grid/grid_column.h"
-#include "grid/grid_data_controller.h"
-#include "tools/sample_data.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-constexpr std::int64_t kRows = 1000000;
-
-// A database of kRows generated records, made once and kept for later runs;
-// every run works on a fresh copy, since the benchmarks change it.
-fs::path BenchFolder() {
-  const char* folder = std::getenv("ROWDESK_BENCH_DIR");
-  return folder != nullptr && *folder != '\0' ? fs::path(folder) : fs::temp_directory_path();
-}
+using rowdesk::bench::OpenView;
 
 const std::string& DatabasePath() {
-  static const std::string path = [] {
-    const fs::path source = BenchFolder() / "rowdesk-bench-1000000.sqlite";
-    if (!fs::exists(source)) rowdesk::CreateSampleDatabase(source.string(), kRows);
-    const fs::path copy = BenchFolder() / "rowdesk-bench-edit-1000000.sqlite";
-    fs::copy_file(source, copy, fs::copy_options::overwrite_existing);
-    return copy.string();
-  }();
+  static const std::string path =
+      rowdesk::bench::SampleDatabaseCopy("rowdesk-bench-edit-1000000.sqlite");
   return path;
 }
 
-// The components the program's window holds for its data, wired the same way.
-struct OpenView {
-  rowdesk::Connection connection;
-  rowdesk::Table table;
-  rowdesk::DataSource source;
-  std::vector<std::unique_ptr<rowdesk::GridColumn>> columns;
-  rowdesk::GridDataController controller;
-
-  OpenView() {
-    connection.SetConnectionString("Provider=SQLite;Data Source=" + DatabasePath());
-    table.SetName("tbl1");
-    table.SetConnection(&connection);
-    table.SetTableName("test");
-    source.SetDataSet(&table);
-    std::vector<rowdesk::GridColumn*> list;
-    for (const char* name : {"ID", "村名", "期初", "期末"}) {
-      columns.push_back(std::make_unique<rowdesk::GridColumn>());
-      columns.back()->SetProperty("DataBinding.FieldName", std::string(name));
-      list.push_back(columns.back().get());
-    }
-    controller.SetColumns(list);
-    controller.SetDataSource(&source);
-    connection.Open();
-    table.Open();
-    controller.SetRowsInView(30);
-  }
-};
-
+// One open view for every benchmark of the run, with 30 rows in view.
 OpenView& View() {
-  static OpenView view;
+  static OpenView& view = []() -> OpenView& {
+    static OpenView made(DatabasePath(), true);
+    made.controller.SetRowsInView(30);
+    return made;
+  }();
   return view;
 }
 

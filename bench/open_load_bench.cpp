@@ -5,30 +5,17 @@
 #include <malloc.h>
 #include <sqlite3.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
-#include "data/connection.h"
-#include "data/data_source.h"
-#include "data/table.h"
-#include "grid/grid_column.h"
-#include "grid/grid_data_controller.h"
-#include "tools/sample_data.h"
+#include "bench/bench_tables.h"
 
 namespace {
 
-constexpr std::int64_t kRows = 1000000;
+using rowdesk::bench::kRows;
+using rowdesk::bench::OpenView;
 
-// A database of kRows generated records, made once and kept for later runs.
-const std::string& DatabasePath() {
-  static const std::string path = [] {
-    const auto file = std::filesystem::temp_directory_path() / "rowdesk-bench-1000000.sqlite";
-    if (!std::filesystem::exists(file)) rowdesk::CreateSampleDatabase(file.string(), kRows);
-    return file.string();
-  }();
-  return path;
-}
+const std::string& DatabasePath() { return rowdesk::bench::SampleDatabasePath(); }
 
 void BM_RawSqliteScan(benchmark::State& state) {
   sqlite3* db = nullptr;
@@ -53,37 +40,11 @@ void BM_RawSqliteScan(benchmark::State& state) {
   sqlite3_close(db);
 }
 
-// The components the program's window holds for its data, wired the same way.
-struct OpenTable {
-  rowdesk::Connection connection;
-  rowdesk::Table table;
-  rowdesk::DataSource source;
-  std::vector<std::unique_ptr<rowdesk::GridColumn>> columns;
-  rowdesk::GridDataController controller;
-
-  OpenTable() {
-    connection.SetConnectionString("Provider=SQLite;Data Source=" + DatabasePath());
-    table.SetName("tbl1");
-    table.SetConnection(&connection);
-    table.SetTableName("test");
-    source.SetDataSet(&table);
-    std::vector<rowdesk::GridColumn*> list;
-    for (const char* name : {"ID", "村名", "期初", "期末"}) {
-      columns.push_back(std::make_unique<rowdesk::GridColumn>());
-      columns.back()->SetProperty("DataBinding.FieldName", std::string(name));
-      list.push_back(columns.back().get());
-    }
-    controller.SetColumns(list);
-    controller.SetDataSource(&source);
-    connection.Open();
-  }
-};
-
 void BM_OpenTableAndLoadView(benchmark::State& state) {
   double bytesPerRow = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    auto open = std::make_unique<OpenTable>();
+    auto open = std::make_unique<OpenView>(DatabasePath());
     malloc_trim(0);
     const std::size_t before = mallinfo2().uordblks;
     state.ResumeTiming();
