@@ -6,10 +6,13 @@
 
 #include "data/data_source.h"
 #include "data/exception.h"
+#include "tests/support/error_of.h"
 #include "tests/support/memory_dataset.h"
 
 namespace rowdesk {
 namespace {
+
+using testing::ErrorOf;
 
 using testing::MemoryDataSet;
 using testing::VillageColumns;
@@ -51,15 +54,6 @@ class DataSetEditTest : public ::testing::Test {
   Field& Opening() { return *table_.FieldByName("期初"); }
   testing::MemoryRecordset& Store() { return *table_.OpenMemoryRecordset(); }
 
-  template <class F>
-  std::string ErrorOf(F&& operation) {
-    try {
-      operation();
-    } catch (const Exception& e) {
-      return std::string(e.ClassName()) + ": " + e.Message();
-    }
-    return "no error";
-  }
 
   Recorder recorder_;
   MemoryDataSet table_;

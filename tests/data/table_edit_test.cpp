@@ -7,6 +7,7 @@
 
 #include "data/connection.h"
 #include "data/exception.h"
+#include "tests/support/error_of.h"
 #include "data/field.h"
 #include "data/table.h"
 #include "tests/data/sqlite_test_support.h"
@@ -14,6 +15,8 @@
 
 namespace rowdesk {
 namespace {
+
+using testing::ErrorOf;
 
 using testing::RunSql;
 using testing::TempDir;
@@ -53,15 +56,6 @@ class TableEditTest : public ::testing::Test {
   Field& Name() { return *table_.FieldByName("村名"); }
   std::string StoredName(int id) const {
     return Scalar(path_, "SELECT 村名 FROM test WHERE ID = " + std::to_string(id));
-  }
-  template <class F>
-  std::string ErrorOf(F&& operation) {
-    try {
-      operation();
-    } catch (const Exception& e) {
-      return std::string(e.ClassName()) + ": " + e.Message();
-    }
-    return "no error";
   }
 
   TempDir dir_;
