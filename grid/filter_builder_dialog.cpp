@@ -5,7 +5,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <vector>
@@ -353,9 +355,24 @@ FilterBuilderDialog::FilterBuilderDialog(const GridTableView& view, const Filter
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   layout->addWidget(buttons);
 
-  // Room for a few conditions side by side with their values, in any font.
+  // Room for the tree as it opens (at least for a few conditions with
+  // their values), in any font, but never more than most of the screen:
+  // beyond that the tree scrolls.
+  tree->ensurePolished();
   const QFontMetrics metrics = fontMetrics();
-  resize(metrics.averageCharWidth() * 100, metrics.height() * 24);
+  const QSize treeSize = tree->sizeHint();
+  const QMargins margins = layout->contentsMargins();
+  int width = std::max(metrics.averageCharWidth() * 100,
+                       treeSize.width() + 2 * scroll_->frameWidth() +
+                           scroll_->verticalScrollBar()->sizeHint().width() + margins.left() +
+                           margins.right());
+  // Below the tree: the filter text, the error line and the buttons.
+  int height = std::max(metrics.height() * 16, treeSize.height() + metrics.height() * 7);
+  if (const QScreen* shown = screen()) {
+    width = std::min(width, shown->availableGeometry().width() * 9 / 10);
+    height = std::min(height, shown->availableGeometry().height() * 8 / 10);
+  }
+  resize(width, height);
   Changed();
 }
 

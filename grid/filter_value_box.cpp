@@ -145,6 +145,12 @@ void FilterValueBox::SetValue(const Value& value) {
                                    : QString::fromStdString(ToText(value)));
     shownText_ = line_->text();
   }
+  // The cell editors select what they show, for typing over it; in a dialog
+  // of several values none stands out, and the text starts at its beginning.
+  if (QLineEdit* line = AsLine(FocusWidget())) {
+    line->deselect();
+    line->home(false);
+  }
   shown_ = true;
   shownValue_ = value;
 }
