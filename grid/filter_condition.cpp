@@ -49,6 +49,27 @@ std::vector<int> FilterGroup::Columns() const {
   return columns;
 }
 
+void FilterGroup::RenumberColumns(const std::vector<int>& newIndexOf) {
+  std::vector<FilterItem> kept;
+  for (FilterItem& item : items) {
+    if (item.column < 0 || static_cast<std::size_t>(item.column) >= newIndexOf.size()) continue;
+    item.column = newIndexOf[static_cast<std::size_t>(item.column)];
+    if (item.column >= 0) kept.push_back(std::move(item));
+  }
+  items = std::move(kept);
+  std::vector<FilterGroup> keptGroups;
+  for (FilterGroup& group : groups) {
+    group.RenumberColumns(newIndexOf);
+    if (!group.Empty()) keptGroups.push_back(std::move(group));
+  }
+  groups = std::move(keptGroups);
+}
+
+void FilterGroup::SetColumn(int column) {
+  for (FilterItem& item : items) item.column = column;
+  for (FilterGroup& group : groups) group.SetColumn(column);
+}
+
 // --- Text ---
 
 const char* FilterOperatorText(FilterOperator op) {
@@ -277,6 +298,7 @@ struct FilterMatcher::Node {
     FilterOperator op = FilterOperator::Equal;
     Value value;
     Encoded encoded;
+    std::string pattern;  // Like, NotLike: the pattern as text
     // InList: the stored forms of the listed values that fit, and the others.
     // textViews point into the nodes of `texts`, which keep their place when
     // the set (or the condition) is moved.
@@ -326,9 +348,9 @@ bool FilterMatcher::Node::Condition::MatchesValue(const Value& v) const {
     case FilterOperator::NonBlank:
       return !blank;
     case FilterOperator::Like:
-      return !IsNull(v) && MatchesLikePattern(ToText(v), ToText(value));
+      return !IsNull(v) && MatchesLikePattern(ToText(v), pattern);
     case FilterOperator::NotLike:
-      return !IsNull(v) && !MatchesLikePattern(ToText(v), ToText(value));
+      return !IsNull(v) && !MatchesLikePattern(ToText(v), pattern);
     case FilterOperator::InList:
       if (IsNull(v)) return listsNull;
       for (const Value& listed : otherValues) {
@@ -353,7 +375,6 @@ bool FilterMatcher::Node::Condition::Matches(std::uint32_t record) const {
       return storage != Storage::Text || !column->TextAt(record).empty();
     case FilterOperator::Like:
     case FilterOperator::NotLike: {
-      const std::string pattern = ToText(value);
       const bool like = storage == Storage::Text
                             ? MatchesLikePattern(column->TextAt(record), pattern)
                             : MatchesLikePattern(ToText(column->Get(record)), pattern);
@@ -398,6 +419,7 @@ FilterMatcher::FilterMatcher(const FilterGroup& filter, std::vector<const ValueC
         Node::Condition c;
         c.op = item.op;
         c.value = item.value;
+        c.pattern = ToText(item.value);
         if (item.column >= 0 && static_cast<std::size_t>(item.column) < columns.size()) {
           c.column = columns[static_cast<std::size_t>(item.column)];
         }

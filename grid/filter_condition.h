@@ -59,6 +59,12 @@ struct FilterGroup {
   FilterGroup Without(int column) const;
   // The columns the filter refers to, each once, in first-use order.
   std::vector<int> Columns() const;
+  // Renames the columns after the view's columns moved or went: an item on
+  // column c is put on newIndexOf[c]; items on a column that maps to -1 (or
+  // lies outside newIndexOf) are dropped, and groups left empty with them.
+  void RenumberColumns(const std::vector<int>& newIndexOf);
+  // Puts every item, here and nested, on `column`.
+  void SetColumn(int column);
 
   friend bool operator==(const FilterGroup&, const FilterGroup&) = default;
 };

@@ -1,6 +1,7 @@
 #include "grid/grid_data_controller.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "data/data_source.h"
@@ -96,7 +97,7 @@ void GridDataController::SetColumns(std::vector<GridColumn*> columns) {
     LoadRecords();
   } else {
     ClearRecords();
-    RebuildRows();
+    ArrangeRows();
     NotifyRowsChanged();
   }
 }
@@ -121,10 +122,14 @@ std::size_t GridDataController::MemoryBytes() const {
     bytes += static_cast<std::size_t>(rows_.Count()) * sizeof(std::uint32_t) +
              static_cast<std::size_t>(recordCount_) * sizeof(std::int32_t);
   }
+  bytes += arranged_.capacity() * sizeof(std::uint32_t) +
+           static_cast<std::size_t>(groups_.Count()) * sizeof(GroupTree::Node);
   return bytes;
 }
 
 void GridDataController::ApplyRowOrder(std::vector<std::uint32_t> recordOfRow) {
+  groups_.Clear();
+  arranged_.clear();
   rows_.AssignOrder(std::move(recordOfRow), recordCount_);
   if (newRow_ >= 0) {
     // The new record stands before the record it was inserted at.
@@ -142,6 +147,7 @@ void GridDataController::ApplyRowOrder(std::vector<std::uint32_t> recordOfRow) {
 
 Value GridDataController::RowValue(int row, int column) const {
   if (row < 0 || row >= RowCount()) return Value{};
+  if (GroupOfRow(row) >= 0) return Value{};
   if (row == focusedRow_ && Editing()) {
     // The focused row is the table's current record: show what is being entered.
     if (column < 0 || static_cast<std::size_t>(column) >= columns_.size()) return Value{};
@@ -164,34 +170,46 @@ void GridDataController::SetFocusedRow(int row) {
   }
   {
     // The new row is always the focused one, so the target is a stored
-    // record; the patches of a post keep targetRecord_ on it.
-    targetRecord_ = RecordOfRow(row);
-    ResetScope target(targetRecord_);
+    // record or a group; the patches of a post keep targetRecord_ on the
+    // record, and a group is found again by its values.
+    const RowKey target = KeyOfRow(row);
+    targetRecord_ = target.record;
+    ResetScope tracked(targetRecord_);
     BeforeFocusedRowChange();
     if (RowCount() == 0) return;
-    const int targetRow = RowOfRecord(targetRecord_);
+    RowKey followed = target;
+    followed.record = targetRecord_;
+    const int targetRow = RowOfKey(followed);
     row = targetRow >= 0 ? targetRow : std::clamp(row, 0, RowCount() - 1);
   }
   if (row == focusedRow_) {
     MakeFocusedRowVisible();
     return;
   }
-  DataSet* dataSet = GetDataSet();
-  if (dataSet != nullptr && dataSet->Active() && tableCurrentRecord_ >= 0) {
-    // Stored-record indexes follow the table's order, so the distance between
-    // two stored records is the distance the table has to move, whatever the
-    // rows' order on screen.
-    const int distance = RecordOfRow(row) - tableCurrentRecord_;
-    if (distance != 0) {
-      FlagScope locating(locating_);
-      const int moved = dataSet->MoveBy(distance);
-      tableCurrentRecord_ = std::clamp(tableCurrentRecord_ + moved, -1, recordCount_ - 1);
-    }
+  const int record = RecordOfRow(row);
+  if (record >= 0 && MoveTableTo(record)) {
     // The focus follows where the table really went (a move may stop short).
     const int tableRow = RowOfRecord(tableCurrentRecord_);
     if (tableRow >= 0) row = tableRow;
   }
   FocusRowQuietly(row);
+}
+
+bool GridDataController::MoveTableTo(int record) {
+  DataSet* dataSet = GetDataSet();
+  if (dataSet == nullptr || !dataSet->Active() || tableCurrentRecord_ < 0 || record < 0) {
+    return false;
+  }
+  // Stored-record indexes follow the table's order, so the distance between
+  // two stored records is the distance the table has to move, whatever the
+  // rows' order on screen.
+  const int distance = record - tableCurrentRecord_;
+  if (distance != 0) {
+    FlagScope locating(locating_);
+    const int moved = dataSet->MoveBy(distance);
+    tableCurrentRecord_ = std::clamp(tableCurrentRecord_ + moved, -1, recordCount_ - 1);
+  }
+  return true;
 }
 
 void GridDataController::MoveDown() {
@@ -223,6 +241,7 @@ bool GridDataController::BeginFieldChange(const Field* field) {
   if (field->GetDataSet() != dataSet || !dataSet->CanModify() || !field->CanModify()) return false;
   if (IsEditState(dataSet->State())) return true;
   if (!dataSource_->AutoEdit() || RowCount() == 0) return false;
+  if (GroupOfRow(focusedRow_) >= 0) return false;  // a group row has no fields
   dataSet->Edit();
   return IsEditState(dataSet->State());
 }
@@ -257,6 +276,8 @@ void GridDataController::DeleteFocusedRecord() {
     dataSet->Cancel();
     return;
   }
+  // A group row stands for no one record: nothing to delete.
+  if (GroupOfRow(focusedRow_) >= 0) return;
   const int row = focusedRow_;
   dataSet->Delete();
   // The patch focused the table's new current record. In the table's order
@@ -269,6 +290,7 @@ void GridDataController::DeleteFocusedRecord() {
 void GridDataController::EditFocused() {
   DataSet* dataSet = GetDataSet();
   if (dataSet == nullptr || !dataSet->Active() || RowCount() == 0) return;
+  if (GroupOfRow(focusedRow_) >= 0) return;
   dataSet->Edit();
 }
 
@@ -351,6 +373,11 @@ void GridDataController::ReadCurrentInto(int record, bool insert) {
     if (insert) {
       values->Insert(static_cast<std::size_t>(record), value);
     } else {
+      // Ranks stay right for a column whose value did not change.
+      if (ranks_.Known(static_cast<int>(c)) &&
+          CompareValues(values->Get(static_cast<std::size_t>(record)), value) != 0) {
+        ranks_.Invalidate(static_cast<int>(c));
+      }
       values->Set(static_cast<std::size_t>(record), value);
     }
   }
@@ -367,6 +394,15 @@ void GridDataController::RecordUpdated(int position) {
   }
   ReadCurrentInto(position, false);
   tableCurrentRecord_ = position;
+  if (Arranged()) {
+    // The record may belong elsewhere now: the rows are arranged again, the
+    // record keeping a row and the focus.
+    KeepShown(position);
+    ArrangeRows();
+    FocusAfterArranging(RowKey{position, {}});
+    NotifyRowsChanged();
+    return;
+  }
   FocusRowQuietly(RowOfRecord(position));
   NotifyContentChanged();
 }
@@ -387,6 +423,18 @@ void GridDataController::RecordInserted(int position) {
   if (place < 0) place = rows_.Count();
   ReadCurrentInto(position, true);
   ++recordCount_;
+  ranks_.InvalidateAll();
+  for (std::uint32_t& kept : kept_) kept += kept >= static_cast<std::uint32_t>(position) ? 1 : 0;
+  if (Arranged()) {
+    // The new record takes its place in the arrangement and keeps a row.
+    ShiftForInsert(targetRecord_, position);
+    KeepShown(position);
+    tableCurrentRecord_ = position;
+    ArrangeRows();
+    FocusAfterArranging(RowKey{position, {}});
+    NotifyRowsChanged();
+    return;
+  }
   rows_.InsertRecord(position, place);
   ShiftForInsert(targetRecord_, position);
   tableCurrentRecord_ = position;
@@ -410,9 +458,19 @@ void GridDataController::RecordDeleted(int position) {
     if (values != nullptr) values->Erase(static_cast<std::size_t>(position));
   }
   --recordCount_;
-  rows_.EraseRecord(position);
+  ranks_.EraseRecord(static_cast<std::uint32_t>(position));
+  const auto erased = static_cast<std::uint32_t>(position);
+  kept_.erase(std::remove(kept_.begin(), kept_.end(), erased), kept_.end());
+  for (std::uint32_t& kept : kept_) kept -= kept > erased ? 1 : 0;
   ShiftForErase(targetRecord_, position);
   tableCurrentRecord_ = recordCount_ == 0 ? -1 : std::clamp(dataSet->RecNo(), 0, recordCount_ - 1);
+  if (Arranged()) {
+    ArrangeRows();
+    FocusAfterArranging(RowKey{tableCurrentRecord_, {}});
+    NotifyRowsChanged();
+    return;
+  }
+  rows_.EraseRecord(position);
   int row = RowOfRecord(tableCurrentRecord_);
   if (row < 0 && RowCount() > 0) row = std::clamp(oldRow, 0, RowCount() - 1);
   focusedRow_ = RowCount() > 0 ? row : -1;
@@ -543,7 +601,7 @@ void GridDataController::ActiveChanged() {
   // The data set's fields are gone or about to go: forget them first.
   UnbindColumns();
   ClearRecords();
-  RebuildRows();
+  ArrangeRows();
   topRow_ = 0;
   seenState_ = State();
   NotifyRowsChanged();
@@ -594,6 +652,10 @@ void GridDataController::UnbindColumns() {
 void GridDataController::ClearRecords() {
   values_.clear();
   values_.resize(columns_.size());
+  ranks_.Reset(columns_.size());
+  groups_.Clear();
+  arranged_.clear();
+  kept_.clear();
   recordCount_ = 0;
   tableCurrentRecord_ = -1;
   focusedRow_ = -1;
@@ -606,10 +668,13 @@ void GridDataController::ClearRecords() {
 // table while reading propagates after the storage has been emptied and the
 // table's notifications released.
 void GridDataController::LoadRecords() {
+  // A focused group row keeps the focus when its group is still there.
+  RowKey focused;
+  if (GroupOfRow(focusedRow_) >= 0) focused = KeyOfRow(focusedRow_);
   ClearRecords();
   DataSet* dataSet = GetDataSet();
   if (dataSet == nullptr || !dataSet->Active()) {
-    RebuildRows();
+    ArrangeRows();
     NotifyRowsChanged();
     return;
   }
@@ -678,19 +743,17 @@ void GridDataController::LoadRecords() {
     } catch (...) {
       ClearRecords();
       dataSet->EnableControls();
-      RebuildRows();
+      ArrangeRows();
       topRow_ = 0;
       NotifyRowsChanged();
       throw;
     }
   }
 
-  RebuildRows();
+  ArrangeRows();
   seenState_ = dataSet->State();
-  const int row = rows_.RowOfRecord(tableCurrentRecord_);
-  focusedRow_ = row >= 0 ? row : (RowCount() > 0 ? 0 : -1);
-  topRow_ = std::clamp(topRow_, 0, MaxTopRow());
-  MakeFocusedRowVisible();
+  if (focused.groupPath.empty()) focused.record = tableCurrentRecord_;
+  FocusAfterArranging(focused);
   NotifyRowsChanged();
 }
 
@@ -702,15 +765,295 @@ void GridDataController::CancelPendingEdit(DataSet& dataSet) {
   dataSet.Cancel();
 }
 
-void GridDataController::RebuildRows() {
-  // The table's order. Sorting, grouping and filtering will order the rows
-  // here, from the stored records, without touching them.
-  rows_.AssignIdentity(recordCount_);
+// --- Arrangement ---
+
+void GridDataController::SetArrangement(RowArrangementSpec arrangement) {
+  std::vector<int> oldGroupColumns, newGroupColumns;
+  for (const ArrangementKey& key : arrangement_.groups) oldGroupColumns.push_back(key.column);
+  for (const ArrangementKey& key : arrangement.groups) newGroupColumns.push_back(key.column);
+  if (oldGroupColumns != newGroupColumns) collapsed_.clear();
+  const RowKey focused = KeyOfRow(focusedRow_);
+  arrangement_ = std::move(arrangement);
+  kept_.clear();
+  ArrangeRows();
+  RowKey wanted = focused;
+  if (wanted.record < 0 && wanted.groupPath.empty()) wanted.record = tableCurrentRecord_;
+  FocusAfterArranging(wanted);
+  NotifyRowsChanged();
+}
+
+void GridDataController::MoveColumn(int from, int to) {
+  const int count = static_cast<int>(columns_.size());
+  if (from < 0 || to < 0 || from >= count || to >= count || from == to) return;
+  auto rotate = [&](auto& list) {
+    auto first = list.begin();
+    if (from < to) {
+      std::rotate(first + from, first + from + 1, first + to + 1);
+    } else {
+      std::rotate(first + to, first + from, first + from + 1);
+    }
+  };
+  rotate(columns_);
+  if (values_.size() == columns_.size()) rotate(values_);
+  ranks_.MoveColumn(from, to);
+  // Where each column now stands.
+  std::vector<int> newIndexOf(static_cast<std::size_t>(count));
+  for (int c = 0; c < count; ++c) {
+    int index = c;
+    if (c == from) {
+      index = to;
+    } else if (from < to && c > from && c <= to) {
+      index = c - 1;
+    } else if (to < from && c >= to && c < from) {
+      index = c + 1;
+    }
+    newIndexOf[static_cast<std::size_t>(c)] = index;
+  }
+  arrangement_.RenumberColumns(newIndexOf);
+}
+
+std::vector<std::uint32_t> GridDataController::DistinctValueRecords(int column) const {
+  if (column < 0 || static_cast<std::size_t>(column) >= columns_.size()) return {};
+  const auto count = static_cast<std::uint32_t>(recordCount_);
+  const ColumnRankCache::Ranks& ranks = ranks_.Get(column, ColumnValues(column), count);
+  std::vector<std::uint32_t> first(ranks.distinct, UINT32_MAX);
+  for (std::uint32_t record = 0; record < count; ++record) {
+    std::uint32_t& slot = first[ranks.ranks[record]];
+    if (slot == UINT32_MAX) slot = record;
+  }
+  first.erase(std::remove(first.begin(), first.end(), UINT32_MAX), first.end());
+  return first;
+}
+
+void GridDataController::ArrangeRows() {
+  groups_.Clear();
+  arranged_.clear();
+  if (recordCount_ == 0 || arrangement_.Identity()) {
+    rows_.AssignIdentity(recordCount_);
+    return;
+  }
+  const auto count = static_cast<std::uint32_t>(recordCount_);
+  const auto columnCount = static_cast<int>(columns_.size());
+  auto valid = [&](const ArrangementKey& key) {
+    return key.column >= 0 && key.column < columnCount;
+  };
+
+  std::vector<RankedColumnKey> keys;
+  std::vector<const std::vector<std::uint32_t>*> levelRanks;
+  for (const ArrangementKey& key : arrangement_.groups) {
+    if (!valid(key)) continue;
+    const ColumnRankCache::Ranks& ranks = ranks_.Get(key.column, ColumnValues(key.column), count);
+    keys.push_back({&ranks, key.descending});
+    levelRanks.push_back(&ranks.ranks);
+  }
+  for (const ArrangementKey& key : arrangement_.sorts) {
+    if (!valid(key)) continue;
+    keys.push_back({&ranks_.Get(key.column, ColumnValues(key.column), count), key.descending});
+  }
+  std::optional<FilterMatcher> matcher;
+  if (!arrangement_.filter.Empty()) {
+    std::vector<const ValueColumn*> columns;
+    for (int c = 0; c < columnCount; ++c) columns.push_back(ColumnValues(c));
+    matcher.emplace(arrangement_.filter, std::move(columns));
+  }
+  std::vector<std::uint32_t> records =
+      ArrangeRecords(count, matcher ? &*matcher : nullptr, kept_, keys);
+  if (levelRanks.empty()) {
+    rows_.AssignOrder(std::move(records), recordCount_);
+    return;
+  }
+  arranged_ = std::move(records);
+  groups_.Build(arranged_, levelRanks);
+  ApplyCollapsedGroups();
+  rows_.AssignRows(groups_.Rows(arranged_), recordCount_, groups_.Count());
+}
+
+void GridDataController::LayOutGroupRows() {
+  rows_.AssignRows(groups_.Rows(arranged_), recordCount_, groups_.Count());
+}
+
+namespace {
+
+// Orders grouping-value paths as CompareValues orders their values, outer first.
+int ComparePaths(const std::vector<Value>& a, const std::vector<Value>& b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    const int order = CompareValues(a[i], b[i]);
+    if (order != 0) return order;
+  }
+  return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+}  // namespace
+
+void GridDataController::ApplyCollapsedGroups() {
+  if (collapsed_.empty() || groups_.Count() == 0) return;
+  std::vector<std::vector<Value>> sorted = collapsed_;
+  std::sort(sorted.begin(), sorted.end(),
+            [](const auto& a, const auto& b) { return ComparePaths(a, b) < 0; });
+  // Each group's path is its parent's path and its own value: walk the
+  // groups in order, keeping the path of the current branch.
+  std::vector<Value> path;
+  for (int group = 0; group < groups_.Count(); ++group) {
+    path.resize(groups_.At(group).level);
+    path.push_back(GroupValue(group));
+    if (std::binary_search(sorted.begin(), sorted.end(), path,
+                           [](const auto& a, const auto& b) { return ComparePaths(a, b) < 0; })) {
+      groups_.SetExpanded(group, false);
+    }
+  }
+}
+
+Value GridDataController::GroupValue(int group) const {
+  if (group < 0 || group >= groups_.Count()) return Value{};
+  const int level = groups_.At(group).level;
+  if (static_cast<std::size_t>(level) >= arrangement_.groups.size()) return Value{};
+  return GetValue(static_cast<int>(groups_.FirstRecord(group, arranged_)),
+                  arrangement_.groups[static_cast<std::size_t>(level)].column);
+}
+
+std::vector<Value> GridDataController::GroupPath(int group) const {
+  std::vector<Value> path;
+  for (int g = group; g >= 0; g = groups_.At(g).parent) path.push_back(GroupValue(g));
+  std::reverse(path.begin(), path.end());
+  return path;
+}
+
+int GridDataController::FindGroup(const std::vector<Value>& path) const {
+  if (path.empty() || static_cast<int>(path.size()) > groups_.Levels()) return -1;
+  // Siblings follow each other by their subtreeEnd; a group's first child
+  // follows it.
+  int group = 0;
+  int end = groups_.Count();
+  for (std::size_t level = 0; level < path.size(); ++level) {
+    while (group < end && CompareValues(GroupValue(group), path[level]) != 0) {
+      group = static_cast<int>(groups_.At(group).subtreeEnd);
+    }
+    if (group >= end) return -1;
+    if (level + 1 == path.size()) return group;
+    end = static_cast<int>(groups_.At(group).subtreeEnd);
+    ++group;
+  }
+  return -1;
+}
+
+int GridDataController::CollapsedRowOfRecord(int record) const {
+  if (groups_.Count() == 0 || record < 0) return -1;
+  const auto it = std::find(arranged_.begin(), arranged_.end(), static_cast<std::uint32_t>(record));
+  if (it == arranged_.end()) return -1;
+  const int leaf = groups_.LeafAt(static_cast<std::uint32_t>(it - arranged_.begin()));
+  const int collapsed = leaf >= 0 ? groups_.OutermostCollapsed(leaf) : -1;
+  return collapsed >= 0 ? ShownRow(rows_.RowOfGroup(collapsed)) : -1;
+}
+
+GridDataController::RowKey GridDataController::KeyOfRow(int row) const {
+  RowKey key;
+  const int group = GroupOfRow(row);
+  if (group >= 0) {
+    key.groupPath = GroupPath(group);
+  } else {
+    key.record = RecordOfRow(row);
+  }
+  return key;
+}
+
+int GridDataController::RowOfKey(const RowKey& key) const {
+  if (!key.groupPath.empty()) {
+    const int group = FindGroup(key.groupPath);
+    if (group < 0) return -1;
+    const int row = rows_.RowOfGroup(group);
+    if (row >= 0) return ShownRow(row);
+    const int collapsed = groups_.OutermostCollapsed(group);
+    return collapsed >= 0 ? ShownRow(rows_.RowOfGroup(collapsed)) : -1;
+  }
+  if (key.record < 0) return -1;
+  const int row = RowOfRecord(key.record);
+  return row >= 0 ? row : CollapsedRowOfRecord(key.record);
+}
+
+void GridDataController::FocusAfterArranging(const RowKey& wanted) {
+  if (newRow_ >= 0) {
+    // The new record stands before the record it was inserted at.
+    const int before = rows_.RowOfRecord(tableCurrentRecord_);
+    newRow_ = before >= 0 ? before : rows_.Count();
+    focusedRow_ = newRow_;
+  } else {
+    int row = RowOfKey(wanted);
+    if (row < 0) row = RowOfKey(RowKey{tableCurrentRecord_, {}});
+    if (row < 0 && RowCount() > 0) row = 0;
+    focusedRow_ = RowCount() > 0 ? row : -1;
+    // A data row takes the table with it; a group row leaves it alone.
+    const int record = RecordOfRow(focusedRow_);
+    const DataSet* dataSet = GetDataSet();
+    if (record >= 0 && record != tableCurrentRecord_ && dataSet != nullptr &&
+        dataSet->State() == DataSetState::dsBrowse && MoveTableTo(record)) {
+      const int tableRow = RowOfRecord(tableCurrentRecord_);
+      if (tableRow >= 0) focusedRow_ = tableRow;
+    }
+  }
+  topRow_ = std::clamp(topRow_, 0, MaxTopRow());
+  MakeFocusedRowVisible();
+}
+
+void GridDataController::KeepShown(int record) {
+  const auto kept = static_cast<std::uint32_t>(record);
+  const auto it = std::lower_bound(kept_.begin(), kept_.end(), kept);
+  if (it == kept_.end() || *it != kept) kept_.insert(it, kept);
+}
+
+// --- Row kinds and groups ---
+
+int GridDataController::GroupLevelOfRow(int row) const {
+  if (row < 0 || row >= RowCount()) return -1;
+  const int group = GroupOfRow(row);
+  return group >= 0 ? groups_.At(group).level : groups_.Levels();
+}
+
+Value GridDataController::GroupValueOfRow(int row) const { return GroupValue(GroupOfRow(row)); }
+
+int GridDataController::GroupColumnOfRow(int row) const {
+  const int group = GroupOfRow(row);
+  if (group < 0) return -1;
+  const auto level = static_cast<std::size_t>(groups_.At(group).level);
+  return level < arrangement_.groups.size() ? arrangement_.groups[level].column : -1;
+}
+
+int GridDataController::GroupRecordCountOfRow(int row) const {
+  const int group = GroupOfRow(row);
+  if (group < 0) return 0;
+  return static_cast<int>(groups_.At(group).end - groups_.At(group).begin);
+}
+
+bool GridDataController::RowExpanded(int row) const {
+  const int group = GroupOfRow(row);
+  return group >= 0 && groups_.At(group).expanded;
+}
+
+void GridDataController::SetRowExpanded(int row, bool expanded) {
+  int group = GroupOfRow(row);
+  if (group < 0 || groups_.At(group).expanded == expanded) return;
+  const std::vector<Value> path = GroupPath(group);
+  // Rows about to hide may hold a pending change: settle it first (a post
+  // arranges the rows again, so the group is looked up anew).
+  EndEdit();
+  group = FindGroup(path);
+  if (group < 0 || groups_.At(group).expanded == expanded) return;
+  const RowKey focused = KeyOfRow(focusedRow_);
+  groups_.SetExpanded(group, expanded);
+  const auto known = std::find_if(collapsed_.begin(), collapsed_.end(),
+                                  [&](const auto& p) { return ComparePaths(p, path) == 0; });
+  if (expanded && known != collapsed_.end()) collapsed_.erase(known);
+  if (!expanded && known == collapsed_.end()) collapsed_.push_back(path);
+  LayOutGroupRows();
+  FocusAfterArranging(focused);
+  NotifyRowsChanged();
 }
 
 void GridDataController::SyncFocusWithTable() {
   if (RowCount() == 0 || newRow_ >= 0) return;
-  FocusRowQuietly(RowOfRecord(tableCurrentRecord_));
+  // A record inside a collapsed group is stood for by that group's row; one
+  // without a row (filtered out) leaves the focus where it is.
+  FocusRowQuietly(RowOfKey(RowKey{tableCurrentRecord_, {}}));
 }
 
 void GridDataController::FocusRowQuietly(int row) {

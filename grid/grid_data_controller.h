@@ -1,8 +1,10 @@
 // GridDataController: the view's link to its data source and its own copy of
 // the table's records. It holds one compact value column per view column,
-// the rows shown (a separate list mapping rows to records), the focused row,
-// the table's current record as a stored-record index, the rows in view, and
-// the edit cycle: the new row of a record being inserted, settling a pending
+// the rows shown (a separate list mapping rows to records or groups), the
+// arrangement of the rows (sorting, grouping and the row filter, worked out
+// from the stored records, never from the table), the focused row, the
+// table's current record as a stored-record index, the rows in view, and the
+// edit cycle: the new row of a record being inserted, settling a pending
 // change before the focus leaves its row, and keeping the stored records in
 // step with each posted or deleted record without re-reading the table.
 // Plain C++: no widgets; the widget listens through Observer and lends the
@@ -18,8 +20,13 @@
 #include "data/value.h"
 #include "data/value_column.h"
 #include "grid/grid_row_list.h"
+#include "grid/row_arrangement.h"
 
 namespace rowdesk {
+
+// What a row stands for: one stored record (or the record being inserted),
+// or a group of records with the same grouping values.
+enum class RowKind { Data, Group };
 
 class DataSet;
 class DataSource;
@@ -28,6 +35,8 @@ class GridColumn;
 
 class GridDataController : public DataLink {
  public:
+  using RowKind = rowdesk::RowKind;
+
   // Told about every change a view's widget must show.
   class Observer {
    public:
@@ -83,44 +92,92 @@ class GridDataController : public DataLink {
   std::size_t MemoryBytes() const;
 
   // --- Rows (what the view shows, in view order) ---
-  // While the data set inserts, the rows include the new row: it stands for
-  // the record being entered, which is not stored until it is posted.
+  // The rows are the stored records that meet the row filter, ordered by the
+  // grouping and sort columns; with grouping, each group has a group row
+  // before its rows. While the data set inserts, the rows include the new
+  // row: it stands for the record being entered, which is not stored until
+  // it is posted.
   int RowCount() const { return rows_.Count() + (newRow_ >= 0 ? 1 : 0); }
-  // The stored record of a row (row in [0, RowCount())); -1 for the new row.
+  // The stored record of a row (row in [0, RowCount())); -1 for the new row
+  // and for a group row.
   int RecordOfRow(int row) const {
-    if (newRow_ >= 0) {
-      if (row == newRow_) return -1;
-      if (row > newRow_) --row;
-    }
-    return rows_.RecordOfRow(row);
+    const int listed = ListedRow(row);
+    return listed >= 0 ? rows_.RecordOfRow(listed) : -1;
   }
-  // The row of a stored record, or -1 when it has none.
-  int RowOfRecord(int record) const {
-    const int row = rows_.RowOfRecord(record);
-    return newRow_ >= 0 && row >= newRow_ ? row + 1 : row;
-  }
+  // The row of a stored record, or -1 when it has none (filtered out, or
+  // inside a collapsed group).
+  int RowOfRecord(int record) const { return ShownRow(rows_.RowOfRecord(record)); }
   // The row of the record being inserted, or -1 while nothing is inserted.
   // Invariant: while there is a new row it is the focused row.
   int NewRow() const { return newRow_; }
   // The value a cell shows: on the focused row while the data set edits or
   // inserts, the value being entered into the record; otherwise the stored
-  // value. Null for an unbound column or a row out of range.
+  // value. Null for an unbound column, a group row or a row out of range.
   Value RowValue(int row, int column) const;
-  // Puts the rows in the given record order (sorting, grouping and filtering
-  // use this); the focus stays on the table's current record when it has a
-  // row, and a new row being inserted keeps standing before that record.
+  // Puts the rows in the given record order, with no groups, until the rows
+  // are arranged again (a reload, a new arrangement, a patch while arranged);
+  // the focus stays on the table's current record when it has a row, and a
+  // new row being inserted keeps standing before that record.
   void ApplyRowOrder(std::vector<std::uint32_t> recordOfRow);
+
+  // --- Arrangement: sorting, grouping, filtering ---
+  // The arrangement the rows follow. Setting it settles nothing (the view
+  // ends a pending change first), rebuilds the rows from the stored records
+  // and keeps the focus on the same record or group row when it still has a
+  // row (else the outermost collapsed group holding the record, else the
+  // first row, the table following to a data row), then brings it into view.
+  const RowArrangementSpec& Arrangement() const { return arrangement_; }
+  void SetArrangement(RowArrangementSpec arrangement);
+  // Whether the rows are sorted, grouped or filtered.
+  bool Arranged() const { return !arrangement_.Identity(); }
+  // The column at view index `from` moves to `to` (the view's columns have
+  // moved the same way): stored values, known ranks and the arrangement
+  // follow, and the rows stay as they are.
+  void MoveColumn(int from, int to);
+  // One record for each distinct stored value of a column, in the order of
+  // the values (Null first), over every stored record whether or not it has
+  // a row. Empty for a column out of range.
+  std::vector<std::uint32_t> DistinctValueRecords(int column) const;
+
+  // --- Row kinds and groups ---
+  RowKind KindOfRow(int row) const {
+    const int listed = ListedRow(row);
+    return listed >= 0 && rows_.GroupOfRow(listed) >= 0 ? RowKind::Group : RowKind::Data;
+  }
+  // The number of grouping levels.
+  int GroupingLevels() const { return groups_.Levels(); }
+  // A group row's level (0 = outermost); for a data row the number of
+  // grouping levels (its indent). -1 for a row out of range.
+  int GroupLevelOfRow(int row) const;
+  // A group row's value (the value of its grouping column that its records
+  // share); Null for a data row.
+  Value GroupValueOfRow(int row) const;
+  // A group row's grouping column (a view column); -1 for a data row.
+  int GroupColumnOfRow(int row) const;
+  // How many data records a group row stands for (those that meet the
+  // filter, nested groups' included); 0 for a data row.
+  int GroupRecordCountOfRow(int row) const;
+  // Whether a group row shows its rows beneath it; false for a data row.
+  // Groups start expanded; a group collapsed by the user stays collapsed
+  // across rebuilds of the rows as long as the grouping columns stay the same.
+  bool RowExpanded(int row) const;
+  // Expands or collapses a group row (a data row is ignored). A pending
+  // change is settled first (its errors propagate, nothing changed). When
+  // the focused row is among the rows that hide, the group row takes the
+  // focus and the table does not move.
+  void SetRowExpanded(int row, bool expanded);
 
   // --- Focus ---
   int FocusedRow() const { return focusedRow_; }
-  // The focused row's stored record, or -1.
+  // The focused row's stored record, or -1 (also for a group row).
   int FocusedRecord() const;
   // The table's current record as a stored-record index, or -1.
   int TableCurrentRecord() const { return tableCurrentRecord_; }
   bool HasPriorRow() const { return focusedRow_ > 0; }
   bool HasNextRow() const { return focusedRow_ >= 0 && focusedRow_ + 1 < RowCount(); }
   // Focuses a row (clamped to the rows) and moves the table's current record
-  // to its record. A pending change of the focused row is settled first (see
+  // to its record; a group row takes the focus without moving the table.
+  // A pending change of the focused row is settled first (see
   // EndEdit); the target is the row the caller saw, followed to where it is
   // once a new row has been dropped or posted. Errors of the settling or of
   // the move propagate; the focus then stays where it was.
@@ -191,7 +248,8 @@ class GridDataController : public DataLink {
   void SetEditorHost(EditorHost* host) { editorHost_ = host; }
   EditorHost* GetEditorHost() const { return editorHost_; }
 
-  // Reads every record of the data set again (see LoadRecords).
+  // Reads every record of the data set again (see LoadRecords). The
+  // arrangement, the collapsed groups and a focused group row survive it.
   void Reload() { LoadRecords(); }
   // Whether a load (or a move of the table this controller started) is under way.
   bool Busy() const { return loading_ || locating_; }
@@ -231,7 +289,58 @@ class GridDataController : public DataLink {
   // Follows a tracked record index across a record inserted or erased at `record`.
   static void ShiftForInsert(int& tracked, int record);
   static void ShiftForErase(int& tracked, int record);
-  void RebuildRows();
+
+  // What a row stands for, to find it again after the rows are rebuilt: a
+  // data row by its record, a group row by its grouping values.
+  struct RowKey {
+    int record = -1;
+    std::vector<Value> groupPath;  // outermost value first; empty for a data row
+  };
+  RowKey KeyOfRow(int row) const;
+  // The row standing for a key: its own row, or, while it lies inside a
+  // collapsed group, that group's row; -1 when it has none.
+  int RowOfKey(const RowKey& key) const;
+  // The index into rows_ of a row, or -1 for the new row or a row out of range.
+  int ListedRow(int row) const {
+    if (row < 0 || row >= RowCount()) return -1;
+    if (newRow_ >= 0) {
+      if (row == newRow_) return -1;
+      if (row > newRow_) return row - 1;
+    }
+    return row;
+  }
+  // The row of an index into rows_ (-1 stays -1).
+  int ShownRow(int listed) const { return newRow_ >= 0 && listed >= newRow_ ? listed + 1 : listed; }
+  // The group of a row, or -1 for a data row.
+  int GroupOfRow(int row) const {
+    const int listed = ListedRow(row);
+    return listed >= 0 ? rows_.GroupOfRow(listed) : -1;
+  }
+  Value GroupValue(int group) const;
+  std::vector<Value> GroupPath(int group) const;
+  // The group with these grouping values, or -1.
+  int FindGroup(const std::vector<Value>& path) const;
+  // The row of the outermost collapsed group holding `record`, or -1 when the
+  // record is not among the arranged records or no group holding it is collapsed.
+  int CollapsedRowOfRecord(int record) const;
+
+  // Rebuilds the rows from the stored records and the arrangement (no focus
+  // change): the records that meet the filter or are kept, in order, grouped.
+  void ArrangeRows();
+  // Lays out the group rows again after an expand or collapse.
+  void LayOutGroupRows();
+  // After the rows were rebuilt: focuses the row of `wanted` (or the group
+  // row standing for it, else the row of the table's current record, else
+  // the first row); a data row focused there takes the table with it when
+  // the table browses. Brings the focus into view.
+  void FocusAfterArranging(const RowKey& wanted);
+  // Moves the table's current record to a stored record by MoveBy (the
+  // table browses); returns whether the table is now there.
+  bool MoveTableTo(int record);
+  // A posted record keeps its row while the filter stays as it is.
+  void KeepShown(int record);
+  // Marks the groups on the collapsed list as collapsed.
+  void ApplyCollapsedGroups();
   // Focuses the row of the table's current record without moving the table.
   void SyncFocusWithTable();
   void FocusRowQuietly(int row);
@@ -268,6 +377,21 @@ class GridDataController : public DataLink {
   // The data set's state as last seen, to tell where a state change came from.
   DataSetState seenState_ = DataSetState::dsInactive;
   EditorHost* editorHost_ = nullptr;
+
+  // Arrangement. Invariants: ranks_ has one entry per column and knows only
+  // ranks of the current stored values; while grouped, arranged_ holds the
+  // records that have rows, in arranged order, and groups_ its groups.
+  RowArrangementSpec arrangement_;
+  mutable ColumnRankCache ranks_;  // a cache: filling it changes nothing shown
+  GroupTree groups_;
+  std::vector<std::uint32_t> arranged_;
+  // Records posted since the rows were last arranged for a new arrangement
+  // or a reload, ascending: they keep their rows even when they no longer
+  // meet the filter, so that a record never vanishes under the user's hands.
+  std::vector<std::uint32_t> kept_;
+  // The grouping values of the groups the user collapsed; cleared when the
+  // grouping columns change.
+  std::vector<std::vector<Value>> collapsed_;
 
   std::vector<Observer*> observers_;
 };

@@ -13,16 +13,28 @@ void GridRowList::AssignIdentity(int recordCount) {
   recordOfRow_.shrink_to_fit();
   rowOfRecord_.clear();
   rowOfRecord_.shrink_to_fit();
+  rowOfGroup_.clear();
+  rowOfGroup_.shrink_to_fit();
 }
 
 void GridRowList::AssignOrder(std::vector<std::uint32_t> recordOfRow, int recordCount) {
+  AssignRows(std::move(recordOfRow), recordCount, 0);
+}
+
+void GridRowList::AssignRows(std::vector<std::uint32_t> entries, int recordCount, int groupCount) {
   identity_ = false;
-  recordOfRow_ = std::move(recordOfRow);
+  recordOfRow_ = std::move(entries);
   count_ = static_cast<int>(recordOfRow_.size());
   recordCount_ = recordCount;
   rowOfRecord_.assign(static_cast<std::size_t>(recordCount), -1);
+  rowOfGroup_.assign(static_cast<std::size_t>(std::max(groupCount, 0)), -1);
   for (int row = 0; row < count_; ++row) {
-    rowOfRecord_[recordOfRow_[static_cast<std::size_t>(row)]] = row;
+    const std::uint32_t entry = recordOfRow_[static_cast<std::size_t>(row)];
+    if ((entry & kGroupFlag) != 0) {
+      rowOfGroup_[entry & ~kGroupFlag] = row;
+    } else {
+      rowOfRecord_[entry] = row;
+    }
   }
 }
 
@@ -30,6 +42,11 @@ int GridRowList::RowOfRecord(int record) const {
   if (record < 0 || record >= recordCount_) return -1;
   if (identity_) return record;
   return rowOfRecord_[static_cast<std::size_t>(record)];
+}
+
+int GridRowList::RowOfGroup(int group) const {
+  if (group < 0 || static_cast<std::size_t>(group) >= rowOfGroup_.size()) return -1;
+  return rowOfGroup_[static_cast<std::size_t>(group)];
 }
 
 void GridRowList::InsertRecord(int record, int row) {
@@ -42,8 +59,12 @@ void GridRowList::InsertRecord(int record, int row) {
   row = std::clamp(row, 0, count_);
   const auto shiftedRecord = static_cast<std::uint32_t>(record);
   // Plain loops over flat arrays: the compiler turns them into vector code.
-  for (std::uint32_t& entry : recordOfRow_) entry += entry >= shiftedRecord ? 1u : 0u;
+  // Group entries carry the flag bit and are never shifted.
+  for (std::uint32_t& entry : recordOfRow_) {
+    entry += (entry >= shiftedRecord && entry < kGroupFlag) ? 1u : 0u;
+  }
   for (std::int32_t& entry : rowOfRecord_) entry += entry >= row ? 1 : 0;
+  for (std::int32_t& entry : rowOfGroup_) entry += entry >= row ? 1 : 0;
   recordOfRow_.insert(recordOfRow_.begin() + row, shiftedRecord);
   rowOfRecord_.insert(rowOfRecord_.begin() + record, row);
   ++count_;
@@ -62,10 +83,12 @@ void GridRowList::EraseRecord(int record) {
   if (row >= 0) {
     recordOfRow_.erase(recordOfRow_.begin() + row);
     for (std::int32_t& entry : rowOfRecord_) entry -= entry > row ? 1 : 0;
+    for (std::int32_t& entry : rowOfGroup_) entry -= entry > row ? 1 : 0;
     --count_;
   }
   const auto erased = static_cast<std::uint32_t>(record);
-  for (std::uint32_t& entry : recordOfRow_) entry -= entry > erased ? 1u : 0u;
+  for (std::uint32_t& entry : recordOfRow_)
+    entry -= (entry > erased && entry < kGroupFlag) ? 1u : 0u;
   --recordCount_;
 }
 

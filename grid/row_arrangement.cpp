@@ -1,0 +1,218 @@
+#include "grid/row_arrangement.h"
+
+#include <algorithm>
+#include <iterator>
+#include <numeric>
+
+#include "data/value_column.h"
+#include "grid/grid_row_list.h"
+#include "grid/record_ranking.h"
+
+namespace rowdesk {
+
+// --- RowArrangementSpec ---
+
+void RowArrangementSpec::RenumberColumns(const std::vector<int>& newIndexOf) {
+  auto renumber = [&](std::vector<ArrangementKey>& keys) {
+    std::vector<ArrangementKey> kept;
+    for (ArrangementKey key : keys) {
+      if (key.column < 0 || static_cast<std::size_t>(key.column) >= newIndexOf.size()) continue;
+      key.column = newIndexOf[static_cast<std::size_t>(key.column)];
+      if (key.column >= 0) kept.push_back(key);
+    }
+    keys = std::move(kept);
+  };
+  renumber(groups);
+  renumber(sorts);
+  filter.RenumberColumns(newIndexOf);
+}
+
+// --- ColumnRankCache ---
+
+void ColumnRankCache::Reset(std::size_t columnCount) {
+  entries_.clear();
+  entries_.resize(columnCount);
+}
+
+const ColumnRankCache::Ranks& ColumnRankCache::Get(int column, const ValueColumn* values,
+                                                   std::uint32_t recordCount) {
+  if (column < 0) column = 0;
+  if (static_cast<std::size_t>(column) >= entries_.size()) {
+    entries_.resize(static_cast<std::size_t>(column) + 1);
+  }
+  Entry& entry = entries_[static_cast<std::size_t>(column)];
+  if (entry.known && entry.ranks.ranks.size() == recordCount) return entry.ranks;
+  if (values != nullptr) {
+    entry.ranks.ranks = DenseRanks(*values, recordCount, entry.ranks.distinct);
+  } else {
+    entry.ranks.ranks.assign(recordCount, 0);
+    entry.ranks.distinct = 1;
+  }
+  entry.known = true;
+  return entry.ranks;
+}
+
+bool ColumnRankCache::Known(int column) const {
+  return column >= 0 && static_cast<std::size_t>(column) < entries_.size() &&
+         entries_[static_cast<std::size_t>(column)].known;
+}
+
+void ColumnRankCache::Invalidate(int column) {
+  if (column < 0 || static_cast<std::size_t>(column) >= entries_.size()) return;
+  Entry& entry = entries_[static_cast<std::size_t>(column)];
+  entry.known = false;
+  entry.ranks = Ranks{};
+}
+
+void ColumnRankCache::InvalidateAll() {
+  for (std::size_t c = 0; c < entries_.size(); ++c) Invalidate(static_cast<int>(c));
+}
+
+void ColumnRankCache::EraseRecord(std::uint32_t record) {
+  for (Entry& entry : entries_) {
+    if (!entry.known) continue;
+    if (record >= entry.ranks.ranks.size()) {
+      entry = Entry{};
+      continue;
+    }
+    // Taking one entry out keeps the others in order; a rank may be left
+    // without records, which ordering by ranks does not mind.
+    entry.ranks.ranks.erase(entry.ranks.ranks.begin() + record);
+  }
+}
+
+void ColumnRankCache::MoveColumn(int from, int to) {
+  const int count = static_cast<int>(entries_.size());
+  if (from < 0 || to < 0 || from >= count || to >= count || from == to) return;
+  auto first = entries_.begin();
+  if (from < to) {
+    std::rotate(first + from, first + from + 1, first + to + 1);
+  } else {
+    std::rotate(first + to, first + from, first + from + 1);
+  }
+}
+
+// --- GroupTree ---
+
+void GroupTree::Clear() {
+  levels_ = 0;
+  nodes_.clear();
+}
+
+void GroupTree::Build(const std::vector<std::uint32_t>& arranged,
+                      const std::vector<const std::vector<std::uint32_t>*>& levelRanks) {
+  Clear();
+  levels_ = static_cast<int>(levelRanks.size());
+  if (levels_ == 0) return;
+  const auto levels = static_cast<std::size_t>(levels_);
+  // open[l]: the group of level l that the current record belongs to.
+  std::vector<std::int32_t> open(levels, -1);
+  auto close = [&](std::size_t level, std::uint32_t position) {
+    Node& node = nodes_[static_cast<std::size_t>(open[level])];
+    node.end = position;
+    node.subtreeEnd = static_cast<std::uint32_t>(nodes_.size());
+  };
+  const std::uint32_t count = static_cast<std::uint32_t>(arranged.size());
+  for (std::uint32_t position = 0; position < count; ++position) {
+    const std::uint32_t record = arranged[position];
+    std::size_t first = levels;  // the outermost level whose value changes here
+    if (position == 0) {
+      first = 0;
+    } else {
+      const std::uint32_t previous = arranged[position - 1];
+      for (std::size_t l = 0; l < levels; ++l) {
+        const std::vector<std::uint32_t>& ranks = *levelRanks[l];
+        if (ranks[record] != ranks[previous]) {
+          first = l;
+          break;
+        }
+      }
+    }
+    if (first == levels) continue;
+    if (position > 0) {
+      for (std::size_t l = levels; l-- > first;) close(l, position);
+    }
+    for (std::size_t l = first; l < levels; ++l) {
+      Node node;
+      node.begin = position;
+      node.parent = l == 0 ? -1 : open[l - 1];
+      node.level = static_cast<std::uint16_t>(l);
+      open[l] = static_cast<std::int32_t>(nodes_.size());
+      nodes_.push_back(node);
+    }
+  }
+  if (count > 0) {
+    for (std::size_t l = levels; l-- > 0;) close(l, count);
+  }
+}
+
+int GroupTree::LeafAt(std::uint32_t position) const {
+  // In pre-order the groups' first positions never decrease, and a group
+  // shares its first position with its first subgroup; so the last group
+  // starting at or before `position` is the innermost one holding it.
+  const auto it =
+      std::upper_bound(nodes_.begin(), nodes_.end(), position,
+                       [](std::uint32_t p, const Node& node) { return p < node.begin; });
+  if (it == nodes_.begin()) return -1;
+  const int group = static_cast<int>(std::prev(it) - nodes_.begin());
+  return position < At(group).end ? group : -1;
+}
+
+int GroupTree::OutermostCollapsed(int group) const {
+  int found = -1;
+  for (int g = group; g >= 0; g = At(g).parent) {
+    if (!At(g).expanded) found = g;
+  }
+  return found;
+}
+
+std::vector<std::uint32_t> GroupTree::Rows(const std::vector<std::uint32_t>& arranged) const {
+  std::vector<std::uint32_t> rows;
+  rows.reserve(nodes_.size() + arranged.size());
+  const std::size_t innermost = static_cast<std::size_t>(levels_ - 1);
+  for (std::size_t g = 0; g < nodes_.size();) {
+    const Node& node = nodes_[g];
+    rows.push_back(GridRowList::kGroupFlag | static_cast<std::uint32_t>(g));
+    if (!node.expanded) {
+      g = node.subtreeEnd;
+      continue;
+    }
+    if (node.level == innermost) {
+      rows.insert(rows.end(), arranged.begin() + node.begin, arranged.begin() + node.end);
+    }
+    ++g;
+  }
+  return rows;
+}
+
+// --- Arranging ---
+
+std::vector<std::uint32_t> ArrangeRecords(std::uint32_t recordCount, const FilterMatcher* filter,
+                                          const std::vector<std::uint32_t>& kept,
+                                          const std::vector<RankedColumnKey>& keys) {
+  std::vector<std::uint32_t> records;
+  if (filter != nullptr) {
+    records = filter->MatchingRecords(recordCount);
+    if (!kept.empty()) {
+      std::vector<std::uint32_t> merged;
+      merged.reserve(records.size() + kept.size());
+      std::set_union(records.begin(), records.end(), kept.begin(), kept.end(),
+                     std::back_inserter(merged));
+      records.swap(merged);
+    }
+  } else {
+    records.resize(recordCount);
+    std::iota(records.begin(), records.end(), 0u);
+  }
+  if (!keys.empty()) {
+    std::vector<RankedKey> ranked;
+    ranked.reserve(keys.size());
+    for (const RankedColumnKey& key : keys) {
+      ranked.push_back({&key.ranks->ranks, key.ranks->distinct, key.descending});
+    }
+    OrderByRanks(records, ranked);
+  }
+  return records;
+}
+
+}  // namespace rowdesk
