@@ -4,10 +4,13 @@
 #include <QDateTime>
 #include <QTime>
 #include <algorithm>
+#include <climits>
+#include <string>
 
 #include "data/data_source.h"
 #include "data/dataset.h"
 #include "data/field.h"
+#include "data/value_column.h"
 #include "grid/grid_column.h"
 
 namespace rowdesk {
@@ -64,45 +67,68 @@ int GridTableView::IndexOfColumn(const GridColumn* column) const {
 void GridTableView::AddColumn(GridColumn* column) {
   if (column == nullptr || IndexOfColumn(column) >= 0) return;
   if (column->View() != nullptr) column->View()->RemoveColumn(column);
+  const std::vector<GridColumn*> before = columns_;
   columns_.push_back(column);
   column->SetView(this);
-  ColumnsChanged();
+  ColumnsChanged(before);
 }
 
 void GridTableView::RemoveColumn(GridColumn* column) {
   const int index = IndexOfColumn(column);
   if (index < 0) return;
+  const std::vector<GridColumn*> before = columns_;
   columns_.erase(columns_.begin() + index);
   column->SetView(nullptr);
   column->Unbind();
-  ColumnsChanged();
+  ColumnsChanged(before);
 }
 
 void GridTableView::ColumnDestroyed(GridColumn* column) {
   const int index = IndexOfColumn(column);
   if (index < 0) return;
+  const std::vector<GridColumn*> before = columns_;
   columns_.erase(columns_.begin() + index);
-  ColumnsChanged();
+  ColumnsChanged(before);
 }
 
-void GridTableView::ColumnsChanged() {
-  if (focusedColumn_ >= ColumnCount() || focusedColumn_ < 0) {
-    focusedColumn_ = NextVisibleColumn(-1, 1);
+void GridTableView::ColumnsChanged(const std::vector<GridColumn*>& before) {
+  const GridColumn* focused =
+      focusedColumn_ >= 0 && static_cast<std::size_t>(focusedColumn_) < before.size()
+          ? before[static_cast<std::size_t>(focusedColumn_)]
+          : nullptr;
+  std::vector<int> newIndexOf;
+  for (const GridColumn* column : before) newIndexOf.push_back(IndexOfColumn(column));
+  std::vector<std::vector<FilterGroup>> recent(columns_.size());
+  for (std::size_t c = 0; c < before.size() && c < recentColumnFilters_.size(); ++c) {
+    if (newIndexOf[c] >= 0)
+      recent[static_cast<std::size_t>(newIndexOf[c])] = recentColumnFilters_[c];
   }
+  recentColumnFilters_ = std::move(recent);
+  RenumberFilterColumns(newIndexOf);
+
+  focusedColumn_ = IndexOfColumn(focused);
+  if (!ColumnInHeader(focusedColumn_)) focusedColumn_ = NextVisibleColumn(-1, 1);
+  // The arrangement first, so that the load arranges the rows by it.
+  ApplyArrangement();
   controller_.SetColumns(columns_);
 }
 
 void GridTableView::SetFocusedColumn(int column) {
-  const GridColumn* target = Column(column);
-  if (target == nullptr || !target->Visible()) return;
+  if (!ColumnInHeader(column)) return;
   focusedColumn_ = column;
 }
 
 int GridTableView::NextVisibleColumn(int from, int step) const {
+  const std::vector<int> header = HeaderColumns();
   for (int index = from + step; index >= 0 && index < ColumnCount(); index += step) {
-    if (columns_[static_cast<std::size_t>(index)]->Visible()) return index;
+    if (std::find(header.begin(), header.end(), index) != header.end()) return index;
   }
   return -1;
+}
+
+bool GridTableView::ColumnInHeader(int column) const {
+  const std::vector<int> header = HeaderColumns();
+  return std::find(header.begin(), header.end(), column) != header.end();
 }
 
 void GridTableView::FocusFirstColumn() {
@@ -147,6 +173,20 @@ QString GridTableView::CellText(int row, int column) const {
   return DisplayText(value, *target->BoundField(), locale_);
 }
 
+QString GridTableView::ValueText(int column, const Value& value) const {
+  const GridColumn* target = Column(column);
+  if (target == nullptr || target->BoundField() == nullptr) {
+    return QString::fromStdString(ToText(value));
+  }
+  return DisplayText(value, *target->BoundField(), locale_);
+}
+
+QString GridTableView::GroupValueText(int row) const {
+  const int column = controller_.GroupColumnOfRow(row);
+  if (column < 0) return {};
+  return ValueText(column, controller_.GroupValueOfRow(row));
+}
+
 std::optional<bool> GridTableView::CellChecked(int row, int column) const {
   const Value value = CellValue(row, column);
   if (const auto* flag = std::get_if<bool>(&value)) return *flag;
@@ -172,13 +212,15 @@ bool GridTableView::CanOpenEditor() const {
   const GridColumn* column = Column(focusedColumn_);
   return optionsData_.editing && column != nullptr && column->Visible() &&
          column->Options().editing && column->BoundField() != nullptr && controller_.Active() &&
-         controller_.FocusedRow() >= 0;
+         controller_.FocusedRow() >= 0 &&
+         controller_.KindOfRow(controller_.FocusedRow()) == RowKind::Data;
 }
 
 bool GridTableView::CanInsert() const { return optionsData_.inserting && controller_.CanModify(); }
 
 bool GridTableView::CanDelete() const {
-  return optionsData_.deleting && controller_.CanModify() && controller_.RowCount() > 0;
+  return optionsData_.deleting && controller_.CanModify() && controller_.RowCount() > 0 &&
+         controller_.KindOfRow(controller_.FocusedRow()) == RowKind::Data;
 }
 
 bool GridTableView::BeginCellChange(int column) {
@@ -392,6 +434,369 @@ void GridTableView::AttachChild(Component* child) {
     return;
   }
   Component::AttachChild(child);
+}
+
+// --- Layout of the columns ---
+
+std::vector<int> GridTableView::HeaderColumns() const {
+  std::vector<int> header;
+  int lastGrouped = -1;
+  int lastGroupIndex = -1;
+  for (int c = 0; c < ColumnCount(); ++c) {
+    const GridColumn* column = columns_[static_cast<std::size_t>(c)];
+    if (!column->Visible()) continue;
+    if (column->GroupIndex() < 0) {
+      header.push_back(c);
+    } else if (column->GroupIndex() > lastGroupIndex) {
+      lastGroupIndex = column->GroupIndex();
+      lastGrouped = c;
+    }
+  }
+  if (header.empty() && lastGrouped >= 0) header.push_back(lastGrouped);
+  return header;
+}
+
+void GridTableView::MoveColumn(int from, int to) {
+  const GridColumn* moving = Column(from);
+  if (moving == nullptr || to < 0 || to >= ColumnCount() || from == to) return;
+  if (!moving->Options().moving) return;
+  const GridColumn* focused = Column(focusedColumn_);
+  const std::vector<GridColumn*> before = columns_;
+  auto first = columns_.begin();
+  if (from < to) {
+    std::rotate(first + from, first + from + 1, first + to + 1);
+  } else {
+    std::rotate(first + to, first + from, first + from + 1);
+  }
+  std::vector<int> newIndexOf;
+  for (const GridColumn* column : before) newIndexOf.push_back(IndexOfColumn(column));
+  std::vector<std::vector<FilterGroup>> recent(columns_.size());
+  for (std::size_t c = 0; c < before.size() && c < recentColumnFilters_.size(); ++c) {
+    recent[static_cast<std::size_t>(newIndexOf[c])] = std::move(recentColumnFilters_[c]);
+  }
+  recentColumnFilters_ = std::move(recent);
+  RenumberFilterColumns(newIndexOf);
+  controller_.MoveColumn(from, to);
+  focusedColumn_ = IndexOfColumn(focused);
+}
+
+void GridTableView::SetColumnWidth(int column, int width) {
+  GridColumn* target = Column(column);
+  if (target == nullptr) return;
+  target->SetWidth(std::max(width, target->MinWidth()));
+}
+
+// --- Sorting and grouping ---
+
+std::vector<int> GridTableView::SortedColumns() const {
+  std::vector<int> sorted;
+  for (int c = 0; c < ColumnCount(); ++c) {
+    if (columns_[static_cast<std::size_t>(c)]->SortOrder() != SortOrder::soNone)
+      sorted.push_back(c);
+  }
+  // Sort priority; columns without an index (set from outside) last, in view order.
+  std::stable_sort(sorted.begin(), sorted.end(), [&](int a, int b) {
+    const auto key = [&](int c) {
+      const int index = columns_[static_cast<std::size_t>(c)]->SortIndex();
+      return index < 0 ? INT_MAX : index;
+    };
+    return key(a) < key(b);
+  });
+  return sorted;
+}
+
+std::vector<int> GridTableView::GroupedColumns() const {
+  std::vector<int> grouped;
+  for (int c = 0; c < ColumnCount(); ++c) {
+    if (columns_[static_cast<std::size_t>(c)]->GroupIndex() >= 0) grouped.push_back(c);
+  }
+  std::stable_sort(grouped.begin(), grouped.end(), [&](int a, int b) {
+    return columns_[static_cast<std::size_t>(a)]->GroupIndex() <
+           columns_[static_cast<std::size_t>(b)]->GroupIndex();
+  });
+  return grouped;
+}
+
+void GridTableView::NormalizeIndexes() {
+  const std::vector<int> sorted = SortedColumns();
+  for (std::size_t i = 0; i < sorted.size(); ++i) {
+    columns_[static_cast<std::size_t>(sorted[i])]->SetSortIndex(static_cast<int>(i));
+  }
+  for (GridColumn* column : columns_) {
+    if (column->SortOrder() == SortOrder::soNone) column->SetSortIndex(-1);
+  }
+  const std::vector<int> grouped = GroupedColumns();
+  for (std::size_t i = 0; i < grouped.size(); ++i) {
+    columns_[static_cast<std::size_t>(grouped[i])]->SetGroupIndex(static_cast<int>(i));
+  }
+}
+
+void GridTableView::HeaderClicked(int column, SortClick click) {
+  GridColumn* target = Column(column);
+  if (target == nullptr || !target->Options().sorting) return;
+  controller_.EndEdit();
+  if (click == SortClick::Ctrl) {
+    if (target->SortOrder() == SortOrder::soNone) return;
+    target->SetSortOrder(SortOrder::soNone);
+  } else {
+    if (click == SortClick::Plain && target->GroupIndex() < 0) {
+      for (GridColumn* other : columns_) {
+        if (other != target && other->GroupIndex() < 0) other->SetSortOrder(SortOrder::soNone);
+      }
+    }
+    if (target->SortOrder() == SortOrder::soNone) {
+      target->SetSortIndex(INT_MAX - 1);  // joins the sort last
+    }
+    target->SetSortOrder(target->SortOrder() == SortOrder::soAscending ? SortOrder::soDescending
+                                                                       : SortOrder::soAscending);
+  }
+  NormalizeIndexes();
+  ApplyArrangement();
+}
+
+void GridTableView::GroupByColumn(int column, int position) {
+  GridColumn* target = Column(column);
+  if (target == nullptr || !target->Options().grouping) return;
+  controller_.EndEdit();
+  std::vector<int> grouped = GroupedColumns();
+  grouped.erase(std::remove(grouped.begin(), grouped.end(), column), grouped.end());
+  const int count = static_cast<int>(grouped.size());
+  const int place = position < 0 || position > count ? count : position;
+  grouped.insert(grouped.begin() + place, column);
+  for (std::size_t i = 0; i < grouped.size(); ++i) {
+    columns_[static_cast<std::size_t>(grouped[i])]->SetGroupIndex(static_cast<int>(i));
+  }
+  if (target->SortOrder() == SortOrder::soNone) {
+    target->SetSortOrder(SortOrder::soAscending);
+    target->SetSortIndex(INT_MAX - 1);
+  }
+  NormalizeIndexes();
+  ApplyArrangement();
+}
+
+void GridTableView::Ungroup(int column) {
+  GridColumn* target = Column(column);
+  if (target == nullptr || target->GroupIndex() < 0) return;
+  controller_.EndEdit();
+  target->SetGroupIndex(-1);
+  NormalizeIndexes();
+  ApplyArrangement();
+}
+
+RowArrangementSpec GridTableView::MakeArrangement() const {
+  RowArrangementSpec spec;
+  for (int c : GroupedColumns()) {
+    spec.groups.push_back(
+        {c, columns_[static_cast<std::size_t>(c)]->SortOrder() == SortOrder::soDescending});
+  }
+  for (int c : SortedColumns()) {
+    const GridColumn* column = columns_[static_cast<std::size_t>(c)];
+    if (column->GroupIndex() >= 0) continue;
+    spec.sorts.push_back({c, column->SortOrder() == SortOrder::soDescending});
+  }
+  if (filterEnabled_) spec.filter = filter_;
+  return spec;
+}
+
+void GridTableView::ApplyArrangement() {
+  controller_.SetArrangement(MakeArrangement());
+  if (!ColumnInHeader(focusedColumn_)) {
+    const std::vector<int> header = HeaderColumns();
+    if (!header.empty()) {
+      // The nearest header column to the right, else the last one.
+      const auto next = std::lower_bound(header.begin(), header.end(), focusedColumn_);
+      focusedColumn_ = next != header.end() ? *next : header.back();
+    }
+  }
+}
+
+// --- Row filter ---
+
+void GridTableView::Remember(std::vector<FilterGroup>& list, const FilterGroup& filter,
+                             std::size_t limit) {
+  if (filter.Empty()) return;
+  list.erase(std::remove(list.begin(), list.end(), filter), list.end());
+  list.insert(list.begin(), filter);
+  if (list.size() > limit) list.resize(limit);
+}
+
+void GridTableView::ApplyFilter(FilterGroup filter, bool remember) {
+  controller_.EndEdit();
+  filter_ = std::move(filter);
+  if (remember) Remember(recentFilters_, filter_, kRecentFilterCount);
+  ApplyArrangement();
+}
+
+void GridTableView::SetFilter(FilterGroup filter) {
+  // Switching on first: the pending change is settled before anything changes.
+  controller_.EndEdit();
+  filterEnabled_ = true;
+  ApplyFilter(std::move(filter), true);
+}
+
+void GridTableView::ClearFilter() {
+  controller_.EndEdit();
+  filterEnabled_ = true;
+  ApplyFilter(FilterGroup{}, false);
+}
+
+void GridTableView::SetFilterEnabled(bool enabled) {
+  if (enabled == filterEnabled_) return;
+  controller_.EndEdit();
+  filterEnabled_ = enabled;
+  ApplyArrangement();
+}
+
+std::string GridTableView::FilterText() const {
+  FilterTextStyle style;
+  style.columnName = [this](int column) -> std::string {
+    if (const GridColumn* target = Column(column)) return target->DisplayCaption();
+    return "#" + std::to_string(column);
+  };
+  style.valueText = [this](int column, const Value& value) -> std::string {
+    if (IsNull(value)) return "(Blanks)";
+    if (const auto* text = std::get_if<std::string>(&value)) return *text;
+    return ValueText(column, value).toStdString();
+  };
+  return rowdesk::FilterText(filter_, style);
+}
+
+std::vector<FilterGroup> GridTableView::RecentColumnFilters(int column) const {
+  if (column < 0 || static_cast<std::size_t>(column) >= recentColumnFilters_.size()) return {};
+  return recentColumnFilters_[static_cast<std::size_t>(column)];
+}
+
+void GridTableView::SetColumnFilterValues(int column, std::vector<Value> values) {
+  if (Column(column) == nullptr) return;
+  // Each value once, in the order given; Null stands for the blanks.
+  std::vector<Value> listed;
+  bool blanks = false;
+  for (Value& value : values) {
+    if (IsNull(value)) {
+      blanks = true;
+    } else if (std::find(listed.begin(), listed.end(), value) == listed.end()) {
+      listed.push_back(std::move(value));
+    }
+  }
+  FilterGroup condition;
+  condition.join = FilterJoin::Or;
+  if (listed.size() == 1) {
+    condition.items.push_back({column, FilterOperator::Equal, listed.front(), {}});
+  } else if (listed.size() > 1) {
+    condition.items.push_back({column, FilterOperator::InList, {}, std::move(listed)});
+  }
+  if (blanks) condition.items.push_back({column, FilterOperator::Blank, {}, {}});
+  if (condition.items.size() == 1) condition.join = FilterJoin::And;
+  SetColumnFilter(column, condition);
+}
+
+void GridTableView::SetColumnFilter(int column, const FilterGroup& condition) {
+  if (Column(column) == nullptr) return;
+  if (condition.Empty()) {
+    ClearColumnFilter(column);
+    return;
+  }
+  FilterGroup part = condition;
+  part.SetColumn(column);
+  FilterGroup next = filter_.Without(column);
+  if (next.join == FilterJoin::Or && !next.Empty()) {
+    // The column's condition narrows the whole filter down.
+    FilterGroup root;
+    root.groups.push_back(std::move(next));
+    next = std::move(root);
+  }
+  next.join = FilterJoin::And;
+  if (part.groups.empty() && (part.join == FilterJoin::And || part.items.size() == 1)) {
+    next.items.insert(next.items.end(), part.items.begin(), part.items.end());
+  } else {
+    next.groups.push_back(part);
+  }
+  if (static_cast<std::size_t>(column) < recentColumnFilters_.size()) {
+    Remember(recentColumnFilters_[static_cast<std::size_t>(column)], part,
+             kRecentColumnFilterCount);
+  }
+  SetFilter(std::move(next));
+}
+
+void GridTableView::ClearColumnFilter(int column) {
+  if (!filter_.RefersTo(column)) return;
+  ApplyFilter(filter_.Without(column), false);
+}
+
+FilterGroup GridTableView::ColumnFilter(int column) const {
+  FilterGroup part;
+  if (!filter_.RefersTo(column)) return part;
+  const std::vector<int> only{column};
+  if (filter_.join == FilterJoin::Or) {
+    if (filter_.Columns() == only) part = filter_;
+    return part;
+  }
+  for (const FilterItem& item : filter_.items) {
+    if (item.column == column) part.items.push_back(item);
+  }
+  for (const FilterGroup& group : filter_.groups) {
+    if (group.Columns() == only) part.groups.push_back(group);
+  }
+  if (part.items.empty() && part.groups.size() == 1) {
+    FilterGroup single = part.groups.front();
+    return single;
+  }
+  return part;
+}
+
+void GridTableView::RenumberFilterColumns(const std::vector<int>& newIndexOf) {
+  filter_.RenumberColumns(newIndexOf);
+  for (FilterGroup& recent : recentFilters_) recent.RenumberColumns(newIndexOf);
+  recentFilters_.erase(std::remove_if(recentFilters_.begin(), recentFilters_.end(),
+                                      [](const FilterGroup& f) { return f.Empty(); }),
+                       recentFilters_.end());
+  for (auto& list : recentColumnFilters_) {
+    for (FilterGroup& recent : list) recent.RenumberColumns(newIndexOf);
+  }
+}
+
+std::vector<FilterValueEntry> GridTableView::ColumnFilterValues(int column) const {
+  std::vector<FilterValueEntry> entries;
+  const ValueColumn* values = controller_.ColumnValues(column);
+  if (values == nullptr) return entries;
+  const std::vector<std::uint32_t> records = controller_.DistinctValueRecords(column);
+  const GridColumn* target = Column(column);
+  const Field* field = target != nullptr ? target->BoundField() : nullptr;
+  entries.reserve(records.size());
+  for (std::uint32_t record : records) {
+    if (values->IsNull(record)) continue;
+    Value value = values->Get(record);
+    if (const auto* text = std::get_if<std::string>(&value); text != nullptr && text->empty()) {
+      continue;
+    }
+    QString shown = field != nullptr ? DisplayText(value, *field, locale_)
+                                     : QString::fromStdString(ToText(value));
+    entries.push_back({std::move(shown), std::move(value)});
+  }
+  return entries;
+}
+
+bool GridTableView::ColumnHasBlanks(int column) const {
+  const ValueColumn* values = controller_.ColumnValues(column);
+  if (values == nullptr) return controller_.RecordCount() > 0;  // every value is Null
+  const bool text = values->Kind() == ValueKind::Text || values->Kind() == ValueKind::Bytes;
+  const std::size_t count = static_cast<std::size_t>(controller_.RecordCount());
+  for (std::size_t record = 0; record < count; ++record) {
+    switch (values->TagAt(record)) {
+      case ValueColumn::Tag::Null:
+        return true;
+      case ValueColumn::Tag::Normal:
+        if (text && values->TextAt(record).empty()) return true;
+        break;
+      case ValueColumn::Tag::Other: {
+        const Value value = values->Get(record);
+        const auto* other = std::get_if<std::string>(&value);
+        if (other != nullptr && other->empty()) return true;
+        break;
+      }
+    }
+  }
+  return false;
 }
 
 }  // namespace rowdesk

@@ -1,7 +1,8 @@
 // GridTableView: a data-bound table view of a grid. It owns its data
 // controller (the link to the data source and the copy of the records), keeps
 // its columns in order (it refers to them; the window owns them), its options
-// and its focused column, and decides what each cell and indicator shows.
+// and its focused column, the user's sorting, grouping and row filter with
+// its recently used filters, and decides what each cell and indicator shows.
 // Plain logic: no widgets (the Grid widget draws what this class says).
 #pragma once
 
@@ -15,6 +16,7 @@
 #include "data/component.h"
 #include "data/value.h"
 #include "grid/editor_kind.h"
+#include "grid/filter_condition.h"
 #include "grid/grid_data_controller.h"
 #include "grid/grid_options.h"
 
@@ -49,11 +51,26 @@ enum class KeyAction {
   kaDeleteRecord,  // after the confirmation
 };
 
+// How a header was clicked: alone, with Shift held, or with Ctrl held.
+enum class SortClick { Plain, Shift, Ctrl };
+
+// One entry of a column's filter value list: a distinct stored value and the
+// text the view's cells show for it.
+struct FilterValueEntry {
+  QString text;
+  Value value;
+};
+
 class GridTableView : public Component {
  public:
+  using SortClick = rowdesk::SortClick;
+  using FilterValueEntry = rowdesk::FilterValueEntry;
+
   static constexpr const char* kNoDataText = "<No data to display>";
   static constexpr const char* kGroupByBoxText =
       "Drag a column header here to group by that column";
+  static constexpr std::size_t kRecentFilterCount = 10;
+  static constexpr std::size_t kRecentColumnFilterCount = 5;
 
   GridTableView() = default;
   ~GridTableView() override;
@@ -72,13 +89,96 @@ class GridTableView : public Component {
   void RemoveColumn(GridColumn* column);
 
   // --- Focused column (an index into Columns(), or -1 without columns) ---
+  // Invariant: the focused column is one of HeaderColumns() whenever that
+  // list is not empty.
   int FocusedColumn() const { return focusedColumn_; }
-  // Focuses a visible column; an invisible or out-of-range index is ignored.
+  // Focuses a column of the header row; any other index is ignored.
   void SetFocusedColumn(int column);
   void FocusFirstColumn();
   void FocusLastColumn();
   void FocusPriorColumn();
   void FocusNextColumn();
+
+  // --- Layout of the columns (lasts until the view goes; stored nowhere) ---
+  // The columns the header row shows, in view order: the visible columns
+  // that are not grouped; when every visible column is grouped, the last
+  // column of the grouping list stays there.
+  std::vector<int> HeaderColumns() const;
+  // Moves the column at view index `from` so that it stands at index `to`,
+  // the columns between shifting by one. The focused column stays focused;
+  // sorting, grouping, the filter and the rows stay as they are. Ignored
+  // for an index out of range or a column whose Options().moving is off.
+  void MoveColumn(int from, int to);
+  // Sets a column's width, never below its MinWidth.
+  void SetColumnWidth(int column, int width);
+
+  // --- Sorting (columns' SortOrder and SortIndex) ---
+  // A click on a column's header: Plain clears the sort of every column that
+  // is not grouped (unless this column is grouped), then sorts this column
+  // ascending, or descending when it was ascending; Shift keeps the other
+  // columns' sort and does the same to this column (a column new to the sort
+  // comes last); Ctrl takes this column out of the sort. A grouped column's
+  // order is the order of its groups. Ignored for a column whose
+  // Options().sorting is off. A pending change is settled first (its errors
+  // propagate, nothing changed); the rows are then arranged again and the
+  // focused row stays focused and in view.
+  void HeaderClicked(int column, SortClick click);
+  // The sorted columns (grouped ones included), in sort priority.
+  std::vector<int> SortedColumns() const;
+
+  // --- Grouping (columns' GroupIndex) ---
+  // Groups the rows by a column, placing it at `position` in the grouping
+  // list (-1 or past the end: last); a grouped column moves there. A column
+  // without a sort order is given soAscending (groups ascending). Ignored
+  // for a column whose Options().grouping is off. Settles a pending change first.
+  void GroupByColumn(int column, int position);
+  // Ends the grouping by a column; it keeps its sort order.
+  void Ungroup(int column);
+  // The grouped columns in grouping order (the group-by box's order).
+  std::vector<int> GroupedColumns() const;
+
+  // --- Row filter (applied by the view to its own records) ---
+  const FilterGroup& Filter() const { return filter_; }
+  // Applies a filter and switches the filter on; a non-empty one goes to the
+  // front of RecentFilters. Settles a pending change first.
+  void SetFilter(FilterGroup filter);
+  // Removes the whole filter (the filter box hides).
+  void ClearFilter();
+  // Whether the filter is in effect; switched off, it is kept but the rows
+  // are unfiltered.
+  bool FilterEnabled() const { return filterEnabled_; }
+  void SetFilterEnabled(bool enabled);
+  // Whether a filter is set, in effect or not (the filter box shows).
+  bool FilterSet() const { return !filter_.Empty(); }
+  // The filter as text: columns by caption, values as the cells show them,
+  // text as it is, Null as "(Blanks)"; e.g. "村名 = 张家村 AND 期初 > 1000".
+  std::string FilterText() const;
+  // The 10 most recent distinct filters, newest first.
+  const std::vector<FilterGroup>& RecentFilters() const { return recentFilters_; }
+  // The 5 most recent distinct conditions set on a column through its
+  // drop-down, newest first.
+  std::vector<FilterGroup> RecentColumnFilters(int column) const;
+  // Keeps only the rows whose value in the column is one of `values` (Null
+  // in the list standing for "(Blanks)": Null or empty text), replacing the
+  // column's part of the filter; an empty list removes it ("(All)").
+  void SetColumnFilterValues(int column, std::vector<Value> values);
+  // Replaces the column's part of the filter by a condition group on that
+  // column ("(Custom...)", "(Blanks)", "(NonBlanks)", a recent condition);
+  // its items are put on the column. An empty group removes the column's part.
+  void SetColumnFilter(int column, const FilterGroup& condition);
+  // Removes the column's part of the filter ("(All)").
+  void ClearColumnFilter(int column);
+  // The column's part of the filter (its items, and the groups that refer to
+  // it alone); empty when the filter does not filter the column on its own.
+  FilterGroup ColumnFilter(int column) const;
+  // Whether the filter refers to the column.
+  bool ColumnFiltered(int column) const { return filter_.RefersTo(column); }
+  // The column's distinct stored values over all records (filtered out or
+  // not), as the cells show them, in value order; Null and empty text left
+  // out (they are "(Blanks)").
+  std::vector<FilterValueEntry> ColumnFilterValues(int column) const;
+  // Whether any stored value of the column is Null or empty text.
+  bool ColumnHasBlanks(int column) const;
 
   // --- Options ---
   GridOptionsView& OptionsView() { return optionsView_; }
@@ -93,7 +193,7 @@ class GridTableView : public Component {
   const GridOptionsData& OptionsData() const { return optionsData_; }
 
   // --- Editing: what the user may do now, and what a key means ---
-  // Whether a cell editor may open in the focused cell: a row and an
+  // Whether a cell editor may open in the focused cell: a data row and an
   // editable column are focused, the column has a field, and the data set is
   // open. (Whether the value may change is asked later, see BeginCellChange.)
   bool CanOpenEditor() const;
@@ -101,7 +201,7 @@ class GridTableView : public Component {
   // set is open and modifiable.
   bool CanInsert() const;
   // Whether the focused record may be deleted: deleting is allowed, the data
-  // set is open and modifiable, and there is a row.
+  // set is open and modifiable, and a data row is focused.
   bool CanDelete() const;
   // Asked by a column's cell editor before its first change: whether the
   // field may change, the data set having entered its edit state
@@ -116,8 +216,12 @@ class GridTableView : public Component {
   // The indicator mark of a row: on the focused row the arrow, or the edit or
   // insert mark while the data set edits or inserts; none on other rows.
   IndicatorKind RowIndicator(int row) const;
-  // The text a cell shows (empty for Null values and unbound columns).
+  // The text a cell shows (empty for Null values, unbound columns and group rows).
   QString CellText(int row, int column) const;
+  // The text of a group row's value as its column's cells show it.
+  QString GroupValueText(int row) const;
+  // The text a value of a column shows in its cells.
+  QString ValueText(int column, const Value& value) const;
   // For a check-box column: whether the cell's box is checked; nullopt for a
   // Null value (drawn greyed).
   std::optional<bool> CellChecked(int row, int column) const;
@@ -143,7 +247,24 @@ class GridTableView : public Component {
  private:
   friend class GridColumn;
   void ColumnDestroyed(GridColumn* column);
-  void ColumnsChanged();
+  // The column list changed from `before`: the filter and the recent lists
+  // follow the columns that stay, and the records are read again.
+  void ColumnsChanged(const std::vector<GridColumn*>& before);
+  // Renames the columns in the filter and the recent lists (see
+  // FilterGroup::RenumberColumns).
+  void RenumberFilterColumns(const std::vector<int>& newIndexOf);
+  // The arrangement the columns' settings and the filter make.
+  RowArrangementSpec MakeArrangement() const;
+  // Gives the data controller the arrangement and keeps the focused column
+  // on the header row.
+  void ApplyArrangement();
+  // Numbers the sorted columns' SortIndex 0, 1, ... in their order, and the
+  // grouped columns' GroupIndex likewise.
+  void NormalizeIndexes();
+  bool ColumnInHeader(int column) const;
+  void ApplyFilter(FilterGroup filter, bool remember);
+  static void Remember(std::vector<FilterGroup>& list, const FilterGroup& filter,
+                       std::size_t limit);
   // The value shown at (row, column), or Null.
   Value CellValue(int row, int column) const;
   int NextVisibleColumn(int from, int step) const;
@@ -151,6 +272,11 @@ class GridTableView : public Component {
   GridDataController controller_;
   std::vector<GridColumn*> columns_;
   int focusedColumn_ = -1;
+  FilterGroup filter_;
+  bool filterEnabled_ = true;
+  std::vector<FilterGroup> recentFilters_;
+  // Per view column (kept in step with columns_).
+  std::vector<std::vector<FilterGroup>> recentColumnFilters_;
   GridOptionsView optionsView_;
   GridOptionsSelection optionsSelection_;
   GridOptionsBehavior optionsBehavior_;
