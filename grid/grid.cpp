@@ -15,6 +15,11 @@
 #include "data/dataset.h"
 #include "data/exception.h"
 #include "data/field.h"
+#include "grid/custom_filter_dialog.h"
+#include "grid/filter_box.h"
+#include "grid/filter_builder_dialog.h"
+#include "grid/filter_popup.h"
+#include "grid/filter_text_style.h"
 #include "grid/grid_column.h"
 #include "grid/grid_level.h"
 #include "grid/grid_table_view.h"
@@ -23,7 +28,12 @@ namespace rowdesk {
 
 namespace {
 
-constexpr int kCellPadding = 2;  // pixels between a cell's border and its text
+constexpr int kCellPadding = 2;   // pixels between a cell's border and its text
+constexpr int kGroupIndent = 16;  // pixels a group row moves right per level
+constexpr int kBoxMargin = 8;     // left margin of the headers in the group-by box
+constexpr int kBoxGap = 12;       // space between two headers in the group-by box
+constexpr int kSortMarkWidth = 9;
+constexpr int kFilterButtonMargin = Grid::kSizingEdge + 2;  // keeps the button off the sizing edge
 
 QColor GridLineColor() { return QColor(0xD4, 0xD4, 0xD4); }
 QColor HeaderLineColor() { return QColor(0xA0, 0xA0, 0xA0); }
@@ -58,6 +68,8 @@ Grid::Grid(QWidget* parent) : QAbstractScrollArea(parent) {
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   viewport()->setAutoFillBackground(false);
+  // Moves without a button show the sizing cursor over a header's edge.
+  viewport()->setMouseTracking(true);
   verticalScrollBar()->setSingleStep(1);
 }
 
@@ -110,6 +122,7 @@ GridTableView* Grid::shownView() {
     shownController_->SetEditorHost(this);
   }
   horizontalOffset_ = 0;
+  updateFilterBox();
   updateLayout();
   return view;
 }
@@ -179,6 +192,7 @@ void Grid::Loaded(const LoadContext& context) {
 // --- Notifications of the shown view ---
 
 void Grid::RowsChanged() {
+  updateFilterBox();
   updateLayout();
   closeEditorOffRow();
   placeEditor();
@@ -205,6 +219,11 @@ void Grid::ControllerDestroyed(GridDataController* controller) {
     editorColumn_ = editorRow_ = -1;
     shownView_ = nullptr;
     shownController_ = nullptr;
+    // The box showed that view's filter; the view is not asked again.
+    if (filterBox_ != nullptr && !filterBox_->isHidden()) {
+      filterBox_->hide();
+      setViewportMargins(0, 0, 0, 0);
+    }
   }
   viewport()->update();
 }
@@ -247,21 +266,23 @@ int Grid::ColumnWidth(int column) const {
   return target->Width(ZeroCharWidth());
 }
 
-int Grid::columnContentLeft(int column) const {
+std::vector<int> Grid::headerColumns() const {
   const GridTableView* view = ActiveView();
-  const GridColumn* target = view != nullptr ? view->Column(column) : nullptr;
-  if (target == nullptr || !target->Visible()) return -1;
+  return view != nullptr ? view->HeaderColumns() : std::vector<int>{};
+}
+
+int Grid::columnContentLeft(int column) const {
   int left = 0;
-  for (int index = 0; index < column; ++index) left += ColumnWidth(index);
-  return left;
+  for (const int shown : headerColumns()) {
+    if (shown == column) return left;
+    left += ColumnWidth(shown);
+  }
+  return -1;  // invisible, grouped or unknown
 }
 
 int Grid::contentWidth() const {
-  const GridTableView* view = ActiveView();
   int width = 0;
-  for (int index = 0; view != nullptr && index < view->ColumnCount(); ++index) {
-    width += ColumnWidth(index);
-  }
+  for (const int column : headerColumns()) width += ColumnWidth(column);
   return width;
 }
 
@@ -311,16 +332,125 @@ int Grid::RowAt(const QPoint& point) const {
 }
 
 int Grid::ColumnAt(const QPoint& point) const {
-  const GridTableView* view = ActiveView();
-  if (view == nullptr || point.x() < IndicatorWidth()) return -1;
+  if (point.x() < IndicatorWidth()) return -1;
   const int x = point.x() - IndicatorWidth() + horizontalOffset_;
   int left = 0;
-  for (int column = 0; column < view->ColumnCount(); ++column) {
+  for (const int column : headerColumns()) {
     const int width = ColumnWidth(column);
     if (width > 0 && x >= left && x < left + width) return column;
     left += width;
   }
   return -1;
+}
+
+QRect Grid::GroupByBoxHeaderRect(int column) const {
+  const GridTableView* view = ActiveView();
+  const QRect box = GroupByBoxRect();
+  if (view == nullptr || box.isEmpty()) return {};
+  const int height = fontMetrics().height() + 8;
+  const int top = box.top() + (box.height() - height) / 2;
+  int left = box.left() + kBoxMargin;
+  for (const int grouped : view->GroupedColumns()) {
+    const int width = boxHeaderWidth(grouped);
+    if (grouped == column) return QRect(left, top, width, height);
+    left += width + kBoxGap;
+  }
+  return {};
+}
+
+int Grid::boxHeaderWidth(int column) const {
+  const GridTableView* view = ActiveView();
+  const GridColumn* target = view != nullptr ? view->Column(column) : nullptr;
+  if (target == nullptr) return 0;
+  const int text =
+      fontMetrics().horizontalAdvance(QString::fromStdString(target->DisplayCaption()));
+  return text + 2 * (kCellPadding + 4) + kSortMarkWidth + 4;
+}
+
+int Grid::boxColumnAt(const QPoint& point) const {
+  const GridTableView* view = ActiveView();
+  if (view == nullptr) return -1;
+  for (const int grouped : view->GroupedColumns()) {
+    if (GroupByBoxHeaderRect(grouped).contains(point)) return grouped;
+  }
+  return -1;
+}
+
+QRect Grid::FilterButtonRect(int column) const {
+  const GridTableView* view = ActiveView();
+  const GridColumn* target = view != nullptr ? view->Column(column) : nullptr;
+  const QRect header = HeaderRect(column);
+  if (target == nullptr || header.isEmpty() || !target->Options().filtering) return {};
+  const int size = std::clamp(header.height() - 8, 8, 14);
+  // Too narrow a header shows no button.
+  if (header.width() < size + kFilterButtonMargin + 4) return {};
+  return QRect(header.right() - kFilterButtonMargin - size + 1,
+               header.top() + (header.height() - size) / 2, size, size);
+}
+
+QRect Grid::GroupButtonRect(int row) const {
+  const GridTableView* view = ActiveView();
+  if (view == nullptr) return {};
+  const GridDataController& controller = view->DataController();
+  if (row < 0 || row >= controller.RowCount() ||
+      controller.KindOfRow(row) != GridDataController::RowKind::Group) {
+    return {};
+  }
+  if (row < controller.TopRow()) return {};
+  const int top = dataTop() + (row - controller.TopRow()) * RowHeight();
+  if (top >= viewport()->height()) return {};
+  const int size = 9;
+  const int x = IndicatorWidth() - horizontalOffset_ +
+                std::max(controller.GroupLevelOfRow(row), 0) * kGroupIndent + 4;
+  return QRect(x, top + (RowHeight() - size) / 2, size, size);
+}
+
+QString Grid::GroupRowText(int row) const {
+  const GridTableView* view = ActiveView();
+  if (view == nullptr) return {};
+  const GridDataController& controller = view->DataController();
+  if (row < 0 || row >= controller.RowCount() ||
+      controller.KindOfRow(row) != GridDataController::RowKind::Group) {
+    return {};
+  }
+  const GridColumn* target = view->Column(controller.GroupColumnOfRow(row));
+  const QString valueText = view->GroupValueText(row);
+  const int count = controller.GroupRecordCountOfRow(row);
+  const QString caption =
+      target != nullptr ? QString::fromStdString(target->DisplayCaption()) : QString();
+  return QStringLiteral("%1 : %2 (%3 %4)")
+      .arg(caption, valueText, QString::number(count),
+           count == 1 ? QStringLiteral("record") : QStringLiteral("records"));
+}
+
+bool Grid::inHeaderRow(const QPoint& point) const {
+  const int top = GroupByBoxHeight();
+  return HeaderHeight() > 0 && point.y() >= top && point.y() < top + HeaderHeight() &&
+         point.x() >= IndicatorWidth();
+}
+
+int Grid::sizingColumnAt(const QPoint& point) const {
+  const GridTableView* view = ActiveView();
+  if (view == nullptr || !inHeaderRow(point)) return -1;
+  int found = -1;
+  int nearest = kSizingEdge + 1;
+  for (const int column : headerColumns()) {
+    const QRect header = HeaderRect(column);
+    const int distance = std::abs(point.x() - (header.left() + header.width()));
+    if (distance < nearest && view->Column(column)->Options().horzSizing) {
+      nearest = distance;
+      found = column;
+    }
+  }
+  return found;
+}
+
+bool Grid::focusedGroupRow() const {
+  const GridTableView* view = ActiveView();
+  if (view == nullptr) return false;
+  const GridDataController& controller = view->DataController();
+  const int row = controller.FocusedRow();
+  return row >= 0 && controller.KindOfRow(row) == GridDataController::RowKind::Group;
 }
 
 void Grid::updateLayout() {
@@ -380,6 +510,7 @@ void Grid::resizeEvent(QResizeEvent* event) {
   shownView();
   updateLayout();
   placeEditor();
+  placeFilterBox();
 }
 
 void Grid::changeEvent(QEvent* event) {
@@ -447,6 +578,32 @@ void Grid::keyPressEvent(QKeyEvent* event) {
     QAbstractScrollArea::keyPressEvent(event);
     return;
   }
+  // A focused group row takes Left, Right, "+" and "-" (and Enter) to
+  // collapse and expand; the other keys move as on any row.
+  if (editor_ == nullptr && focusedGroupRow() &&
+      !event->modifiers().testAnyFlags(Qt::ControlModifier | Qt::AltModifier)) {
+    switch (event->key()) {
+      case Qt::Key_Left:
+      case Qt::Key_Minus:
+        expandFocusedGroup(false);
+        event->accept();
+        return;
+      case Qt::Key_Right:
+      case Qt::Key_Plus:
+        expandFocusedGroup(true);
+        event->accept();
+        return;
+      case Qt::Key_Return:
+      case Qt::Key_Enter: {
+        const GridDataController& controller = shownView()->DataController();
+        expandFocusedGroup(!controller.RowExpanded(controller.FocusedRow()));
+        event->accept();
+        return;
+      }
+      default:
+        break;
+    }
+  }
   const KeyAction action = GridTableView::KeyActionFor(event->key(), event->modifiers(),
                                                        event->text(), editor_ != nullptr);
   if (!runKeyAction(action, event)) {
@@ -454,6 +611,17 @@ void Grid::keyPressEvent(QKeyEvent* event) {
     return;
   }
   event->accept();
+}
+
+void Grid::expandFocusedGroup(bool expand) {
+  GridTableView* view = shownView();
+  if (view == nullptr) return;
+  GridDataController& controller = view->DataController();
+  const int row = controller.FocusedRow();
+  if (row < 0 || controller.KindOfRow(row) != GridDataController::RowKind::Group) return;
+  if (controller.RowExpanded(row) != expand) controller.SetRowExpanded(row, expand);
+  updateScrollBars();
+  viewport()->update();
 }
 
 bool Grid::editorKey(QKeyEvent* event) {
@@ -535,11 +703,49 @@ void Grid::mousePressEvent(QMouseEvent* event) {
     return;
   }
   pressedRow_ = pressedColumn_ = -1;
+  headerPress_ = HeaderPress{};
+  dropTarget_ = DropTarget{};
   GridDataController& controller = view->DataController();
   const QPoint point = event->position().toPoint();
+
+  // The group-by box and the header row: what happens is decided when the
+  // button is released (a click) or the mouse moves (a drag, a size).
+  if (GroupByBoxRect().contains(point) || inHeaderRow(point)) {
+    HeaderPress press;
+    press.origin = press.at = point;
+    press.modifiers = event->modifiers();
+    if (GroupByBoxRect().contains(point)) {
+      press.column = boxColumnAt(point);
+      press.kind = press.column >= 0 ? PressKind::BoxHeader : PressKind::None;
+    } else if (const int sized = sizingColumnAt(point); sized >= 0) {
+      press.kind = PressKind::Sizing;
+      press.column = sized;
+      press.startWidth = ColumnWidth(sized);
+    } else if (const int column = ColumnAt(point); column >= 0) {
+      press.column = column;
+      press.kind =
+          FilterButtonRect(column).contains(point) ? PressKind::FilterButton : PressKind::Header;
+    }
+    headerPress_ = press;
+    if (editor_ == nullptr) setFocus(Qt::MouseFocusReason);
+    event->accept();
+    return;
+  }
+
   const int row = RowAt(point);
   const int column = ColumnAt(point);
-  if (row >= 0) {
+  if (row >= 0 && controller.KindOfRow(row) == GridDataController::RowKind::Group) {
+    // A group row takes the focus; its button expands or collapses it.
+    const bool onButton = GroupButtonRect(row).contains(point);
+    if (row != controller.FocusedRow()) controller.SetFocusedRow(row);
+    if (onButton) {
+      const int focused = controller.FocusedRow();
+      if (focused >= 0 && controller.KindOfRow(focused) == GridDataController::RowKind::Group) {
+        controller.SetRowExpanded(focused, !controller.RowExpanded(focused));
+        updateScrollBars();
+      }
+    }
+  } else if (row >= 0) {
     // Leaving the row settles its pending change; moving to another column
     // of the row writes the editor's value. Either may raise, and then the
     // focus stays where it is.
@@ -565,26 +771,386 @@ void Grid::mousePressEvent(QMouseEvent* event) {
   viewport()->update();
 }
 
+void Grid::mouseDoubleClickEvent(QMouseEvent* event) {
+  // A double click on a group row (beside its button) expands or collapses
+  // it; everywhere else the second click is one more press.
+  GridTableView* view = shownView();
+  const QPoint point = event->position().toPoint();
+  const int row = view != nullptr ? RowAt(point) : -1;
+  if (event->button() == Qt::LeftButton && row >= 0 &&
+      view->DataController().KindOfRow(row) == GridDataController::RowKind::Group &&
+      !GroupButtonRect(row).contains(point)) {
+    mousePressEvent(event);
+    if (view->DataController().FocusedRow() == row) {
+      expandFocusedGroup(!view->DataController().RowExpanded(row));
+    }
+    return;
+  }
+  mousePressEvent(event);
+}
+
+void Grid::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint point = event->position().toPoint();
+  GridTableView* view = shownView();
+  if (view == nullptr || headerPress_.kind == PressKind::None) {
+    // Hovering: the sizing cursor over a header's edge.
+    if (event->buttons() == Qt::NoButton && view != nullptr && sizingColumnAt(point) >= 0) {
+      viewport()->setCursor(Qt::SplitHCursor);
+    } else if (event->buttons() == Qt::NoButton) {
+      viewport()->unsetCursor();
+    }
+    QAbstractScrollArea::mouseMoveEvent(event);
+    return;
+  }
+  event->accept();
+  HeaderPress& press = headerPress_;
+  press.at = point;
+  if (press.kind == PressKind::Sizing) {
+    // Sizes live; the view keeps the width at or above MinWidth.
+    const int width = press.startWidth + (point.x() - press.origin.x());
+    if (width != ColumnWidth(press.column)) {
+      view->SetColumnWidth(press.column, width);
+      updateScrollBars();
+      placeEditor();
+      viewport()->update();
+    }
+    return;
+  }
+  if (press.kind != PressKind::Header && press.kind != PressKind::BoxHeader) return;
+  if (!press.dragging) {
+    if ((point - press.origin).manhattanLength() < QApplication::startDragDistance()) return;
+    const GridColumn* column = view->Column(press.column);
+    const bool movable =
+        column != nullptr && (column->Options().moving || column->Options().grouping ||
+                              press.kind == PressKind::BoxHeader);
+    if (!movable) return;
+    press.dragging = true;
+    viewport()->setCursor(Qt::ClosedHandCursor);
+  }
+  dropTarget_ = dropTargetAt(point);
+  viewport()->update();
+}
+
 void Grid::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) {
     QAbstractScrollArea::mouseReleaseEvent(event);
+    return;
+  }
+  event->accept();
+  const QPoint point = event->position().toPoint();
+  if (headerPress_.kind != PressKind::None) {
+    const HeaderPress press = headerPress_;
+    const DropTarget target = press.dragging ? dropTargetAt(point) : DropTarget{};
+    headerPress_ = HeaderPress{};
+    dropTarget_ = DropTarget{};
+    viewport()->unsetCursor();
+    viewport()->update();
+    switch (press.kind) {
+      case PressKind::Header:
+        if (press.dragging) {
+          dropHeader(target, press.column, false);
+        } else if (inHeaderRow(point) && ColumnAt(point) == press.column &&
+                   !FilterButtonRect(press.column).contains(point) && sizingColumnAt(point) < 0) {
+          headerClicked(press.column, press.modifiers, false);
+        }
+        break;
+      case PressKind::BoxHeader:
+        if (press.dragging) {
+          dropHeader(target, press.column, true);
+        } else if (boxColumnAt(point) == press.column) {
+          headerClicked(press.column, press.modifiers, true);
+        }
+        break;
+      case PressKind::FilterButton:
+        if (FilterButtonRect(press.column).contains(point)) ShowFilterPopup(press.column);
+        break;
+      case PressKind::Sizing:
+      case PressKind::None:
+        break;
+    }
     return;
   }
   // A plain click opens the editor when released over the cell it focused.
   const int row = pressedRow_;
   const int column = pressedColumn_;
   pressedRow_ = pressedColumn_ = -1;
-  event->accept();
   GridTableView* view = shownView();
   if (view == nullptr || row < 0 || editor_ != nullptr ||
       !view->OptionsBehavior().immediateEditor) {
     return;
   }
-  const QPoint point = event->position().toPoint();
   if (RowAt(point) == row && ColumnAt(point) == column &&
       view->DataController().FocusedRow() == row && view->FocusedColumn() == column) {
     ShowEditor();
   }
+}
+
+FilterPopup* Grid::OpenFilterPopup() const {
+  return filterPopup_ != nullptr && filterPopup_->isVisible() ? filterPopup_.data() : nullptr;
+}
+
+int Grid::DraggedColumn() const { return headerPress_.dragging ? headerPress_.column : -1; }
+
+// --- Sorting, grouping, moving and filtering ---
+
+Grid::DropTarget Grid::dropTargetAt(const QPoint& point) const {
+  const GridTableView* view = ActiveView();
+  const int column = headerPress_.column;
+  const GridColumn* dragged = view != nullptr ? view->Column(column) : nullptr;
+  DropTarget target;
+  if (dragged == nullptr) return target;
+  const bool fromBox = headerPress_.kind == PressKind::BoxHeader;
+  if (GroupByBoxRect().contains(point)) {
+    if (!dragged->Options().grouping) return target;
+    // The grouping position: after every other grouped header whose middle
+    // lies left of the point.
+    target.kind = DropKind::GroupByBox;
+    target.position = 0;
+    target.markX = GroupByBoxRect().left() + kBoxMargin / 2;
+    for (const int grouped : view->GroupedColumns()) {
+      if (grouped == column) continue;
+      const QRect rect = GroupByBoxHeaderRect(grouped);
+      if (rect.center().x() < point.x()) {
+        ++target.position;
+        target.markX = rect.right() + kBoxGap / 2;
+      } else {
+        target.markX = rect.left() - kBoxGap / 2;
+        break;
+      }
+    }
+    return target;
+  }
+  if (inHeaderRow(point)) {
+    if (!fromBox && !dragged->Options().moving) return target;
+    // Before the first header whose middle lies right of the point.
+    target.kind = DropKind::HeaderRow;
+    target.position = -1;
+    const std::vector<int> shown = headerColumns();
+    target.markX = shown.empty() ? IndicatorWidth() : HeaderRect(shown.back()).right() + 1;
+    for (const int header : shown) {
+      const QRect rect = HeaderRect(header);
+      if (rect.center().x() > point.x()) {
+        target.position = header;
+        target.markX = rect.left();
+        break;
+      }
+    }
+    return target;
+  }
+  target.kind = DropKind::Outside;
+  return target;
+}
+
+void Grid::dropHeader(const DropTarget& target, int column, bool fromBox) {
+  GridTableView* view = shownView();
+  if (view == nullptr || view->Column(column) == nullptr) return;
+  switch (target.kind) {
+    case DropKind::GroupByBox: {
+      if (fromBox) {
+        const auto grouped = view->GroupedColumns();
+        const auto at = std::find(grouped.begin(), grouped.end(), column);
+        if (at != grouped.end() && at - grouped.begin() == target.position) return;
+      }
+      arrange([&](GridTableView& v) { v.GroupByColumn(column, target.position); });
+      break;
+    }
+    case DropKind::HeaderRow: {
+      // Columns are known by their objects across the change: indexes move.
+      GridColumn* moved = view->Column(column);
+      GridColumn* before = target.position >= 0 ? view->Column(target.position) : nullptr;
+      if (before == moved) {
+        if (!fromBox) return;  // dropped where it stands
+        before = nullptr;
+      }
+      arrange([&](GridTableView& v) {
+        if (fromBox) v.Ungroup(v.IndexOfColumn(moved));
+        const int from = v.IndexOfColumn(moved);
+        const int anchor = before != nullptr ? v.IndexOfColumn(before) : -1;
+        if (from >= 0 && (anchor >= 0 || before == nullptr)) moveColumnBefore(from, anchor);
+      });
+      break;
+    }
+    case DropKind::Outside:
+      // A header dragged out of the header row stays (columns are not hidden
+      // by dragging); one dragged out of the group-by box ends its grouping.
+      if (fromBox) arrange([&](GridTableView& v) { v.Ungroup(column); });
+      break;
+    case DropKind::None:
+      break;
+  }
+}
+
+void Grid::moveColumnBefore(int from, int before) {
+  GridTableView* view = shownView();
+  if (view == nullptr) return;
+  int to = 0;
+  if (before >= 0) {
+    to = from < before ? before - 1 : before;
+  } else {
+    // After the last column of the header row.
+    const std::vector<int> shown = headerColumns();
+    const int last = shown.empty() ? view->ColumnCount() - 1 : shown.back();
+    to = from <= last ? last : last + 1;
+  }
+  to = std::clamp(to, 0, view->ColumnCount() - 1);
+  if (to != from) view->MoveColumn(from, to);
+}
+
+void Grid::headerClicked(int column, Qt::KeyboardModifiers modifiers, bool inGroupByBox) {
+  GridTableView* view = shownView();
+  const GridColumn* target = view != nullptr ? view->Column(column) : nullptr;
+  if (target == nullptr || !target->Options().sorting) return;
+  GridTableView::SortClick click = GridTableView::SortClick::Plain;
+  if (!inGroupByBox) {
+    if (modifiers.testFlag(Qt::ControlModifier)) {
+      click = GridTableView::SortClick::Ctrl;
+    } else if (modifiers.testFlag(Qt::ShiftModifier)) {
+      click = GridTableView::SortClick::Shift;
+    }
+  }
+  arrange([&](GridTableView& v) { v.HeaderClicked(column, click); });
+}
+
+void Grid::arrange(const std::function<void(GridTableView&)>& change) {
+  GridTableView* view = shownView();
+  if (view == nullptr) return;
+  // Column indexes and rows may move: an open editor goes first, its value
+  // written (an error leaves everything as it was).
+  AcceptEditor();
+  change(*view);
+  view = shownView();
+  if (view == nullptr) return;
+  updateFilterBox();
+  updateLayout();
+  view->DataController().MakeFocusedRowVisible();
+  updateScrollBars();
+  makeFocusedColumnVisible();
+  placeEditor();
+  viewport()->update();
+}
+
+void Grid::ShowFilterPopup(int column) {
+  GridTableView* view = shownView();
+  const GridColumn* target = view != nullptr ? view->Column(column) : nullptr;
+  if (target == nullptr || !target->Options().filtering) return;
+  if (filterPopup_ != nullptr) filterPopup_->close();
+  auto* popup = new FilterPopup(*view, column, this);
+  filterPopup_ = popup;
+  // The drop-down stands for the column object: indexes may move while it is open.
+  GridColumn* columnObject = view->Column(column);
+  popup->chosen = [this, columnObject](const FilterPopup::Choice& choice) {
+    GridTableView* shown = shownView();
+    const int index = shown != nullptr ? shown->IndexOfColumn(columnObject) : -1;
+    if (index < 0) return;
+    switch (choice.kind) {
+      case FilterPopup::Choice::Kind::All:
+        arrange([&](GridTableView& v) { v.ClearColumnFilter(index); });
+        break;
+      case FilterPopup::Choice::Kind::Custom:
+        showCustomFilter(index);
+        break;
+      case FilterPopup::Choice::Kind::Blanks:
+      case FilterPopup::Choice::Kind::NonBlanks: {
+        FilterGroup condition;
+        FilterItem item;
+        item.column = index;
+        item.op = choice.kind == FilterPopup::Choice::Kind::Blanks ? FilterOperator::Blank
+                                                                   : FilterOperator::NonBlank;
+        condition.items.push_back(item);
+        arrange([&](GridTableView& v) { v.SetColumnFilter(index, condition); });
+        break;
+      }
+      case FilterPopup::Choice::Kind::Recent:
+        arrange([&](GridTableView& v) { v.SetColumnFilter(index, choice.recent); });
+        break;
+      case FilterPopup::Choice::Kind::Values:
+        if (choice.values.empty()) {
+          arrange([&](GridTableView& v) { v.ClearColumnFilter(index); });
+        } else {
+          arrange([&](GridTableView& v) { v.SetColumnFilterValues(index, choice.values); });
+        }
+        break;
+    }
+  };
+  // Under the header, from its left edge.
+  const QRect header = HeaderRect(column);
+  const int left = header.isEmpty() ? 0 : std::max(header.left(), 0);
+  const int top = header.isEmpty() ? dataTop() : header.bottom() + 1;
+  popup->Popup(viewport()->mapToGlobal(QPoint(left, top)), std::max(header.width(), 160));
+}
+
+void Grid::showCustomFilter(int column) {
+  GridTableView* view = shownView();
+  if (view == nullptr || view->Column(column) == nullptr) return;
+  GridColumn* columnObject = view->Column(column);
+  CustomFilterDialog dialog(*view, column, view->Filter(), this);
+  if (runDialog(dialog) != QDialog::Accepted) return;
+  // The dialog ran its own event loop: find the view and the column again.
+  view = shownView();
+  const int index = view != nullptr ? view->IndexOfColumn(columnObject) : -1;
+  if (index < 0) return;
+  const FilterGroup result = dialog.Result();
+  arrange([&](GridTableView& v) { v.SetColumnFilter(index, result); });
+}
+
+void Grid::ShowFilterBuilder() {
+  GridTableView* view = shownView();
+  if (view == nullptr) return;
+  FilterBuilderDialog dialog(*view, view->Filter(), this);
+  if (runDialog(dialog) != QDialog::Accepted) return;
+  const FilterGroup result = dialog.Result();
+  arrange([&](GridTableView& v) { v.SetFilter(result); });
+}
+
+int Grid::runDialog(QDialog& dialog) {
+  dialog.setWindowModality(Qt::ApplicationModal);
+  CountScope open(boxesOpen_);
+  return dialogRunner_ ? dialogRunner_(dialog) : dialog.exec();
+}
+
+void Grid::updateFilterBox() {
+  // The view the grid is subscribed to (never one going away).
+  const GridTableView* view = shownView_;
+  const bool show = view != nullptr && view->FilterSet();
+  if (show) {
+    if (filterBox_ == nullptr) {
+      filterBox_ = new FilterBox(this);
+      filterBox_->hide();
+      filterBox_->clearRequested = [this] { arrange([](GridTableView& v) { v.ClearFilter(); }); };
+      filterBox_->enabledChanged = [this](bool enabled) {
+        arrange([enabled](GridTableView& v) { v.SetFilterEnabled(enabled); });
+      };
+      filterBox_->recentChosen = [this](int index) {
+        arrange([index](GridTableView& v) {
+          const auto recent = v.RecentFilters();
+          if (index >= 0 && index < static_cast<int>(recent.size())) {
+            v.SetFilter(recent[static_cast<std::size_t>(index)]);
+          }
+        });
+      };
+      filterBox_->customizeRequested = [this] { ShowFilterBuilder(); };
+    }
+    QStringList recent;
+    const FilterTextStyle style = ViewFilterTextStyle(*view);
+    for (const FilterGroup& filter : view->RecentFilters()) {
+      recent.push_back(QString::fromStdString(FilterText(filter, style)));
+    }
+    filterBox_->Show(QString::fromStdString(view->FilterText()), view->FilterEnabled(), recent);
+  }
+  const bool shown = filterBox_ != nullptr && !filterBox_->isHidden();
+  if (show == shown) return;
+  // The rows give up the box's height while it shows.
+  setViewportMargins(0, 0, 0, show ? filterBox_->PreferredHeight() : 0);
+  filterBox_->setVisible(show);
+  placeFilterBox();
+  updateLayout();
+}
+
+void Grid::placeFilterBox() {
+  if (filterBox_ == nullptr || filterBox_->isHidden()) return;
+  const QRect area = viewport()->geometry();
+  filterBox_->setGeometry(area.left(), area.bottom() + 1, area.width(),
+                          filterBox_->PreferredHeight());
 }
 
 // --- Editing ---
@@ -592,7 +1158,8 @@ void Grid::mouseReleaseEvent(QMouseEvent* event) {
 bool Grid::ShowEditor(QKeyEvent* firstKey) {
   if (editor_ != nullptr) return true;
   GridTableView* view = shownView();
-  if (view == nullptr || !view->CanOpenEditor()) return false;
+  // A group row has no cells to edit.
+  if (view == nullptr || !view->CanOpenEditor() || focusedGroupRow()) return false;
   GridDataController& controller = view->DataController();
   const int column = view->FocusedColumn();
   const int row = controller.FocusedRow();
@@ -702,7 +1269,8 @@ void Grid::placeEditor() {
 
 void Grid::InsertRecord() {
   GridTableView* view = shownView();
-  if (view == nullptr || !view->CanInsert()) return;
+  // Records are inserted among data rows only.
+  if (view == nullptr || !view->CanInsert() || focusedGroupRow()) return;
   view->DataController().InsertRecord();
   setFocus(Qt::OtherFocusReason);
   makeFocusedColumnVisible();
@@ -711,11 +1279,12 @@ void Grid::InsertRecord() {
 
 bool Grid::DeleteRecord() {
   GridTableView* view = shownView();
-  if (view == nullptr || !view->CanDelete()) return false;
+  // A group row stands for no one record.
+  if (view == nullptr || !view->CanDelete() || focusedGroupRow()) return false;
   if (view->OptionsData().deletingConfirmation && !confirmDelete()) return false;
   // The box ran its own event loop: ask again before touching the table.
   view = shownView();
-  if (view == nullptr || !view->CanDelete()) return false;
+  if (view == nullptr || !view->CanDelete() || focusedGroupRow()) return false;
   view->DataController().DeleteFocusedRecord();
   viewport()->update();
   return true;
@@ -747,16 +1316,34 @@ void Grid::paintEvent(QPaintEvent* event) {
   paintGroupByBox(painter, *view);
   paintHeader(painter, *view);
   paintRows(painter, *view);
+  paintDrag(painter, *view);
 }
 
 void Grid::paintGroupByBox(QPainter& painter, const GridTableView& view) {
-  (void)view;
   const QRect box = GroupByBoxRect();
   if (box.isEmpty()) return;
   painter.fillRect(box, palette().color(QPalette::Mid));
-  painter.setPen(palette().color(QPalette::Light));
-  painter.drawText(box.adjusted(10, 0, -10, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                   QString::fromUtf8(GridTableView::kGroupByBoxText));
+  const auto grouped = view.GroupedColumns();
+  if (grouped.empty()) {
+    painter.setPen(palette().color(QPalette::Light));
+    painter.drawText(box.adjusted(10, 0, -10, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                     QString::fromUtf8(GridTableView::kGroupByBoxText));
+    return;
+  }
+  // The grouped headers in grouping order, each joined to the next.
+  QRect previous;
+  for (const int column : grouped) {
+    const QRect rect = GroupByBoxHeaderRect(column);
+    if (!previous.isEmpty()) {
+      painter.setPen(palette().color(QPalette::Dark));
+      painter.drawLine(previous.right() + 1, rect.center().y(), rect.left() - 1, rect.center().y());
+    }
+    painter.fillRect(rect, palette().color(QPalette::Button));
+    painter.setPen(HeaderLineColor());
+    painter.drawRect(rect.adjusted(0, 0, -1, -1));
+    paintHeaderCell(painter, view, column, rect, false);
+    previous = rect;
+  }
 }
 
 void Grid::paintHeader(QPainter& painter, const GridTableView& view) {
@@ -764,7 +1351,6 @@ void Grid::paintHeader(QPainter& painter, const GridTableView& view) {
   if (height == 0) return;
   const int top = GroupByBoxHeight();
   const QColor face = palette().color(QPalette::Button);
-  const QColor text = palette().color(QPalette::ButtonText);
   painter.fillRect(QRect(0, top, viewport()->width(), height), face);
 
   auto drawFrame = [&](const QRect& rect) {
@@ -776,20 +1362,127 @@ void Grid::paintHeader(QPainter& painter, const GridTableView& view) {
 
   painter.save();
   painter.setClipRect(QRect(IndicatorWidth(), top, viewport()->width(), height));
-  for (int column = 0; column < view.ColumnCount(); ++column) {
+  for (const int column : headerColumns()) {
     const QRect rect = HeaderRect(column);
     if (rect.isEmpty() || rect.right() < IndicatorWidth() || rect.left() >= viewport()->width()) {
       continue;
     }
+    if (headerPress_.dragging && headerPress_.column == column &&
+        headerPress_.kind == PressKind::Header) {
+      // The dragged header leaves a hollow where it stands.
+      painter.fillRect(rect, palette().color(QPalette::Mid));
+    }
     drawFrame(rect);
-    const GridColumn* target = view.Column(column);
-    if (target->Options().showCaption) {
-      painter.setPen(text);
-      painter.drawText(rect.adjusted(kCellPadding + 1, 0, -kCellPadding - 1, 0),
-                       Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                       QString::fromStdString(target->DisplayCaption()));
+    paintHeaderCell(painter, view, column, rect, true);
+  }
+  painter.restore();
+}
+
+void Grid::paintHeaderCell(QPainter& painter, const GridTableView& view, int column,
+                           const QRect& rect, bool withFilterButton) {
+  const GridColumn* target = view.Column(column);
+  if (target == nullptr) return;
+  int right = rect.right() - kCellPadding - 1;
+  if (withFilterButton) {
+    const QRect button = FilterButtonRect(column);
+    if (!button.isEmpty()) {
+      paintFilterButton(painter, button, view.Filter().RefersTo(column));
+      right = button.left() - 2;
     }
   }
+  if (target->SortOrder() != SortOrder::soNone) {
+    const QRect mark(right - kSortMarkWidth + 1, rect.top(), kSortMarkWidth, rect.height());
+    if (mark.left() > rect.left() + kCellPadding) {
+      paintSortMark(painter, mark, target->SortOrder());
+      right = mark.left() - 2;
+    }
+  }
+  if (target->Options().showCaption) {
+    painter.setPen(palette().color(QPalette::ButtonText));
+    const QRect text(rect.left() + kCellPadding + 1, rect.top(),
+                     std::max(0, right - rect.left() - kCellPadding), rect.height());
+    painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     fontMetrics().elidedText(QString::fromStdString(target->DisplayCaption()),
+                                              Qt::ElideRight, text.width()));
+  }
+}
+
+void Grid::paintSortMark(QPainter& painter, const QRect& rect, SortOrder order) {
+  // A small triangle: point up for ascending, down for descending.
+  const QPoint center = rect.center();
+  QPolygon mark;
+  if (order == SortOrder::soAscending) {
+    mark << QPoint(center.x() - 4, center.y() + 2) << QPoint(center.x() + 4, center.y() + 2)
+         << QPoint(center.x(), center.y() - 3);
+  } else {
+    mark << QPoint(center.x() - 4, center.y() - 2) << QPoint(center.x() + 4, center.y() - 2)
+         << QPoint(center.x(), center.y() + 3);
+  }
+  painter.save();
+  painter.setPen(palette().color(QPalette::ButtonText));
+  painter.setBrush(palette().color(QPalette::ButtonText));
+  painter.drawPolygon(mark);
+  painter.restore();
+}
+
+void Grid::paintFilterButton(QPainter& painter, const QRect& rect, bool active) {
+  // A funnel; filled in the highlight colour while the column is filtered.
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  const QColor ink =
+      active ? palette().color(QPalette::Highlight) : palette().color(QPalette::Dark);
+  if (active) painter.fillRect(rect, palette().color(QPalette::Base));
+  painter.setPen(ink);
+  painter.setBrush(active ? QBrush(ink) : QBrush(Qt::NoBrush));
+  const int w = rect.width();
+  const int h = rect.height();
+  QPolygon funnel;
+  funnel << QPoint(rect.left() + 1, rect.top() + 2) << QPoint(rect.right() - 1, rect.top() + 2)
+         << QPoint(rect.left() + w / 2 + 1, rect.top() + h / 2)
+         << QPoint(rect.left() + w / 2 + 1, rect.bottom() - 1)
+         << QPoint(rect.left() + w / 2 - 1, rect.bottom() - 2)
+         << QPoint(rect.left() + w / 2 - 1, rect.top() + h / 2);
+  painter.drawPolygon(funnel);
+  painter.restore();
+}
+
+void Grid::paintDrag(QPainter& painter, const GridTableView& view) {
+  if (!headerPress_.dragging) return;
+  const GridColumn* dragged = view.Column(headerPress_.column);
+  if (dragged == nullptr) return;
+  // The insertion mark: two arrows pointing at the place of the drop.
+  if (dropTarget_.kind == DropKind::HeaderRow || dropTarget_.kind == DropKind::GroupByBox) {
+    const QRect band = dropTarget_.kind == DropKind::HeaderRow
+                           ? QRect(0, GroupByBoxHeight(), viewport()->width(), HeaderHeight())
+                           : GroupByBoxRect().adjusted(0, 4, 0, -4);
+    const int x = dropTarget_.markX;
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0xD0, 0x20, 0x20));
+    QPolygon down;
+    down << QPoint(x - 4, band.top() - 1) << QPoint(x + 4, band.top() - 1)
+         << QPoint(x, band.top() + 4);
+    QPolygon up;
+    up << QPoint(x - 4, band.bottom() + 1) << QPoint(x + 4, band.bottom() + 1)
+       << QPoint(x, band.bottom() - 4);
+    painter.drawPolygon(down);
+    painter.drawPolygon(up);
+    painter.fillRect(QRect(x - 1, band.top(), 2, band.height()), QColor(0xD0, 0x20, 0x20));
+    painter.restore();
+  }
+  // The dragged header follows the mouse.
+  const int width = headerPress_.kind == PressKind::BoxHeader
+                        ? boxHeaderWidth(headerPress_.column)
+                        : std::max(ColumnWidth(headerPress_.column), 1);
+  const int height = std::max(HeaderHeight(), fontMetrics().height() + 8);
+  const QRect floating(headerPress_.at.x() - width / 2, headerPress_.at.y() - height / 2, width,
+                       height);
+  painter.save();
+  painter.setOpacity(0.8);
+  painter.fillRect(floating, palette().color(QPalette::Button));
+  painter.setPen(palette().color(QPalette::Dark));
+  painter.drawRect(floating.adjusted(0, 0, -1, -1));
+  paintHeaderCell(painter, view, headerPress_.column, floating, false);
   painter.restore();
 }
 
@@ -831,17 +1524,29 @@ void Grid::paintRows(QPainter& painter, const GridTableView& view) {
   painter.save();
   painter.setClipRect(QRect(IndicatorWidth(), area.top(), area.width(), area.height()));
   const int viewportWidth = viewport()->width();
-  for (int column = 0; column < view.ColumnCount(); ++column) {
-    const int left = columnContentLeft(column);
-    if (left < 0) continue;
-    const int x = IndicatorWidth() + left - horizontalOffset_;
-    if (x + ColumnWidth(column) <= IndicatorWidth() || x >= viewportWidth) {
+  // Group rows span the whole width; the cells below skip them.
+  bool anyGroupRow = false;
+  for (int row = first; row < last; ++row) {
+    if (controller.KindOfRow(row) == GridDataController::RowKind::Group) {
+      paintGroupRow(painter, view, row, row == focusedRow && showSelection);
+      anyGroupRow = true;
+    }
+  }
+  int x = IndicatorWidth() - horizontalOffset_;
+  for (const int column : headerColumns()) {
+    const int columnLeft = x;
+    x += ColumnWidth(column);
+    if (x <= IndicatorWidth() || columnLeft >= viewportWidth) {
       continue;  // the column is out of view: none of its cells is read
     }
     const int textFlags = static_cast<int>(view.CellAlignment(column)) | Qt::TextSingleLine;
     const bool checkBox = view.ColumnEditorKind(column) == EditorKind::CheckBoxEditor;
     for (int row = first; row < last; ++row) {
-      const QRect rect = CellRect(row, column);
+      if (anyGroupRow && controller.KindOfRow(row) == GridDataController::RowKind::Group) {
+        continue;
+      }
+      const QRect rect(columnLeft, dataTop() + (row - first) * rowHeight, x - columnLeft,
+                       rowHeight);
       if (editor_ != nullptr && row == focusedRow && column == editorColumn_) {
         continue;  // the open editor covers this cell
       }
@@ -880,6 +1585,38 @@ void Grid::paintRows(QPainter& painter, const GridTableView& view) {
     }
   }
   painter.restore();
+}
+
+void Grid::paintGroupRow(QPainter& painter, const GridTableView& view, int row, bool focused) {
+  const GridDataController& controller = view.DataController();
+  const int top = dataTop() + (row - controller.TopRow()) * RowHeight();
+  const QRect rect(IndicatorWidth(), top, viewport()->width() - IndicatorWidth(), RowHeight());
+  painter.fillRect(rect, focused ? palette().color(QPalette::Highlight)
+                                 : palette().color(QPalette::AlternateBase));
+  painter.setPen(GridLineColor());
+  painter.drawLine(rect.bottomLeft(), rect.bottomRight());
+
+  // The button: a box with "+" while collapsed, "-" while expanded.
+  const QRect button = GroupButtonRect(row);
+  const QColor ink =
+      focused ? palette().color(QPalette::HighlightedText) : palette().color(QPalette::Text);
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.fillRect(button, palette().color(QPalette::Base));
+  painter.setPen(palette().color(QPalette::Dark));
+  painter.drawRect(button.adjusted(0, 0, -1, -1));
+  painter.setPen(palette().color(QPalette::Text));
+  const QPoint center = button.adjusted(0, 0, -1, -1).center();
+  painter.drawLine(center.x() - 2, center.y(), center.x() + 2, center.y());
+  if (!controller.RowExpanded(row)) {
+    painter.drawLine(center.x(), center.y() - 2, center.x(), center.y() + 2);
+  }
+  painter.restore();
+
+  painter.setPen(ink);
+  const QRect text(button.right() + 6, top, std::max(0, rect.right() - button.right() - 6),
+                   RowHeight() - 1);
+  painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, GroupRowText(row));
 }
 
 void Grid::paintIndicatorMark(QPainter& painter, const QRect& rect, IndicatorKind kind) {

@@ -1,14 +1,26 @@
 // Grid: the widget that shows a grid's view — the group-by box, the column
-// headers, the indicator column and the rows in view — and turns keys and
-// clicks into moves of the view's focus and into the edit cycle. It hosts at
-// most one cell editor, over the focused cell, and shows the delete
-// confirmation box. What to show, where the focus goes and what a key means
-// is decided by GridTableView and its GridDataController; this class only
-// lays out, draws and forwards input. Painting reads the rows in view only,
-// so its cost does not grow with the number of rows.
+// headers with their sort marks and filter buttons, the indicator column,
+// the rows in view (data rows and group rows) and, while a row filter is
+// set, the filter box under the rows — and turns keys and clicks into moves
+// of the view's focus, into the edit cycle, and into the view's sorting,
+// grouping, filtering, moving and sizing of columns. It hosts at most one
+// cell editor, over the focused cell, and shows the delete confirmation box,
+// the column filter drop-down and the filter dialogs. What to show, where
+// the focus goes and what a key or a click means for the rows is decided by
+// GridTableView and its GridDataController; this class only lays out, draws
+// and forwards input. Painting reads the rows in view only, so its cost does
+// not grow with the number of rows.
+//
+// Mouse use of the headers: a click (press and release over the same
+// header, away from its filter button and its sizing edge) sorts; a press
+// that moves a few pixels drags the header (into the group-by box to group,
+// within the header row to move the column, a grouped header out of the box
+// to ungroup); a press on a header's right edge sizes the column; a click on
+// the filter button opens the column's filter drop-down.
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QPointer>
 #include <QRect>
 #include <functional>
 #include <memory>
@@ -17,10 +29,16 @@
 
 #include "data/component.h"
 #include "grid/cell_editor.h"
+#include "grid/filter_condition.h"
+#include "grid/grid_column.h"
 #include "grid/grid_data_controller.h"
+
+class QDialog;
 
 namespace rowdesk {
 
+class FilterBox;
+class FilterPopup;
 class GridLevel;
 class GridTableView;
 enum class IndicatorKind;
@@ -38,6 +56,12 @@ class Grid : public QAbstractScrollArea,
       std::function<std::unique_ptr<CellEditor>(EditorKind, const Field&, const QLocale&)>;
   static constexpr const char* kConfirmCaption = "Confirm";
   static constexpr const char* kDeleteRecordText = "Delete record?";
+  // Runs a modal dialog that the grid opens (the custom filter of a column,
+  // the filter builder) and returns its result code (QDialog::Accepted or
+  // Rejected). The default runs QDialog::exec.
+  using DialogRunner = std::function<int(QDialog&)>;
+  // How far from a header's right edge (in pixels, either side) a press sizes the column.
+  static constexpr int kSizingEdge = 3;
 
   explicit Grid(QWidget* parent = nullptr);
   ~Grid() override;
@@ -73,6 +97,30 @@ class Grid : public QAbstractScrollArea,
   int ColumnAt(const QPoint& point) const;
   // The first pixel column of the cells shown at the left edge (horizontal scroll).
   int HorizontalOffset() const { return horizontalOffset_; }
+  // A grouped column's header in the group-by box; empty when it is not grouped.
+  QRect GroupByBoxHeaderRect(int column) const;
+  // The filter button in a column's header; empty when the header is not
+  // shown or the column may not be filtered.
+  QRect FilterButtonRect(int column) const;
+  // The expand/collapse button of a group row in view; empty for other rows.
+  QRect GroupButtonRect(int row) const;
+  // The text a group row shows: "<caption> : <value> (<n> records)".
+  QString GroupRowText(int row) const;
+
+  // --- Sorting, grouping and filtering ---
+  // Opens the filter drop-down of a column, as its filter button does.
+  void ShowFilterPopup(int column);
+  // The open filter drop-down, or null.
+  FilterPopup* OpenFilterPopup() const;
+  // Opens the filter builder on the view's row filter and applies the
+  // filter built when the dialog is accepted ("Customize..." of the filter box).
+  void ShowFilterBuilder();
+  // The filter box: null until a filter was first set; shown while the view
+  // has a row filter.
+  FilterBox* GetFilterBox() const { return filterBox_; }
+  // The column whose header is being dragged, or -1.
+  int DraggedColumn() const;
+  void SetDialogRunner(DialogRunner runner) { dialogRunner_ = std::move(runner); }
 
   // --- Editing ---
   // The open cell editor, or null; the column it edits, or -1.
@@ -105,6 +153,8 @@ class Grid : public QAbstractScrollArea,
   void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
   void changeEvent(QEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
@@ -158,9 +208,60 @@ class Grid : public QAbstractScrollArea,
   int contentWidth() const;
   int dataTop() const;
 
+  // The columns of the header row, in order (the view's HeaderColumns).
+  std::vector<int> headerColumns() const;
+  // Whether a point lies in the header row.
+  bool inHeaderRow(const QPoint& point) const;
+  // The column whose header's right edge is within kSizingEdge of a point
+  // of the header row and which may be sized, or -1.
+  int sizingColumnAt(const QPoint& point) const;
+  // The grouped column whose header in the group-by box holds a point, or -1.
+  int boxColumnAt(const QPoint& point) const;
+  int boxHeaderWidth(int column) const;
+  // Whether the focused row is a group row.
+  bool focusedGroupRow() const;
+
+  // Where a dragged header would go if dropped at a point.
+  enum class DropKind { None, HeaderRow, GroupByBox, Outside };
+  struct DropTarget {
+    DropKind kind = DropKind::None;
+    // HeaderRow: the header column before which it goes, or -1 for the end;
+    // GroupByBox: the grouping position.
+    int position = -1;
+    int markX = 0;  // where the insertion mark stands
+  };
+  DropTarget dropTargetAt(const QPoint& point) const;
+  // Carries out the drop of a dragged header (of the header row, or of the
+  // group-by box when fromBox).
+  void dropHeader(const DropTarget& target, int column, bool fromBox);
+  // Moves the column at view index `from` before the column at `before`
+  // (-1: after the last column of the header row).
+  void moveColumnBefore(int from, int before);
+  // A header click: sorts by the column as the modifiers say.
+  void headerClicked(int column, Qt::KeyboardModifiers modifiers, bool inGroupByBox);
+  // Runs a change of the view's arrangement (sort, grouping, filter, column
+  // order): an open editor is closed with its value written first, and
+  // afterwards the layout, the filter box and the focused row's place in
+  // view are brought up to date.
+  void arrange(const std::function<void(GridTableView&)>& change);
+  void showCustomFilter(int column);
+  int runDialog(QDialog& dialog);
+  // Shows or hides the filter box as the view's filter says, and fills it.
+  void updateFilterBox();
+  void placeFilterBox();
+  // Expands or collapses the focused group row.
+  void expandFocusedGroup(bool expand);
+
   void paintGroupByBox(QPainter& painter, const GridTableView& view);
   void paintHeader(QPainter& painter, const GridTableView& view);
+  // One header (in the header row or the group-by box) at `rect`.
+  void paintHeaderCell(QPainter& painter, const GridTableView& view, int column, const QRect& rect,
+                       bool withFilterButton);
+  void paintSortMark(QPainter& painter, const QRect& rect, SortOrder order);
+  void paintFilterButton(QPainter& painter, const QRect& rect, bool active);
   void paintRows(QPainter& painter, const GridTableView& view);
+  void paintGroupRow(QPainter& painter, const GridTableView& view, int row, bool focused);
+  void paintDrag(QPainter& painter, const GridTableView& view);
   void paintIndicatorMark(QPainter& painter, const QRect& rect, IndicatorKind kind);
 
   struct AttachedView {
@@ -186,7 +287,26 @@ class Grid : public QAbstractScrollArea,
   // The cell a plain left press focused, opened on release over it; -1 none.
   int pressedRow_ = -1;
   int pressedColumn_ = -1;
-  int boxesOpen_ = 0;  // confirmation boxes the grid is showing
+  int boxesOpen_ = 0;  // confirmation boxes and dialogs the grid is showing
+
+  // A left press on a header, a header in the group-by box, a sizing edge or
+  // a filter button, followed until the button is released.
+  enum class PressKind { None, Header, BoxHeader, Sizing, FilterButton };
+  struct HeaderPress {
+    PressKind kind = PressKind::None;
+    int column = -1;
+    QPoint origin;  // where the press was
+    QPoint at;      // where the mouse is now
+    int startWidth = 0;
+    bool dragging = false;
+    Qt::KeyboardModifiers modifiers;
+  };
+  HeaderPress headerPress_;
+  DropTarget dropTarget_;
+
+  QPointer<FilterPopup> filterPopup_;
+  FilterBox* filterBox_ = nullptr;  // a child of the grid, made when first needed
+  DialogRunner dialogRunner_;
 };
 
 }  // namespace rowdesk

@@ -161,9 +161,10 @@ TEST(Grid, AClickFocusesTheCellsRowAndColumn) {
   QTest::mouseClick(g.grid->viewport(), Qt::LeftButton, Qt::NoModifier, indicator.center());
   g.ExpectInStep(3);
   EXPECT_EQ(g.view.FocusedColumn(), 2);
-  // Clicks on the headers, the group-by box or below the last row move nothing.
+  // Clicks on the header over the indicator or the group-by box move nothing
+  // (a click on a column's header sorts: grid_sort_group_test.cpp).
   QTest::mouseClick(g.grid->viewport(), Qt::LeftButton, Qt::NoModifier,
-                    g.grid->HeaderRect(1).center());
+                    QPoint(g.grid->IndicatorWidth() / 2, g.grid->HeaderRect(1).center().y()));
   QTest::mouseClick(g.grid->viewport(), Qt::LeftButton, Qt::NoModifier,
                     g.grid->GroupByBoxRect().center());
   g.ExpectInStep(3);
