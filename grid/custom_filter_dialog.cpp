@@ -99,6 +99,9 @@ CustomFilterDialog::CustomFilterDialog(const GridTableView& view, int column,
   rows_[0].value->FocusWidget()->setFocus();
 }
 
+CustomFilterDialog::CustomFilterDialog(const GridTableView& view, int column, QWidget* parent)
+    : CustomFilterDialog(view, column, view.Filter(), parent) {}
+
 CustomFilterDialog::~CustomFilterDialog() = default;
 
 CustomFilterDialog::Row CustomFilterDialog::MakeRow(QWidget* holder, bool optional) {

@@ -39,6 +39,8 @@ class CustomFilterDialog : public QDialog {
   // fields must outlive the dialog.
   CustomFilterDialog(const GridTableView& view, int column, const FilterGroup& current,
                      QWidget* parent = nullptr);
+  // The same, filled from the view's own row filter (view.Filter()).
+  CustomFilterDialog(const GridTableView& view, int column, QWidget* parent = nullptr);
   ~CustomFilterDialog() override;
 
   int FilterColumn() const { return column_; }

@@ -376,6 +376,9 @@ FilterBuilderDialog::FilterBuilderDialog(const GridTableView& view, const Filter
   Changed();
 }
 
+FilterBuilderDialog::FilterBuilderDialog(const GridTableView& view, QWidget* parent)
+    : FilterBuilderDialog(view, view.Filter(), parent) {}
+
 FilterBuilderDialog::~FilterBuilderDialog() = default;
 
 QString FilterBuilderDialog::ShownFilterText() const { return filterText_->text(); }

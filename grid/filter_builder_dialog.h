@@ -41,6 +41,8 @@ class FilterBuilderDialog : public QDialog {
   // and its fields must outlive the dialog.
   FilterBuilderDialog(const GridTableView& view, const FilterGroup& current,
                       QWidget* parent = nullptr);
+  // The same, showing the view's own row filter (view.Filter()).
+  explicit FilterBuilderDialog(const GridTableView& view, QWidget* parent = nullptr);
   ~FilterBuilderDialog() override;
 
   // After the dialog was accepted: the filter the tree shows, nested groups

@@ -277,5 +277,41 @@ TEST_F(CustomFilterDialogTest, ShowsAPrefilledValueInTheColumnsEditorAndReadsACh
             Group(FilterJoin::And, {Item(kOpening, FilterOperator::Greater, Amount("1000.5"))}));
 }
 
+// The dialog as the column's drop-down opens it: filled from the view's own
+// filter, its result put back as the column's part of that filter.
+TEST_F(CustomFilterDialogTest, WorksOnTheViewsColumnFilter) {
+  const FilterGroup openingRange =
+      Group(FilterJoin::Or, {Item(kOpening, FilterOperator::Less, Amount("10")),
+                             Item(kOpening, FilterOperator::Greater, Amount("1000"))});
+  const FilterGroup nameIs =
+      Group(FilterJoin::And, {Item(kName, FilterOperator::NotEqual, Text("李家村"))});
+  v_.view.SetColumnFilter(kOpening, openingRange);
+  v_.view.SetColumnFilter(kName, nameIs);
+  const FilterGroup before = v_.view.Filter();
+
+  for (int column : {kOpening, kName}) {
+    SCOPED_TRACE(column);
+    dialog_ = std::make_unique<CustomFilterDialog>(v_.view, column);
+    dialog_->show();
+    const FilterGroup& shown = column == kOpening ? openingRange : nameIs;
+    EXPECT_EQ(Operator(1)->currentText(), FilterOperatorCaption(shown.items[0].op));
+    ClickOk();
+    ASSERT_EQ(dialog_->result(), QDialog::Accepted);
+    EXPECT_EQ(dialog_->Result(), shown);
+    v_.view.SetColumnFilter(column, dialog_->Result());
+    EXPECT_EQ(v_.view.Filter(), before);
+  }
+
+  // A changed condition replaces the column's part, and only that.
+  dialog_ = std::make_unique<CustomFilterDialog>(v_.view, kOpening);
+  dialog_->show();
+  Choose(Operator(2), "");
+  TypeInto(ValueEditor(1), "5");
+  ClickOk();
+  ASSERT_EQ(dialog_->result(), QDialog::Accepted);
+  v_.view.SetColumnFilter(kOpening, dialog_->Result());
+  EXPECT_EQ(v_.view.FilterText(), "村名 <> 李家村 AND 期初 < 5.00");
+}
+
 }  // namespace
 }  // namespace rowdesk

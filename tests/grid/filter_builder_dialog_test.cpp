@@ -289,5 +289,27 @@ TEST_F(FilterBuilderDialogTest, CancelGivesNothingBack) {
   EXPECT_EQ(dialog.Result(), filter);
 }
 
+// The dialog as "Customize..." opens it: the view's own filter, written as
+// the filter box writes it; OK's result applied gives the same filter, and
+// Cancel leaves the view's filter as it was.
+TEST_F(FilterBuilderDialogTest, WorksOnTheViewsFilter) {
+  v_.view.SetFilter(NestedFilter());
+  dialog_ = std::make_unique<FilterBuilderDialog>(v_.view);
+  dialog_->show();
+  EXPECT_EQ(dialog_->ShownFilterText().toStdString(), v_.view.FilterText());
+  ClickOk();
+  ASSERT_EQ(dialog_->result(), QDialog::Accepted);
+  v_.view.SetFilter(dialog_->Result());
+  EXPECT_EQ(v_.view.Filter(), NestedFilter());
+
+  dialog_ = std::make_unique<FilterBuilderDialog>(v_.view);
+  dialog_->show();
+  Click(Button(GroupsOf(Root())[0], "removeGroup"));
+  Choose(Combo(Root(), "join"), "OR");
+  Click(Child<QPushButton>(dialog_.get(), "cancelButton"));
+  EXPECT_EQ(dialog_->result(), QDialog::Rejected);
+  EXPECT_EQ(v_.view.Filter(), NestedFilter());
+}
+
 }  // namespace
 }  // namespace rowdesk
