@@ -578,6 +578,22 @@ void Grid::keyPressEvent(QKeyEvent* event) {
     QAbstractScrollArea::keyPressEvent(event);
     return;
   }
+  // Escape while a header is dragged or sized gives up: a drag drops
+  // nothing, a size goes back to where it started.
+  if (headerPress_.kind != PressKind::None && event->key() == Qt::Key_Escape) {
+    if (headerPress_.kind == PressKind::Sizing &&
+        ColumnWidth(headerPress_.column) != headerPress_.startWidth) {
+      shownView()->SetColumnWidth(headerPress_.column, headerPress_.startWidth);
+      updateScrollBars();
+      placeEditor();
+    }
+    headerPress_ = HeaderPress{};
+    dropTarget_ = DropTarget{};
+    viewport()->unsetCursor();
+    viewport()->update();
+    event->accept();
+    return;
+  }
   // A focused group row takes Left, Right, "+" and "-" (and Enter) to
   // collapse and expand; the other keys move as on any row.
   if (editor_ == nullptr && focusedGroupRow() &&

@@ -330,6 +330,17 @@ TEST(GridColumns, DraggingAHeaderAlongTheHeaderRowMovesItsColumn) {
   // Dropped outside the header row and the box, a header stays where it is.
   g.Drag(g.HeaderPoint(0), g.grid->DataAreaRect().center());
   EXPECT_EQ(g.HeaderCaptions(), (Captions{"期末", "村名", "期初", "ID"}));
+  // Escape during a drag drops nothing.
+  QTest::mousePress(g.viewport(), Qt::LeftButton, Qt::NoModifier, g.HeaderPoint(0));
+  QTest::mouseMove(g.viewport(), g.HeaderPoint(0) + QPoint(40, 0));
+  QTest::mouseMove(g.viewport(), g.HeaderPoint(3));
+  EXPECT_EQ(g.grid->DraggedColumn(), 0);
+  g.Key(Qt::Key_Escape);
+  EXPECT_EQ(g.grid->DraggedColumn(), -1);
+  QTest::mouseRelease(g.viewport(), Qt::LeftButton, Qt::NoModifier, g.HeaderPoint(3));
+  ArrangingGrid::Settle();
+  EXPECT_EQ(g.HeaderCaptions(), (Captions{"期末", "村名", "期初", "ID"}));
+  EXPECT_TRUE(g.view.SortedColumns().empty());
   // A short wobble is a click, not a drag.
   const QPoint point = g.HeaderPoint(1);
   g.Drag(point, point + QPoint(1, 0));
@@ -353,6 +364,15 @@ TEST(GridColumns, DraggingAHeadersRightEdgeSizesTheColumnNeverBelowItsMinWidth) 
   EXPECT_EQ(g.grid->HeaderRect(kName).left(), header.left() + width + 30);
   EXPECT_EQ(g.grid->CellRect(0, kName).left(), header.left() + width + 30);
   EXPECT_TRUE(g.view.SortedColumns().empty());  // sizing is no click
+
+  // Escape during a size puts the width back.
+  const QPoint wideEdge(header.left() + width + 30, header.center().y());
+  QTest::mousePress(g.viewport(), Qt::LeftButton, Qt::NoModifier, wideEdge);
+  QTest::mouseMove(g.viewport(), wideEdge + QPoint(25, 0));
+  EXPECT_EQ(g.grid->ColumnWidth(kId), width + 55);  // live
+  g.Key(Qt::Key_Escape);
+  QTest::mouseRelease(g.viewport(), Qt::LeftButton, Qt::NoModifier, wideEdge + QPoint(25, 0));
+  EXPECT_EQ(g.grid->ColumnWidth(kId), width + 30);
 
   // However far left it goes, the column keeps its MinWidth.
   const QRect wider = g.grid->HeaderRect(kId);
