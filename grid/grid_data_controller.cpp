@@ -838,17 +838,24 @@ void GridDataController::ArrangeRows() {
     return key.column >= 0 && key.column < columnCount;
   };
 
-  std::vector<RankedColumnKey> keys;
-  std::vector<const std::vector<std::uint32_t>*> levelRanks;
+  // Every key's ranks are worked out before any is referred to: the cache
+  // may move its entries while it fills one.
+  std::vector<ArrangementKey> used;
   for (const ArrangementKey& key : arrangement_.groups) {
-    if (!valid(key)) continue;
-    const ColumnRankCache::Ranks& ranks = ranks_.Get(key.column, ColumnValues(key.column), count);
-    keys.push_back({&ranks, key.descending});
-    levelRanks.push_back(&ranks.ranks);
+    if (valid(key)) used.push_back(key);
   }
+  const std::size_t levels = used.size();
   for (const ArrangementKey& key : arrangement_.sorts) {
-    if (!valid(key)) continue;
-    keys.push_back({&ranks_.Get(key.column, ColumnValues(key.column), count), key.descending});
+    if (valid(key)) used.push_back(key);
+  }
+  for (const ArrangementKey& key : used) ranks_.Get(key.column, ColumnValues(key.column), count);
+  std::vector<RankedColumnKey> keys;
+  std::vector<const std::uint32_t*> levelRanks;
+  for (std::size_t k = 0; k < used.size(); ++k) {
+    const ColumnRankCache::Ranks& ranks =
+        ranks_.Get(used[k].column, ColumnValues(used[k].column), count);
+    keys.push_back({&ranks, used[k].descending});
+    if (k < levels) levelRanks.push_back(ranks.ranks.data());
   }
   std::optional<FilterMatcher> matcher;
   if (!arrangement_.filter.Empty()) {

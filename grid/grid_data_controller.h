@@ -138,6 +138,10 @@ class GridDataController : public DataLink {
   // the values (Null first), over every stored record whether or not it has
   // a row. Empty for a column out of range.
   std::vector<std::uint32_t> DistinctValueRecords(int column) const;
+  // Forgets the ranks kept for sorting, grouping and value lists; they are
+  // worked out again when next needed (the rows stay as they are). Frees
+  // memory, and lets a measurement start from freshly loaded records.
+  void DropCachedRanks() { ranks_.InvalidateAll(); }
 
   // --- Row kinds and groups ---
   RowKind KindOfRow(int row) const {

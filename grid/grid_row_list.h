@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "data/large_block_allocator.h"
+
 namespace rowdesk {
 
 class GridRowList {
@@ -74,7 +76,7 @@ class GridRowList {
   int count_ = 0;
   int recordCount_ = 0;
   std::vector<std::uint32_t> recordOfRow_;
-  std::vector<std::int32_t> rowOfRecord_;
+  std::vector<std::int32_t, LargeBlockAllocator<std::int32_t>> rowOfRecord_;
   std::vector<std::int32_t> rowOfGroup_;
 };
 

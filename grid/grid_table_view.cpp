@@ -303,12 +303,8 @@ EditorKind GridTableView::ColumnEditorKind(int column) const {
 
 QString GridTableView::DisplayText(const Value& value, const Field& field, const QLocale& locale) {
   if (IsNull(value)) return {};
-  QLocale numbers = locale;
-  numbers.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
-
-  switch (DefaultEditorKind(&field)) {
-    case EditorKind::CurrencyEditor:
-      return CurrencyText(value, numbers);
+  const EditorKind kind = DefaultEditorKind(&field);
+  switch (kind) {
     case EditorKind::MemoEditor:
       if (const auto* text = std::get_if<std::string>(&value)) return FirstLine(*text);
       break;
@@ -319,16 +315,22 @@ QString GridTableView::DisplayText(const Value& value, const Field& field, const
     default:
       break;
   }
-
-  if (const auto* flag = std::get_if<bool>(&value)) {
-    return *flag ? QStringLiteral("True") : QStringLiteral("False");
+  if (kind != EditorKind::CurrencyEditor) {
+    // Texts that need no locale first: the locale below is a copy.
+    if (const auto* flag = std::get_if<bool>(&value)) {
+      return *flag ? QStringLiteral("True") : QStringLiteral("False");
+    }
+    if (const auto* integer = std::get_if<std::int64_t>(&value)) return QString::number(*integer);
+    if (const auto* text = std::get_if<std::string>(&value)) {
+      return QString::fromUtf8(text->data(), static_cast<qsizetype>(text->size()));
+    }
   }
-  if (const auto* integer = std::get_if<std::int64_t>(&value)) return QString::number(*integer);
+
+  QLocale numbers = locale;
+  numbers.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+  if (kind == EditorKind::CurrencyEditor) return CurrencyText(value, numbers);
   if (const auto* real = std::get_if<double>(&value)) return numbers.toString(*real, 'g', 15);
   if (const auto* decimal = std::get_if<Decimal>(&value)) return DecimalText(*decimal, numbers);
-  if (const auto* text = std::get_if<std::string>(&value)) {
-    return QString::fromUtf8(text->data(), static_cast<qsizetype>(text->size()));
-  }
   if (const auto* date = std::get_if<Date>(&value)) {
     return numbers.toString(ToQDate(*date), QLocale::ShortFormat);
   }

@@ -9,9 +9,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "data/large_block_allocator.h"
+
 namespace rowdesk {
 
 class ValueColumn;
+
+// A rank per record, in blocks that a million records fill on few pages.
+using RankArray = std::vector<std::uint32_t, LargeBlockAllocator<std::uint32_t>>;
 
 // Dense ranks of the first `recordCount` values of a column: rank[r] <
 // rank[s] exactly when value r orders before value s as
@@ -19,6 +24,9 @@ class ValueColumn;
 // Returns the ranks and sets `distinct` to the number of distinct values.
 std::vector<std::uint32_t> DenseRanks(const ValueColumn& column, std::uint32_t recordCount,
                                       std::uint32_t& distinct);
+// The same into `ranks` (resized to recordCount).
+void DenseRanksInto(const ValueColumn& column, std::uint32_t recordCount, RankArray& ranks,
+                    std::uint32_t& distinct);
 
 struct RankedKey {
   const std::vector<std::uint32_t>* ranks;  // per record
@@ -29,5 +37,13 @@ struct RankedKey {
 // Puts `records` in order by the keys, the first key first; records equal on
 // every key keep their order in `records`.
 void OrderByRanks(std::vector<std::uint32_t>& records, const std::vector<RankedKey>& keys);
+
+// A key given by its ranks' first element (one rank per record).
+struct RankedSpan {
+  const std::uint32_t* ranks;
+  std::uint32_t distinct;  // every rank is below this
+  bool descending;
+};
+void OrderByRanks(std::vector<std::uint32_t>& records, const std::vector<RankedSpan>& keys);
 
 }  // namespace rowdesk

@@ -43,7 +43,7 @@ const ColumnRankCache::Ranks& ColumnRankCache::Get(int column, const ValueColumn
   Entry& entry = entries_[static_cast<std::size_t>(column)];
   if (entry.known && entry.ranks.ranks.size() == recordCount) return entry.ranks;
   if (values != nullptr) {
-    entry.ranks.ranks = DenseRanks(*values, recordCount, entry.ranks.distinct);
+    DenseRanksInto(*values, recordCount, entry.ranks.ranks, entry.ranks.distinct);
   } else {
     entry.ranks.ranks.assign(recordCount, 0);
     entry.ranks.distinct = 1;
@@ -100,7 +100,7 @@ void GroupTree::Clear() {
 }
 
 void GroupTree::Build(const std::vector<std::uint32_t>& arranged,
-                      const std::vector<const std::vector<std::uint32_t>*>& levelRanks) {
+                      const std::vector<const std::uint32_t*>& levelRanks) {
   Clear();
   levels_ = static_cast<int>(levelRanks.size());
   if (levels_ == 0) return;
@@ -121,7 +121,7 @@ void GroupTree::Build(const std::vector<std::uint32_t>& arranged,
     } else {
       const std::uint32_t previous = arranged[position - 1];
       for (std::size_t l = 0; l < levels; ++l) {
-        const std::vector<std::uint32_t>& ranks = *levelRanks[l];
+        const std::uint32_t* ranks = levelRanks[l];
         if (ranks[record] != ranks[previous]) {
           first = l;
           break;
@@ -205,10 +205,10 @@ std::vector<std::uint32_t> ArrangeRecords(std::uint32_t recordCount, const Filte
     std::iota(records.begin(), records.end(), 0u);
   }
   if (!keys.empty()) {
-    std::vector<RankedKey> ranked;
+    std::vector<RankedSpan> ranked;
     ranked.reserve(keys.size());
     for (const RankedColumnKey& key : keys) {
-      ranked.push_back({&key.ranks->ranks, key.ranks->distinct, key.descending});
+      ranked.push_back({key.ranks->ranks.data(), key.ranks->distinct, key.descending});
     }
     OrderByRanks(records, ranked);
   }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "grid/filter_condition.h"
+#include "grid/record_ranking.h"
 
 namespace rowdesk {
 
@@ -52,8 +53,8 @@ struct RowArrangementSpec {
 class ColumnRankCache {
  public:
   struct Ranks {
-    std::vector<std::uint32_t> ranks;  // per record
-    std::uint32_t distinct = 0;        // every rank is below this
+    RankArray ranks;             // per record
+    std::uint32_t distinct = 0;  // every rank is below this
   };
 
   // Forgets every column's ranks and makes room for `columnCount` columns.
@@ -96,8 +97,9 @@ class GroupTree {
   // Builds the groups of `arranged`, which is ordered by the grouping levels
   // first: a new group of level l starts wherever the rank of level l or of
   // an outer level changes. Every group starts expanded.
+  // `levelRanks` holds each level's ranks (one per record).
   void Build(const std::vector<std::uint32_t>& arranged,
-             const std::vector<const std::vector<std::uint32_t>*>& levelRanks);
+             const std::vector<const std::uint32_t*>& levelRanks);
   void Clear();
 
   int Count() const { return static_cast<int>(nodes_.size()); }

@@ -54,7 +54,7 @@ TEST_F(ArrangementTest, GroupTreeNestsRunsAndLaysOutRowsByExpansion) {
   const V arranged = ArrangeRecords(8, nullptr, {}, {{&Ranks(1), false}, {&Ranks(0), false}});
   ASSERT_EQ(arranged, (V{2, 1, 7, 4, 5, 0, 3, 6}));
   GroupTree tree;
-  tree.Build(arranged, {&Ranks(1).ranks, &Ranks(0).ranks});
+  tree.Build(arranged, {Ranks(1).ranks.data(), Ranks(0).ranks.data()});
   ASSERT_EQ(tree.Count(), 7);  // region 1: {Null, a, c}; region 2: {a, b}
   EXPECT_EQ(tree.Levels(), 2);
   struct Expected {
@@ -122,7 +122,7 @@ TEST(GridRowListTest, GroupRowsMapBothWaysAndSurvivePatches) {
 }
 
 TEST_F(ArrangementTest, RankCacheKeepsOrderAcrossErasesAndMovesAndForgetsOnRequest) {
-  const std::vector<std::uint32_t> before = Ranks(0).ranks;
+  const RankArray before = Ranks(0).ranks;
   cache_.EraseRecord(2);  // the Null
   village_.Erase(2);
   region_.Erase(2);
@@ -141,7 +141,7 @@ TEST_F(ArrangementTest, RankCacheKeepsOrderAcrossErasesAndMovesAndForgetsOnReque
   // An unbound column ranks everything alike.
   const ColumnRankCache::Ranks& none = cache_.Get(0, nullptr, 7);
   EXPECT_EQ(none.distinct, 1u);
-  EXPECT_EQ(none.ranks, std::vector<std::uint32_t>(7, 0));
+  EXPECT_EQ(none.ranks, RankArray(7, 0));
 }
 
 TEST(FilterGroupTest, RenumberingFollowsMovedColumnsAndDropsGoneOnes) {
