@@ -82,15 +82,19 @@ class Grid : public QAbstractScrollArea,
   int IndicatorWidth() const;
   // The width of "0" in the cell font, from which default column widths follow.
   int ZeroCharWidth() const;
-  // A column's width in pixels (0 for an invisible or unknown column).
+  // A column's width in pixels (0 for an invisible or unknown column; a
+  // grouped column keeps its width while it is out of the header row).
   int ColumnWidth(int column) const;
   QRect GroupByBoxRect() const;
+  // A column's header in the header row; empty when it is not there (an
+  // invisible or grouped column).
   QRect HeaderRect(int column) const;
   // The area under the headers where the rows (or the empty text) show.
   QRect DataAreaRect() const;
   // A row's indicator cell, or an empty rect when the row is not in view.
   QRect IndicatorRect(int row) const;
-  // A cell's rectangle, or an empty rect when its row is not in view.
+  // A cell's rectangle, or an empty rect when its row is not in view or its
+  // column is not in the header row.
   QRect CellRect(int row, int column) const;
   // The row (or column) at a point of the data area, or -1.
   int RowAt(const QPoint& point) const;
