@@ -164,7 +164,10 @@ int GridDataController::FocusedRecord() const {
 void GridDataController::SetFocusedRow(int row) {
   if (RowCount() == 0) return;
   row = std::clamp(row, 0, RowCount() - 1);
-  if (row == focusedRow_) {
+  // The focused row again changes nothing, unless the table went elsewhere
+  // meanwhile (to a record without a row): then it comes back.
+  const int record = RecordOfRow(row);
+  if (row == focusedRow_ && (record < 0 || record == tableCurrentRecord_)) {
     MakeFocusedRowVisible();
     return;
   }
@@ -182,12 +185,8 @@ void GridDataController::SetFocusedRow(int row) {
     const int targetRow = RowOfKey(followed);
     row = targetRow >= 0 ? targetRow : std::clamp(row, 0, RowCount() - 1);
   }
-  if (row == focusedRow_) {
-    MakeFocusedRowVisible();
-    return;
-  }
-  const int record = RecordOfRow(row);
-  if (record >= 0 && MoveTableTo(record)) {
+  const int target = RecordOfRow(row);
+  if (target >= 0 && MoveTableTo(target)) {
     // The focus follows where the table really went (a move may stop short).
     const int tableRow = RowOfRecord(tableCurrentRecord_);
     if (tableRow >= 0) row = tableRow;

@@ -481,6 +481,13 @@ TEST(GridViewFiltering, TheFilterThatHidesTheFocusedRecordTakesTheTableToTheFirs
   EXPECT_EQ(t.controller().FocusedRow(), 0);
   EXPECT_EQ(t.TableId(), 2);
   t.ExpectFocusOnTableRecord();
+  // The table moves on its own to a record that has no row: the focus
+  // stays, and focusing that row again brings the table back.
+  t.data->MoveBy(2);
+  EXPECT_EQ(t.TableId(), 4);
+  EXPECT_EQ(t.controller().FocusedRow(), 0);
+  t.controller().SetFocusedRow(0);
+  EXPECT_EQ(t.TableId(), 2);
   t.controller().SetFocusedRow(1);
   EXPECT_EQ(t.TableId(), 7);
   t.view.ClearFilter();  // the focus stays on the record
