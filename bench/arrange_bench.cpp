@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_tables.h"
 #include "data/connection.h"
 #include "data/data_source.h"
 #include "data/table.h"
@@ -33,43 +34,14 @@ using rowdesk::FilterOperator;
 using rowdesk::SortClick;
 using rowdesk::Value;
 
-constexpr std::int64_t kRows = 1000000;
+using rowdesk::bench::kRows;
 constexpr int kName = 1;     // 村名
 constexpr int kOpening = 2;  // 期初
 
-// A database of kRows generated records, made once and kept for later runs.
-const std::string& DatabasePath() {
-  static const std::string path = [] {
-    const auto file = std::filesystem::temp_directory_path() / "rowdesk-bench-1000000.sqlite";
-    if (!std::filesystem::exists(file)) rowdesk::CreateSampleDatabase(file.string(), kRows);
-    return file.string();
-  }();
-  return path;
-}
+const std::string& DatabasePath() { return rowdesk::bench::SampleDatabasePath(); }
 
-// Steps through every row of a query, reading the four columns as the
-// load does.
 void StepQuery(benchmark::State& state, const char* sql) {
-  sqlite3* db = nullptr;
-  sqlite3_open_v2(DatabasePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-  for (auto _ : state) {
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
-    std::int64_t rows = 0, sum = 0;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-      sum += sqlite3_column_int64(stmt, 0);
-      sum += sqlite3_column_bytes(stmt, 1);
-      const unsigned char* name = sqlite3_column_text(stmt, 1);
-      benchmark::DoNotOptimize(name);
-      sum += static_cast<std::int64_t>(sqlite3_column_double(stmt, 2));
-      sum += static_cast<std::int64_t>(sqlite3_column_double(stmt, 3));
-      ++rows;
-    }
-    sqlite3_finalize(stmt);
-    benchmark::DoNotOptimize(sum);
-    state.counters["rows"] = static_cast<double>(rows);
-  }
-  sqlite3_close(db);
+  rowdesk::bench::StepEveryRow(state, DatabasePath(), sql);
 }
 
 void BM_SqliteScan(benchmark::State& state) {

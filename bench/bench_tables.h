@@ -2,6 +2,9 @@
 // the components the program's window holds for its data, wired the same way.
 #pragma once
 
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -44,6 +47,32 @@ inline std::string SampleDatabaseCopy(const std::string& name) {
   std::filesystem::copy_file(SampleDatabasePath(), copy,
                              std::filesystem::copy_options::overwrite_existing);
   return copy.string();
+}
+
+// Steps through every row of a query on the database at `path`, reading
+// the four columns of `test` as the view's load reads them: what SQLite
+// alone takes to hand out those rows.
+inline void StepEveryRow(benchmark::State& state, const std::string& path, const char* sql) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  for (auto _ : state) {
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    std::int64_t rows = 0, sum = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+      sum += sqlite3_column_int64(stmt, 0);
+      sum += sqlite3_column_bytes(stmt, 1);
+      const unsigned char* name = sqlite3_column_text(stmt, 1);
+      benchmark::DoNotOptimize(name);
+      sum += static_cast<std::int64_t>(sqlite3_column_double(stmt, 2));
+      sum += static_cast<std::int64_t>(sqlite3_column_double(stmt, 3));
+      ++rows;
+    }
+    sqlite3_finalize(stmt);
+    benchmark::DoNotOptimize(sum);
+    state.counters["rows"] = static_cast<double>(rows);
+  }
+  sqlite3_close(db);
 }
 
 // The connection, the table `test`, the data source and a view's data

@@ -18,26 +18,7 @@ using rowdesk::bench::OpenView;
 const std::string& DatabasePath() { return rowdesk::bench::SampleDatabasePath(); }
 
 void BM_RawSqliteScan(benchmark::State& state) {
-  sqlite3* db = nullptr;
-  sqlite3_open_v2(DatabasePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-  for (auto _ : state) {
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db, "SELECT ID, 村名, 期初, 期末 FROM test", -1, &stmt, nullptr);
-    std::int64_t rows = 0, sum = 0;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-      sum += sqlite3_column_int64(stmt, 0);
-      sum += sqlite3_column_bytes(stmt, 1);
-      const unsigned char* name = sqlite3_column_text(stmt, 1);
-      benchmark::DoNotOptimize(name);
-      sum += static_cast<std::int64_t>(sqlite3_column_double(stmt, 2));
-      sum += static_cast<std::int64_t>(sqlite3_column_double(stmt, 3));
-      ++rows;
-    }
-    sqlite3_finalize(stmt);
-    benchmark::DoNotOptimize(sum);
-    state.counters["rows"] = static_cast<double>(rows);
-  }
-  sqlite3_close(db);
+  rowdesk::bench::StepEveryRow(state, DatabasePath(), "SELECT ID, 村名, 期初, 期末 FROM test");
 }
 
 void BM_OpenTableAndLoadView(benchmark::State& state) {
