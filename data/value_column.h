@@ -16,15 +16,30 @@
 namespace rowdesk {
 
 // The kind of value a column holds, derived from its field type.
-enum class ValueKind : std::uint8_t { Bool, Integer, Float, Decimal, Text, Date, Time, DateTime, Bytes };
+enum class ValueKind : std::uint8_t {
+  Bool,
+  Integer,
+  Float,
+  Decimal,
+  Text,
+  Date,
+  Time,
+  DateTime,
+  Bytes
+};
 
 class ValueColumn {
  public:
   enum class Tag : std::uint8_t { Normal, Null, Other };
+  // Where a Normal value lives: IntAt (integers, decimals, truth values,
+  // dates and times), RealAt (floating point) or TextAt (text and bytes).
+  enum class Storage : std::uint8_t { Int, Real, Text };
+  static Storage StorageOf(ValueKind kind);
 
   explicit ValueColumn(ValueKind kind = ValueKind::Text, int scale = 0);
 
   ValueKind Kind() const { return kind_; }
+  Storage StorageKind() const { return storage_; }
   int Scale() const { return scale_; }
   std::size_t Size() const { return tags_.size(); }
   void Reserve(std::size_t rows);
@@ -65,8 +80,6 @@ class ValueColumn {
   std::size_t TextBytes() const { return arena_.size(); }
 
  private:
-  enum class Storage : std::uint8_t { Int, Real, Text };
-  static Storage StorageOf(ValueKind kind);
   // Puts the value into the slot of row (whose storage already exists).
   void Store(std::size_t row, const Value& value);
   bool TryEncode(const Value& value, std::int64_t& out) const;

@@ -196,19 +196,7 @@ bool MatchesLikePattern(std::string_view text, std::string_view pattern) {
 
 namespace {
 
-enum class Storage { Int, Real, Text };
-
-Storage StorageOf(ValueKind kind) {
-  switch (kind) {
-    case ValueKind::Float:
-      return Storage::Real;
-    case ValueKind::Text:
-    case ValueKind::Bytes:
-      return Storage::Text;
-    default:
-      return Storage::Int;
-  }
-}
+using Storage = ValueColumn::Storage;
 
 // A value as the column stores it, when it fits the column's own encoding.
 struct Encoded {
@@ -251,7 +239,7 @@ Encoded Encode(const ValueColumn& column, const Value& value) {
   probe.Append(value);
   if (probe.TagAt(0) != ValueColumn::Tag::Normal) return encoded;
   encoded.fits = true;
-  switch (StorageOf(column.Kind())) {
+  switch (column.StorageKind()) {
     case Storage::Int:
       encoded.integer = probe.IntAt(0);
       break;
@@ -424,7 +412,7 @@ FilterMatcher::FilterMatcher(const FilterGroup& filter, std::vector<const ValueC
           c.column = columns[static_cast<std::size_t>(item.column)];
         }
         if (c.column != nullptr) {
-          c.storage = StorageOf(c.column->Kind());
+          c.storage = c.column->StorageKind();
           if (item.op == FilterOperator::InList) {
             for (const Value& listed : item.values) {
               if (IsNull(listed)) {

@@ -14,19 +14,7 @@ namespace rowdesk {
 
 namespace {
 
-enum class Storage { Int, Real, Text };
-
-Storage StorageOf(ValueKind kind) {
-  switch (kind) {
-    case ValueKind::Float:
-      return Storage::Real;
-    case ValueKind::Text:
-    case ValueKind::Bytes:
-      return Storage::Text;
-    default:
-      return Storage::Int;
-  }
-}
+using Storage = ValueColumn::Storage;
 
 // Ranks by sorting (value, record) pairs of the Normal values: Null keeps
 // rank 0, distinct values take 1, 2, ... in order.
@@ -209,7 +197,7 @@ void RankInto(const ValueColumn& column, std::uint32_t recordCount, Ranks& ranks
     distinct = RankByComparing(column, recordCount, ranks);
     return;
   }
-  switch (StorageOf(column.Kind())) {
+  switch (column.StorageKind()) {
     case Storage::Int:
       distinct = RankBySortingPairs<std::int64_t>(
           column, recordCount, [&](std::uint32_t r) { return column.IntAt(r); }, ranks);
