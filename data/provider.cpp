@@ -7,6 +7,7 @@
 
 #include "data/connection_string.h"
 #include "data/exception.h"
+#include "data/mdb/mdb_provider.h"
 #include "data/sqlite/sqlite_provider.h"
 
 namespace rowdesk {
@@ -28,6 +29,10 @@ std::unique_ptr<ProviderConnection> OpenSqlite(const std::string& dataSource) {
   return std::make_unique<SqliteConnection>(dataSource);
 }
 
+std::unique_ptr<ProviderConnection> OpenMdb(const std::string& dataSource) {
+  return std::make_unique<MdbConnection>(dataSource);
+}
+
 // One provider: the names Provider= may give it, how it opens a data source,
 // and how it recognises a file by its first bytes.
 struct ProviderEntry {
@@ -38,6 +43,7 @@ struct ProviderEntry {
 
 constexpr std::array kProviders{
     ProviderEntry{{"SQLite", "SQLite3"}, &OpenSqlite, &SqliteConnection::RecognisesHeader},
+    ProviderEntry{{"MDB", "ACCDB"}, &OpenMdb, &MdbConnection::RecognisesHeader},
 };
 
 // The longest file header any provider looks at.

@@ -1,0 +1,365 @@
+#include "data/mdb/mdb_provider.h"
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "data/exception.h"
+#include "data/mdb/mdb_reader_process.h"
+#include "data/mdb/mdb_values.h"
+#include "data/mdb/mdb_wire.h"
+
+namespace rowdesk {
+
+namespace {
+
+// The first bytes of every file of the format: a page of type 0, then the
+// format's name; the version byte follows at kVersionOffset.
+constexpr std::string_view kPageType{"\x00\x01\x00\x00", 4};
+constexpr std::string_view kJetName{"Standard Jet DB\0", 16};
+constexpr std::string_view kAceName{"Standard ACE DB\0", 16};
+constexpr std::size_t kVersionOffset = 0x14;
+
+[[noreturn]] void Raise(const std::string& text) { throw ProviderError(ProviderErrorText(text, 0)); }
+
+// ---------------------------------------------------------------------------
+// Reading the stream
+
+class StreamReader {
+ public:
+  StreamReader(std::string_view stream, const std::string& context)
+      : rest_(stream), context_(context) {}
+
+  std::uint8_t U8() {
+    Need(1);
+    const auto value = static_cast<std::uint8_t>(rest_.front());
+    rest_.remove_prefix(1);
+    return value;
+  }
+  std::uint32_t U32() {
+    Need(4);
+    std::uint32_t value = 0;
+    std::memcpy(&value, rest_.data(), 4);
+    rest_.remove_prefix(4);
+    return value;
+  }
+  std::int32_t I32() { return static_cast<std::int32_t>(U32()); }
+  std::string_view Bytes(std::size_t size) {
+    Need(size);
+    const std::string_view bytes = rest_.substr(0, size);
+    rest_.remove_prefix(size);
+    return bytes;
+  }
+  std::string_view Sized() { return Bytes(U32()); }
+  bool AtEnd() const { return rest_.empty(); }
+
+  [[noreturn]] void Malformed(std::string_view what) const {
+    Raise(context_ + "the reader's output is " + std::string(what));
+  }
+
+ private:
+  void Need(std::size_t size) const {
+    if (rest_.size() < size) Malformed("cut short");
+  }
+
+  std::string_view rest_;
+  const std::string& context_;
+};
+
+// How one column's values are turned into values.
+enum class Decode {
+  kNone,  // no field: every value is Null
+  kBoolean,
+  kByte,
+  kInteger,
+  kLongInteger,
+  kCurrency,
+  kSingle,
+  kDouble,
+  kDateTime,
+  kBytes,
+  kUnicodeText,
+  kCodePageText,
+  kGuid,
+  kDecimal,
+};
+
+Decode DecodeFor(const mdb::StoredColumn& stored, const ColumnInfo& column,
+                 std::uint32_t version) {
+  if (column.type == FieldType::ftUnknown) return Decode::kNone;
+  switch (stored.type) {
+    case mdb::kBoolean: return Decode::kBoolean;
+    case mdb::kByte: return Decode::kByte;
+    case mdb::kInteger: return Decode::kInteger;
+    case mdb::kLongInteger: return Decode::kLongInteger;
+    case mdb::kCurrency: return Decode::kCurrency;
+    case mdb::kSingle: return Decode::kSingle;
+    case mdb::kDouble: return Decode::kDouble;
+    case mdb::kDateTime: return Decode::kDateTime;
+    case mdb::kBinary:
+    case mdb::kOle: return Decode::kBytes;
+    case mdb::kText:
+    case mdb::kMemo: return version == mdb::kJet3 ? Decode::kCodePageText : Decode::kUnicodeText;
+    case mdb::kReplicationId: return Decode::kGuid;
+    case mdb::kDecimal: return Decode::kDecimal;
+    default: return Decode::kNone;
+  }
+}
+
+// The stored size of a fixed-size value, 0 for values of any size.
+std::size_t FixedSize(Decode decode) {
+  switch (decode) {
+    case Decode::kBoolean:
+    case Decode::kByte: return 1;
+    case Decode::kInteger: return 2;
+    case Decode::kLongInteger:
+    case Decode::kSingle: return 4;
+    case Decode::kCurrency:
+    case Decode::kDouble:
+    case Decode::kDateTime: return 8;
+    case Decode::kGuid: return 16;
+    default: return 0;
+  }
+}
+
+template <class T>
+T Load(std::string_view bytes) {
+  T value;
+  std::memcpy(&value, bytes.data(), sizeof value);
+  return value;
+}
+
+// Appends one stored value to its column.
+void AppendValue(ValueColumn& target, Decode decode, const ColumnInfo& column,
+                 std::string_view bytes, std::uint32_t codePage) {
+  switch (decode) {
+    case Decode::kNone:
+      target.AppendNull();
+      return;
+    case Decode::kBoolean:
+      target.Append(Value{bytes[0] != 0});
+      return;
+    case Decode::kByte:
+      target.AppendInt(static_cast<std::uint8_t>(bytes[0]));
+      return;
+    case Decode::kInteger:
+      target.AppendInt(Load<std::int16_t>(bytes));
+      return;
+    case Decode::kLongInteger:
+      target.AppendInt(Load<std::int32_t>(bytes));
+      return;
+    case Decode::kCurrency:
+      target.AppendDecimal(mdb::CurrencyFromUnits(Load<std::int64_t>(bytes)));
+      return;
+    case Decode::kSingle:
+      target.AppendReal(mdb::DoubleFromSingle(Load<float>(bytes)));
+      return;
+    case Decode::kDouble:
+      target.AppendReal(Load<double>(bytes));
+      return;
+    case Decode::kDateTime: {
+      const double days = Load<double>(bytes);
+      if (const auto value = mdb::DateTimeFromDays(days)) {
+        target.AppendInt(value->micros);
+      } else {
+        // Outside the years 1 to 9999: kept as the number it is, not lost.
+        target.Append(Value{days});
+      }
+      return;
+    }
+    case Decode::kBytes:
+      target.Append(Value{rowdesk::Bytes(bytes.begin(), bytes.end())});
+      return;
+    case Decode::kUnicodeText:
+      target.AppendText(mdb::TextFromUnicode(bytes));
+      return;
+    case Decode::kCodePageText:
+      target.AppendText(mdb::TextFromCodePage(bytes, codePage));
+      return;
+    case Decode::kGuid:
+      target.AppendText(mdb::GuidText(bytes));
+      return;
+    case Decode::kDecimal: {
+      const std::optional<Decimal> parsed = Decimal::Parse(bytes);
+      if (parsed && column.type == FieldType::ftInteger) {
+        if (const auto whole = parsed->Rescaled(0); whole && Compare(*whole, *parsed) == 0) {
+          target.AppendInt(whole->units);
+          return;
+        }
+      } else if (parsed) {
+        if (const auto scaled = parsed->Rescaled(column.scale);
+            scaled && Compare(*scaled, *parsed) == 0) {
+          target.AppendDecimal(*scaled);
+          return;
+        }
+      }
+      // More digits than a decimal value holds: kept as the exact text.
+      target.Append(Value{std::string(bytes)});
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+namespace mdb {
+
+std::unique_ptr<Recordset> RecordsetFromStream(std::string_view stream,
+                                               const std::string& context) {
+  StreamReader in(stream, context);
+  if (stream.substr(0, kMagic.size()) != kMagic) in.Malformed("not a table");
+  in.Bytes(kMagic.size());
+  // An error may come at any record boundary, the first one included.
+  auto raiseSent = [&](StreamReader& reader) {
+    const std::string_view message = reader.Sized();
+    Raise(context + std::string(message));
+  };
+  if (!stream.empty() && in.AtEnd()) in.Malformed("cut short");
+  {
+    StreamReader peek = in;
+    if (peek.U8() == kError) raiseSent(peek);
+  }
+  const std::uint32_t version = in.U32();
+  const std::uint32_t codePage = in.U32();
+  const std::uint32_t columnCount = in.U32();
+  if (columnCount > 4096) in.Malformed("not a table (too many columns)");
+
+  std::vector<StoredColumn> stored(columnCount);
+  std::vector<ColumnInfo> columns;
+  columns.reserve(columnCount);
+  for (StoredColumn& column : stored) {
+    column.name = std::string(in.Sized());
+    column.type = in.I32();
+    column.size = in.I32();
+    column.precision = in.I32();
+    column.scale = in.I32();
+    column.flags = in.U8();
+    columns.push_back(ColumnInfoFor(column, version));
+  }
+  std::vector<Decode> decodes;
+  std::vector<std::size_t> fixedSizes;
+  for (std::size_t c = 0; c < columnCount; ++c) {
+    decodes.push_back(DecodeFor(stored[c], columns[c], version));
+    fixedSizes.push_back(FixedSize(decodes.back()));
+  }
+
+  auto recordset = std::make_unique<Recordset>(std::move(columns));
+  const std::vector<ColumnInfo>& info = recordset->Columns();
+  std::uint32_t rows = 0;
+  for (;;) {
+    const std::uint8_t record = in.U8();
+    if (record == kEnd) break;
+    if (record == kError) raiseSent(in);
+    if (record != kRow) in.Malformed("malformed (unknown record)");
+    for (std::size_t c = 0; c < columnCount; ++c) {
+      ValueColumn& target = recordset->MutableColumn(c);
+      const std::uint8_t tag = in.U8();
+      if (tag == kNull) {
+        target.AppendNull();
+        continue;
+      }
+      if (tag != kBytes && tag != kValueText) in.Malformed("malformed (unknown value)");
+      const std::string_view bytes = in.Sized();
+      if (decodes[c] != Decode::kNone && (tag == kValueText) != (decodes[c] == Decode::kDecimal)) {
+        in.Malformed("malformed (a value of the wrong kind)");
+      }
+      if (fixedSizes[c] != 0 && bytes.size() != fixedSizes[c]) {
+        Raise(context + "the file is damaged: a value of column '" + info[c].name + "' has " +
+              std::to_string(bytes.size()) + " bytes instead of " +
+              std::to_string(fixedSizes[c]));
+      }
+      AppendValue(target, decodes[c], info[c], bytes, codePage);
+    }
+    recordset->FinishRow();
+    ++rows;
+  }
+  if (in.U32() != rows) in.Malformed("inconsistent (row count)");
+  return recordset;
+}
+
+}  // namespace mdb
+
+// ---------------------------------------------------------------------------
+// MdbConnection
+
+bool MdbConnection::RecognisesHeader(std::string_view firstBytes) {
+  if (firstBytes.size() < kVersionOffset + 1) return false;
+  if (firstBytes.substr(0, 4) != kPageType) return false;
+  const std::string_view name = firstBytes.substr(4, 16);
+  return name == kJetName || name == kAceName;
+}
+
+MdbConnection::MdbConnection(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  fs::path absolute = fs::absolute(fs::path(path), error);
+  if (fs::path resolved = fs::weakly_canonical(absolute, error); !error) absolute = resolved;
+  path_ = absolute.string();
+
+  std::ifstream file(absolute, std::ios::binary);
+  if (!file) {
+    if (!fs::exists(absolute, error)) Raise("Could not find file '" + path_ + "'");
+    Raise("Could not read file '" + path_ + "'");
+  }
+  std::string head(kVersionOffset + 1, '\0');
+  file.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<std::size_t>(file.gcount()));
+  if (!RecognisesHeader(head)) {
+    Raise("File '" + path_ + "' is not an .mdb or .accdb database");
+  }
+  formatVersion_ = static_cast<unsigned char>(head[kVersionOffset]);
+  if (formatVersion_ > mdb::kLastAceVersion) {
+    Raise("File '" + path_ + "' is of an unknown version of the .mdb/.accdb format (" +
+          std::to_string(formatVersion_) + ")");
+  }
+  const std::uintmax_t pageSize = formatVersion_ == mdb::kJet3 ? 2048 : 4096;
+  const std::uintmax_t size = fs::file_size(absolute, error);
+  if (error || size < 2 * pageSize) {
+    Raise("File '" + path_ + "' is damaged: it is too short to hold a database");
+  }
+  readerProgram_ = mdb::FindReaderProgram();
+  if (readerProgram_.empty()) {
+    Raise("The reader of .mdb and .accdb files (rowdesk-mdb-reader) is not installed");
+  }
+}
+
+std::unique_ptr<Recordset> MdbConnection::OpenTable(const std::string& tableName) {
+  if (tableName.find('\0') != std::string::npos) {
+    Raise("The table name contains a NUL character");
+  }
+  const std::string context = "Could not read table '" + tableName + "' of file '" + path_ + "': ";
+  mdb::ReaderLimits limits;
+  limits.silence = silenceLimit_;
+  std::error_code error;
+  const std::uintmax_t fileSize = std::filesystem::file_size(path_, error);
+  if (error) Raise(context + "the file can no longer be read");
+  // Nothing in a table's stream is larger than its file many times over:
+  // more means a reader gone wrong.
+  limits.maxOutput = static_cast<std::size_t>(fileSize) * 64 + (std::size_t{1} << 24);
+
+  const mdb::ReaderRun run = mdb::RunReader(readerProgram_, {path_, tableName}, limits);
+  if (!run.started) {
+    Raise(context + "the reader (" + readerProgram_ + ") cannot be started: " +
+          std::strerror(run.startError));
+  }
+  if (run.timedOut) {
+    Raise(context + "the file is damaged (the reader stopped answering and was ended)");
+  }
+  if (run.tooLarge) {
+    Raise(context + "the file is damaged (the reader sent more than the file can hold)");
+  }
+  if (run.signal != 0) {
+    const char* name = sigdescr_np(run.signal);
+    Raise(context + "the file is damaged or encrypted (the reader ended with " +
+          (name != nullptr ? std::string(name) : "signal " + std::to_string(run.signal)) + ")");
+  }
+  // The stream carries the reader's own error, if it sent one.
+  if (run.exitCode != 0 && run.exitCode != mdb::kExitFailed) {
+    Raise(context + "the reader failed (exit code " + std::to_string(run.exitCode) + ")");
+  }
+  return mdb::RecordsetFromStream(run.output, context);
+}
+
+}  // namespace rowdesk

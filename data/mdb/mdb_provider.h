@@ -1,0 +1,66 @@
+// MdbConnection: the provider for .mdb (format versions 3 and 4) and .accdb
+// files, read-only. Tables are read through libmdb in a process of its own
+// (rowdesk-mdb-reader, see data/mdb/mdb_wire.h): libmdb trusts the file it
+// reads, and a damaged file must end in an error, never in a crash or a hang
+// of rowdesk. The reader's output is turned into values here, from the
+// stored bytes, so that dates, currency, floating-point numbers and text
+// read exactly. The file is opened for reading only and never changed.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "data/provider.h"
+#include "data/recordset.h"
+
+namespace rowdesk {
+
+class MdbConnection : public ProviderConnection {
+ public:
+  // Checks that `path` (a relative path is taken from the current directory)
+  // is a file of a known version of the format and that the reader program
+  // is there. Raises ProviderError when the file is missing, too short, not
+  // of this format or of an unknown version, or when the reader is missing.
+  explicit MdbConnection(const std::string& path);
+
+  // Whether a file that starts with these bytes is of the .mdb/.accdb format
+  // (of any version: an unknown version is refused when it is opened, with
+  // a clear message).
+  static bool RecognisesHeader(std::string_view firstBytes);
+
+  // The absolute path of the file, and its format version (0: Jet 3,
+  // 1: Jet 4, 2 and later: the .accdb versions).
+  const std::string& Path() const { return path_; }
+  std::uint32_t FormatVersion() const { return formatVersion_; }
+
+  // The reader to use, and how long it may stay silent (tests).
+  void SetReaderProgram(std::string program) { readerProgram_ = std::move(program); }
+  void SetReaderSilenceLimit(std::chrono::milliseconds limit) { silenceLimit_ = limit; }
+
+  // Reads every row of the table (its name compared without regard to
+  // case) into a recordset that cannot be modified. Raises ProviderError
+  // when the table does not exist or cannot be read, the file being damaged
+  // or encrypted.
+  std::unique_ptr<Recordset> OpenTable(const std::string& tableName) override;
+
+ private:
+  std::string path_;
+  std::uint32_t formatVersion_ = 0;
+  std::string readerProgram_;
+  std::chrono::milliseconds silenceLimit_{20000};
+};
+
+namespace mdb {
+
+// Turns the reader's stream (data/mdb/mdb_wire.h) into a recordset. Raises
+// ProviderError, its text after `context`, for an error the reader sent or
+// for a stream that is cut short or malformed.
+std::unique_ptr<Recordset> RecordsetFromStream(std::string_view stream,
+                                               const std::string& context);
+
+}  // namespace mdb
+
+}  // namespace rowdesk

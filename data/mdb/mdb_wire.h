@@ -1,0 +1,68 @@
+// The stream in which the reader process (rowdesk-mdb-reader) hands one
+// table of an .mdb/.accdb file to the provider. The reader runs libmdb in a
+// process of its own, so that a damaged file can only end that process; it
+// sends every value's stored bytes as they are, and the provider turns them
+// into values. Both ends are built from this one header and run on the same
+// machine, so integers travel in the machine's own byte order.
+//
+// The stream:
+//   kMagic (8 bytes)
+//   u32 format version of the file (kJet3, kJet4, or one of the ACE versions)
+//   u32 code page of the file's single-byte text (Jet 3)
+//   u32 number of columns, then per column:
+//     u32 name length, the name (UTF-8)
+//     i32 stored type, i32 size, i32 precision, i32 scale, u8 flags (kColumn*)
+//   then records, each starting with one byte:
+//     kRow: per column one value: u8 kNull, or u8 kBytes / kText followed by
+//           u32 length and that many bytes
+//     kEnd: u32 number of rows sent; the stream ends here
+//     kError: u32 length and a message; the stream ends here
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace rowdesk::mdb {
+
+inline constexpr std::string_view kMagic{"RDMDB01\n", 8};
+
+// Format versions of the file, as its header byte at 0x14 gives them.
+inline constexpr std::uint32_t kJet3 = 0;
+inline constexpr std::uint32_t kJet4 = 1;
+inline constexpr std::uint32_t kLastAceVersion = 6;
+
+// Stored column types.
+enum StoredType : std::int32_t {
+  kBoolean = 0x01,
+  kByte = 0x02,
+  kInteger = 0x03,
+  kLongInteger = 0x04,
+  kCurrency = 0x05,
+  kSingle = 0x06,
+  kDouble = 0x07,
+  kDateTime = 0x08,
+  kBinary = 0x09,
+  kText = 0x0a,
+  kOle = 0x0b,
+  kMemo = 0x0c,
+  kReplicationId = 0x0f,
+  kDecimal = 0x10,
+};
+
+// Column flags.
+inline constexpr std::uint8_t kColumnAutoNumber = 0x01;  // a long integer auto-number
+inline constexpr std::uint8_t kColumnAutoGuid = 0x02;    // a replication ID filled by the file
+
+// Record and value markers.
+inline constexpr std::uint8_t kRow = 1;
+inline constexpr std::uint8_t kEnd = 2;
+inline constexpr std::uint8_t kError = 3;
+inline constexpr std::uint8_t kNull = 0;
+inline constexpr std::uint8_t kBytes = 1;  // the value's stored bytes (long values joined whole)
+inline constexpr std::uint8_t kValueText = 2;  // a decimal as text, written by libmdb exactly
+
+// Exit codes of the reader besides 0.
+inline constexpr int kExitUsage = 64;
+inline constexpr int kExitFailed = 65;  // a kError record was sent
+
+}  // namespace rowdesk::mdb
