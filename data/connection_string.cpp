@@ -29,7 +29,14 @@ std::string_view Trimmed(std::string_view text) {
   throw DatabaseError("Invalid connection string: " + why);
 }
 
-bool IsSecretKey(std::string_view key) { return SameKey(key, "Password") || SameKey(key, "Pwd"); }
+// Password, Pwd, and every key whose name ends in "Password" (such as the
+// database password of .mdb files, "Jet OLEDB:Database Password").
+bool IsSecretKey(std::string_view key) {
+  constexpr std::string_view kPassword = "Password";
+  return SameKey(key, "Pwd") ||
+         (key.size() >= kPassword.size() &&
+          SameKey(key.substr(key.size() - kPassword.size()), kPassword));
+}
 
 // Whether a value must be quoted to read back as the same text: it holds a
 // separator or a quote, or blanks at either end that parsing would trim.

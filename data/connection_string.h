@@ -19,7 +19,8 @@ class ConnectionString {
   const std::vector<std::pair<std::string, std::string>>& Entries() const { return entries_; }
   // A value as it must be written in a connection string (quoted when needed).
   static std::string Quote(std::string_view value);
-  // The text again, without Password / Pwd entries.
+  // The text again, without Password / Pwd entries (nor any other key
+  // ending in "Password").
   std::string WithoutSecrets() const;
 
  private:

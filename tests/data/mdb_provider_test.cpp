@@ -1,0 +1,359 @@
+// The .mdb/.accdb provider as the rest of rowdesk meets it: chosen by the
+// file's header or by Provider=MDB, opened read-only through the table,
+// passwords kept out of errors and out of the connection afterwards, and
+// clear errors for files it cannot read and for a reader that crashes or
+// hangs.
+#include "data/mdb/mdb_provider.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "data/connection.h"
+#include "data/connection_string.h"
+#include "data/exception.h"
+#include "data/field.h"
+#include "data/mdb/mdb_wire.h"
+#include "data/provider.h"
+#include "data/table.h"
+#include "tests/data/mdb_test_support.h"
+#include "tests/data/sqlite_test_support.h"
+#include "tests/support/error_of.h"
+
+namespace rowdesk {
+namespace {
+
+using testing::ErrorOf;
+using testing::HaveMdbFixtures;
+using testing::MdbFixture;
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::WriteBytes;
+
+class MdbProviderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveMdbFixtures()) GTEST_SKIP() << "no sample files in " << testing::MdbFixturesDir();
+  }
+  // A copy of a sample file in the test's folder, to change.
+  std::string Copy(const std::string& name) {
+    const std::string path = dir_.File(name);
+    WriteBytes(path, ReadBytes(MdbFixture(name)));
+    return path;
+  }
+  TempDir dir_;
+};
+
+TEST_F(MdbProviderTest, TheFilesHeaderChoosesTheProviderWhateverItsName) {
+  // Named like a SQLite file, opened as what it holds.
+  const std::string path = dir_.File("db1.sqlite");
+  WriteBytes(path, ReadBytes(MdbFixture("DateTestDatabase.mdb")));
+  auto connection = OpenProvider(ConnectionString::Parse("Data Source=" + path));
+  ASSERT_NE(dynamic_cast<MdbConnection*>(connection.get()), nullptr);
+  EXPECT_EQ(connection->OpenTable("DateTest")->RowCount(), 6u);
+
+  for (const char* name : {"nwind.mdb", "ASampleDatabase.accdb"}) {
+    auto byHeader = OpenProvider(ConnectionString::Parse(std::string("Data Source=") +
+                                                         MdbFixture(name)));
+    EXPECT_NE(dynamic_cast<MdbConnection*>(byHeader.get()), nullptr) << name;
+  }
+}
+
+TEST_F(MdbProviderTest, ProviderMdbNamesItWithoutRegardToCase) {
+  for (const char* provider : {"MDB", "mdb", "ACCDB"}) {
+    auto connection = OpenProvider(ConnectionString::Parse(
+        std::string("Provider=") + provider + ";Data Source=" + MdbFixture("nwind.mdb")));
+    EXPECT_NE(dynamic_cast<MdbConnection*>(connection.get()), nullptr) << provider;
+  }
+  // Named for a file that is no such database: a clear error, not a guess.
+  const std::string text = dir_.File("notes.mdb");
+  WriteBytes(text, std::string(8192, 'x'));
+  EXPECT_EQ(ErrorOf([&] { OpenProvider(ConnectionString::Parse("Provider=MDB;Data Source=" + text)); }),
+            "ProviderError: File '" + text + "' is not an .mdb or .accdb database");
+}
+
+TEST_F(MdbProviderTest, FilesItCannotOpenGiveClearErrors) {
+  const std::string missing = dir_.File("missing.mdb");
+  EXPECT_EQ(ErrorOf([&] { MdbConnection connection(missing); }),
+            "ProviderError: Could not find file '" + missing + "'");
+
+  // An unknown version of the format (the version byte at 0x14).
+  std::string bytes = ReadBytes(MdbFixture("DateTestDatabase.mdb"));
+  bytes[0x14] = 0x2a;
+  const std::string future = dir_.File("future.accdb");
+  WriteBytes(future, bytes);
+  EXPECT_EQ(ErrorOf([&] { MdbConnection connection(future); }),
+            "ProviderError: File '" + future +
+                "' is of an unknown version of the .mdb/.accdb format (42)");
+
+  // Only the header is left.
+  const std::string shortFile = dir_.File("short.mdb");
+  WriteBytes(shortFile, ReadBytes(MdbFixture("DateTestDatabase.mdb")).substr(0, 600));
+  EXPECT_EQ(ErrorOf([&] { MdbConnection connection(shortFile); }),
+            "ProviderError: File '" + shortFile +
+                "' is damaged: it is too short to hold a database");
+
+  MdbConnection nwind(MdbFixture("nwind.mdb"));
+  EXPECT_EQ(ErrorOf([&] { nwind.OpenTable("test"); }),
+            "ProviderError: Could not read table 'test' of file '" + MdbFixture("nwind.mdb") +
+                "': there is no such table");
+}
+
+// Through the connection and the table, as the window opens them: the table
+// opens, and every change is refused as on any read-only dataset.
+TEST_F(MdbProviderTest, TheTableOpensReadOnly) {
+  Connection connection;
+  connection.SetName("con1");
+  connection.SetConnectionString("Provider=MDB;Data Source=" + MdbFixture("nwind.mdb") +
+                                 ";Persist Security Info=False");
+  Table table;
+  table.SetName("tbl1");
+  table.SetConnection(&connection);
+  table.SetTableName("Products");
+  connection.Open();
+  table.Open();
+  EXPECT_EQ(table.RecordCount(), 77);
+  EXPECT_FALSE(table.CanModify());
+  for (auto operation : {&DataSet::Edit, &DataSet::Insert, &DataSet::Append}) {
+    EXPECT_EQ(ErrorOf([&] { (table.*operation)(); }),
+              "DatabaseError: tbl1: Cannot modify a read-only dataset");
+    EXPECT_EQ(table.State(), DataSetState::dsBrowse);
+  }
+  // The auto-number is a read-only auto-increment field; the others are
+  // read-only as well, the file being only read.
+  const Field* id = table.FieldByName("ProductID");
+  EXPECT_EQ(id->DataType(), FieldType::ftAutoInc);
+  EXPECT_TRUE(id->ReadOnly());
+  const Field* price = table.FieldByName("UnitPrice");
+  EXPECT_EQ(price->DataType(), FieldType::ftBCD);
+  EXPECT_TRUE(price->Currency());
+  EXPECT_EQ(table.FieldByName("ProductName")->Size(), 40);
+  table.First();
+  EXPECT_EQ(table.FieldByName("ProductName")->GetValue(), Value{std::string("Chai")});
+  EXPECT_EQ(table.FieldByName("UnitPrice")->GetValue(), Value{(Decimal{180000, 4})});
+}
+
+// A password is used for the open and then forgotten: it shows in no error,
+// and an open connection keeps no copy of it. (A connection that failed to
+// open keeps its string as given, to try again with it.)
+TEST_F(MdbProviderTest, PasswordsAreNeitherShownNorKept) {
+  std::string bytes = ReadBytes(MdbFixture("DateTestDatabase.mdb"));
+  bytes[0x14] = 0x33;  // unreadable: an unknown version
+  const std::string locked = dir_.File("locked.mdb");
+  WriteBytes(locked, bytes);
+  const std::string secret = "Sw0rdf1sh-secret";
+  for (const char* key : {"Jet OLEDB:Database Password", "Password", "PWD"}) {
+    SCOPED_TRACE(key);
+    for (const std::string& file : {locked, MdbFixture("DateTestDatabase.mdb")}) {
+      Connection connection;
+      connection.SetName("con1");
+      connection.SetConnectionString("Provider=MDB;Data Source=" + file + ";" + key + "=" +
+                                     secret + ";Persist Security Info=False");
+      const std::string error = ErrorOf([&] {
+        connection.Open();
+        Table table;
+        table.SetName("tbl1");
+        table.SetConnection(&connection);
+        table.SetTableName("no such table");
+        table.Open();
+      });
+      EXPECT_NE(error, "no error");
+      EXPECT_EQ(error.find(secret), std::string::npos) << error;
+      EXPECT_EQ(connection.Connected(), file != locked);
+      if (connection.Connected()) {
+        EXPECT_EQ(connection.ConnectionString().find(secret), std::string::npos)
+            << connection.ConnectionString();
+      }
+    }
+  }
+}
+
+TEST_F(MdbProviderTest, TheFileIsNeverChanged) {
+  const std::string path = Copy("nwind.mdb");
+  const std::string before = ReadBytes(path);
+  struct stat statBefore {};
+  ASSERT_EQ(stat(path.c_str(), &statBefore), 0);
+  {
+    MdbConnection connection(path);
+    for (const char* table : {"Employees", "Orders", "Order Details", "Categories"}) {
+      connection.OpenTable(table);
+    }
+  }
+  struct stat statAfter {};
+  ASSERT_EQ(stat(path.c_str(), &statAfter), 0);
+  EXPECT_TRUE(ReadBytes(path) == before);
+  EXPECT_EQ(statAfter.st_mtim.tv_sec, statBefore.st_mtim.tv_sec);
+  EXPECT_EQ(statAfter.st_mtim.tv_nsec, statBefore.st_mtim.tv_nsec);
+
+  // A file that may not be written opens all the same.
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read |
+                                         std::filesystem::perms::group_read |
+                                         std::filesystem::perms::others_read);
+  const std::string readOnly = testing::RunWherePermissionsHold([&] {
+    const auto rows = MdbConnection(path).OpenTable("Shippers")->RowCount();
+    return rows == 3 ? std::string() : "read " + std::to_string(rows) + " rows";
+  });
+  EXPECT_EQ(readOnly, "");
+}
+
+// A reader of our own making that misbehaves: a crash and a hang each end
+// in a clear error, and the hang within the limit.
+TEST_F(MdbProviderTest, AReaderThatCrashesOrHangsEndsInAClearError) {
+  const std::string crash = dir_.File("crash.sh");
+  WriteBytes(crash, "#!/bin/sh\nkill -SEGV $$\n");
+  const std::string hang = dir_.File("hang.sh");
+  WriteBytes(hang, "#!/bin/sh\nexec sleep 30\n");
+  const std::string chatter = dir_.File("chatter.sh");
+  WriteBytes(chatter, "#!/bin/sh\nexec cat /dev/zero\n");
+  for (const std::string& script : {crash, hang, chatter}) {
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  }
+
+  MdbConnection connection(MdbFixture("DateTestDatabase.mdb"));
+  const std::string context =
+      "ProviderError: Could not read table 'DateTest' of file '" +
+      MdbFixture("DateTestDatabase.mdb") + "': ";
+  connection.SetReaderProgram(crash);
+  EXPECT_EQ(ErrorOf([&] { connection.OpenTable("DateTest"); }),
+            context + "the file is damaged or encrypted (the reader ended with Segmentation fault)");
+
+  connection.SetReaderProgram(hang);
+  connection.SetReaderSilenceLimit(std::chrono::milliseconds(300));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(ErrorOf([&] { connection.OpenTable("DateTest"); }),
+            context + "the file is damaged (the reader stopped answering and was ended)");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+
+  connection.SetReaderProgram(dir_.File("not-there"));
+  EXPECT_EQ(ErrorOf([&] { connection.OpenTable("DateTest"); }),
+            context + "the reader (" + dir_.File("not-there") +
+                ") cannot be started: No such file or directory");
+}
+
+// ---------------------------------------------------------------------------
+// The reader's stream
+
+class Stream {
+ public:
+  Stream() { bytes_.append(mdb::kMagic); }
+  Stream& U8(std::uint8_t v) { return Raw(&v, 1); }
+  Stream& U32(std::uint32_t v) { return Raw(&v, 4); }
+  Stream& I32(std::int32_t v) { return Raw(&v, 4); }
+  Stream& Text(std::string_view text) {
+    U32(static_cast<std::uint32_t>(text.size()));
+    bytes_.append(text);
+    return *this;
+  }
+  Stream& Column(std::string_view name, std::int32_t type, std::int32_t size = 0,
+                 std::int32_t precision = 0, std::int32_t scale = 0, std::uint8_t flags = 0) {
+    return Text(name).I32(type).I32(size).I32(precision).I32(scale).U8(flags);
+  }
+  Stream& Null() { return U8(mdb::kNull); }
+  Stream& Stored(std::string_view bytes) { return U8(mdb::kBytes).Text(bytes); }
+  Stream& DecimalText(std::string_view text) { return U8(mdb::kValueText).Text(text); }
+  template <class T>
+  Stream& Number(T value) {
+    std::string bytes(sizeof value, '\0');
+    std::memcpy(bytes.data(), &value, sizeof value);
+    return Stored(bytes);
+  }
+  const std::string& Bytes() const { return bytes_; }
+
+ private:
+  Stream& Raw(const void* data, std::size_t size) {
+    bytes_.append(static_cast<const char*>(data), size);
+    return *this;
+  }
+  std::string bytes_;
+};
+
+// A version 4 table with one column of each kind the sample files lack, in
+// two rows.
+Stream TwoRows() {
+  Stream s;
+  s.U32(mdb::kJet4).U32(1252).U32(6);
+  s.Column("Amount", mdb::kDecimal, 17, 28, 6);
+  s.Column("Count", mdb::kDecimal, 17, 9, 0);
+  s.Column("Id", mdb::kReplicationId, 16);
+  s.Column("Flag", mdb::kBoolean, 1);
+  s.Column("Ratio", mdb::kDouble, 8);
+  s.Column("Attachments", 0x12, 4);
+  s.U8(mdb::kRow)
+      .DecimalText("-123456789012.345678")
+      .DecimalText("123456789")
+      .Stored(std::string("\x78\x56\x34\x12\x34\x12\x78\x56\x9A\xBC\xDE\xF0\x01\x23\x45\x67", 16))
+      .Stored(std::string(1, '\x01'))
+      .Number(0.1)
+      .Stored("xxxx");
+  s.U8(mdb::kRow)
+      // More digits than a decimal value holds: kept as exact text.
+      .DecimalText("1234567890123456789012.345678")
+      .Null()
+      .Null()
+      .Stored(std::string(1, '\x00'))
+      .Null()
+      .Null();
+  s.U8(mdb::kEnd).U32(2);
+  return s;
+}
+
+TEST(MdbStreamTest, ValuesOfEveryKindReadExactly) {
+  const auto recordset = mdb::RecordsetFromStream(TwoRows().Bytes(), "ctx: ");
+  ASSERT_EQ(recordset->RowCount(), 2u);
+  const auto& columns = recordset->Columns();
+  EXPECT_EQ(columns[0].type, FieldType::ftFMTBcd);
+  EXPECT_EQ(columns[1].type, FieldType::ftInteger);
+  EXPECT_EQ(columns[2].type, FieldType::ftGuid);
+  EXPECT_EQ(columns[5].type, FieldType::ftUnknown);
+  EXPECT_EQ(recordset->GetValue(0, 0), Value{(Decimal{-123456789012345678LL, 6})});
+  EXPECT_EQ(recordset->GetValue(0, 1), Value{std::int64_t{123456789}});
+  EXPECT_EQ(recordset->GetValue(0, 2),
+            Value{std::string("{12345678-1234-5678-9ABC-DEF001234567}")});
+  EXPECT_EQ(recordset->GetValue(0, 3), Value{true});
+  EXPECT_EQ(recordset->GetValue(0, 4), Value{0.1});
+  EXPECT_TRUE(IsNull(recordset->GetValue(0, 5)));
+  EXPECT_EQ(recordset->GetValue(1, 0), Value{std::string("1234567890123456789012.345678")});
+  EXPECT_TRUE(IsNull(recordset->GetValue(1, 1)));
+  EXPECT_EQ(recordset->GetValue(1, 3), Value{false});
+}
+
+TEST(MdbStreamTest, AStreamCutShortAnywhereIsAnErrorNeverACrash) {
+  const std::string whole = TwoRows().Bytes();
+  for (std::size_t size = 0; size < whole.size(); ++size) {
+    const std::string error =
+        ErrorOf([&] { mdb::RecordsetFromStream(std::string_view(whole).substr(0, size), "ctx: "); });
+    EXPECT_EQ(error.rfind("ProviderError: ctx: the reader's output is ", 0), 0u)
+        << size << ": " << error;
+  }
+}
+
+TEST(MdbStreamTest, TheReadersOwnErrorsAndDamagedValuesAreReported) {
+  Stream early;
+  early.U8(mdb::kError).Text("the file is damaged or encrypted (its header cannot be read)");
+  EXPECT_EQ(ErrorOf([&] { mdb::RecordsetFromStream(early.Bytes(), "ctx: "); }),
+            "ProviderError: ctx: the file is damaged or encrypted (its header cannot be read)");
+
+  Stream late;
+  late.U32(mdb::kJet4).U32(1252).U32(1).Column("n", mdb::kLongInteger, 4);
+  late.U8(mdb::kRow).Number(std::int32_t{7});
+  late.U8(mdb::kError).Text("the file is damaged (a row lies outside its page)");
+  EXPECT_EQ(ErrorOf([&] { mdb::RecordsetFromStream(late.Bytes(), "ctx: "); }),
+            "ProviderError: ctx: the file is damaged (a row lies outside its page)");
+
+  Stream wrongSize;
+  wrongSize.U32(mdb::kJet4).U32(1252).U32(1).Column("n", mdb::kLongInteger, 4);
+  wrongSize.U8(mdb::kRow).Number(std::int16_t{7}).U8(mdb::kEnd).U32(1);
+  EXPECT_EQ(ErrorOf([&] { mdb::RecordsetFromStream(wrongSize.Bytes(), "ctx: "); }),
+            "ProviderError: ctx: the file is damaged: a value of column 'n' has 2 bytes instead "
+            "of 4");
+
+  Stream badCount;
+  badCount.U32(mdb::kJet4).U32(1252).U32(0).U8(mdb::kRow).U8(mdb::kEnd).U32(5);
+  EXPECT_EQ(ErrorOf([&] { mdb::RecordsetFromStream(badCount.Bytes(), "ctx: "); }),
+            "ProviderError: ctx: the reader's output is inconsistent (row count)");
+}
+
+}  // namespace
+}  // namespace rowdesk
