@@ -1,0 +1,143 @@
+// Damaged copies of the sample files, made here: cut short at many places,
+// and with bits flipped or bytes overwritten by many seeds, over the whole
+// file and over its first pages (the header, the catalog and the table
+// definitions). Opening and reading each copy either works or raises a
+// ProviderError; it never crashes or hangs rowdesk, and the copy is left as
+// it was.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <map>
+#include <random>
+
+#include "data/exception.h"
+#include "data/mdb/mdb_provider.h"
+#include "tests/data/mdb_test_support.h"
+#include "tests/data/sqlite_test_support.h"
+
+namespace rowdesk {
+namespace {
+
+using testing::HaveMdbFixtures;
+using testing::MdbFixture;
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::WriteBytes;
+
+struct Sample {
+  const char* file;
+  std::vector<std::string> tables;
+};
+
+const std::vector<Sample>& Samples() {
+  static const std::vector<Sample> samples{
+      {"nwind.mdb", {"Employees", "Order Details", "Categories"}},
+      {"DateTestDatabase.mdb", {"DateTest"}},
+      {"ASampleDatabase.accdb", {"Asset Items"}},
+  };
+  return samples;
+}
+
+class MdbCorruptTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveMdbFixtures()) GTEST_SKIP() << "no sample files in " << testing::MdbFixturesDir();
+  }
+
+  // Opens the copy and reads each table; returns how it went: "ok" or the
+  // class of the error raised. Fails the test on any other exception, on a
+  // change to the copy, and on an error text that does not name the file.
+  std::string Read(const std::string& bytes, const Sample& sample, const std::string& what) {
+    const std::string path = dir_.File("copy.mdb");
+    WriteBytes(path, bytes);
+    std::string outcome = "ok";
+    try {
+      MdbConnection connection(path);
+      connection.SetReaderSilenceLimit(std::chrono::seconds(5));
+      for (const std::string& table : sample.tables) {
+        const auto recordset = connection.OpenTable(table);
+        // Every value can be read back.
+        for (std::size_t row = 0; row < recordset->RowCount(); ++row) {
+          for (std::size_t c = 0; c < recordset->Columns().size(); ++c) {
+            (void)recordset->GetValue(row, c);
+          }
+        }
+      }
+    } catch (const ProviderError& e) {
+      outcome = "ProviderError";
+      EXPECT_NE(e.Message().find(path), std::string::npos) << what << ": " << e.Message();
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << what << ": unexpected " << e.what();
+      outcome = "other";
+    }
+    EXPECT_TRUE(ReadBytes(path) == bytes) << what << ": the copy was changed";
+    return outcome;
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(MdbCorruptTest, CopiesCutShortAreReadOrRefused) {
+  for (const Sample& sample : Samples()) {
+    const std::string whole = ReadBytes(MdbFixture(sample.file));
+    std::mt19937 random(7);
+    std::vector<std::size_t> sizes{0, 1, 20, 100, 2048, 4096, 4097, 8192, whole.size() - 1};
+    for (int i = 0; i < 24; ++i) sizes.push_back(random() % whole.size());
+    std::map<std::string, int> outcomes;
+    for (std::size_t size : sizes) {
+      ++outcomes[Read(whole.substr(0, size), sample,
+                      std::string(sample.file) + " cut to " + std::to_string(size))];
+    }
+    // The shortest copies hold no database at all.
+    EXPECT_GT(outcomes["ProviderError"], 0) << sample.file;
+    EXPECT_EQ(outcomes["other"], 0) << sample.file;
+  }
+}
+
+TEST_F(MdbCorruptTest, CopiesWithFlippedBitsAreReadOrRefused) {
+  for (const Sample& sample : Samples()) {
+    const std::string whole = ReadBytes(MdbFixture(sample.file));
+    std::map<std::string, int> outcomes;
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+      std::mt19937 random(seed);
+      std::string bytes = whole;
+      // Half of the seeds aim at the first 64 pages, where the catalog and
+      // the table definitions are; the others at the whole file.
+      const std::size_t span = seed % 2 == 0 ? std::min<std::size_t>(whole.size(), 64 * 4096)
+                                             : whole.size();
+      const int flips = std::array{1, 8, 64, 512}[seed % 4];
+      for (int f = 0; f < flips; ++f) {
+        const std::size_t at = random() % span;
+        if (seed % 3 == 0) {
+          bytes[at] = static_cast<char>(random());
+        } else {
+          bytes[at] = static_cast<char>(bytes[at] ^ (1 << (random() % 8)));
+        }
+      }
+      ++outcomes[Read(bytes, sample, std::string(sample.file) + " seed " + std::to_string(seed))];
+    }
+    EXPECT_EQ(outcomes["other"], 0) << sample.file;
+  }
+}
+
+TEST_F(MdbCorruptTest, AHeaderOfAnotherFormatVersionIsRefusedWithItsVersion) {
+  const std::string whole = ReadBytes(MdbFixture("ASampleDatabase.accdb"));
+  for (int version : {7, 0x10, 0xff}) {
+    std::string bytes = whole;
+    bytes[0x14] = static_cast<char>(version);
+    const std::string path = dir_.File("version.accdb");
+    WriteBytes(path, bytes);
+    try {
+      MdbConnection connection(path);
+      ADD_FAILURE() << "version " << version << " opened";
+    } catch (const ProviderError& e) {
+      EXPECT_NE(e.Message().find("unknown version"), std::string::npos) << e.Message();
+      EXPECT_NE(e.Message().find("(" + std::to_string(version) + ")"), std::string::npos)
+          << e.Message();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace rowdesk
