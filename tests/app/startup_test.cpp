@@ -20,6 +20,7 @@
 #include <functional>
 
 #include "app/application.h"
+#include "app/command_line.h"
 #include "app/form2.h"
 #include "data/connection.h"
 #include "data/data_source.h"
@@ -29,6 +30,7 @@
 #include "grid/grid_column.h"
 #include "grid/grid_level.h"
 #include "grid/grid_table_view.h"
+#include "tests/data/mdb_test_support.h"
 #include "tests/support/box_watcher.h"
 #include "tools/sample_data.h"
 
@@ -438,6 +440,23 @@ TEST_F(StartupTest, AConnectionStringGivenAtStartReplacesTheDescriptions) {
             0);
   EXPECT_EQ(records, 5);
   EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+// `rowdesk FILE` with an .mdb file: the file's header picks its provider, the
+// connection opens, and the missing table `test` is the one error shown.
+TEST_F(StartupTest, AnMdbFileOnTheCommandLineOpensThroughItsOwnProvider) {
+  if (!testing::HaveMdbFixtures()) GTEST_SKIP() << "no sample .mdb files";
+  BoxWatcher boxes;
+  StartOptions options;
+  options.connectionString =
+      ConnectionStringForFile(QString::fromStdString(testing::MdbFixture("nwind.mdb")));
+  bool connected = false;
+  EXPECT_EQ(RunAndClose(*app_, options, [&](Form2& form) { connected = form.con1->Connected(); }),
+            0);
+  EXPECT_TRUE(connected);
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_TRUE(boxes.Boxes()[0].text.contains(QStringLiteral("there is no such table")))
+      << boxes.Boxes()[0].text.toStdString();
 }
 
 }  // namespace
