@@ -38,8 +38,8 @@ bool RunMdbExport(const std::string& file, const std::string& table) {
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   const char* argv[] = {"mdb-export", file.c_str(), table.c_str(), nullptr};
   pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, "mdb-export", &actions, nullptr,
-                                   const_cast<char* const*>(argv), environ);
+  const int spawned =
+      posix_spawnp(&pid, "mdb-export", &actions, nullptr, const_cast<char* const*>(argv), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return false;
   int status = 0;

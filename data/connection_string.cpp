@@ -30,7 +30,7 @@ std::string_view Trimmed(std::string_view text) {
 }
 
 // Password, Pwd, and every key whose name ends in "Password" (such as the
-// database password of .mdb files, "Jet OLEDB:Database Password").
+// database password key of .mdb connection strings).
 bool IsSecretKey(std::string_view key) {
   constexpr std::string_view kPassword = "Password";
   return SameKey(key, "Pwd") ||

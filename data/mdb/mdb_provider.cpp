@@ -18,11 +18,13 @@ namespace {
 // The first bytes of every file of the format: a page of type 0, then the
 // format's name; the version byte follows at kVersionOffset.
 constexpr std::string_view kPageType{"\x00\x01\x00\x00", 4};
-constexpr std::string_view kJetName{"Standard Jet DB\0", 16};
-constexpr std::string_view kAceName{"Standard ACE DB\0", 16};
+constexpr std::string_view kMdbName{"Standard Jet DB\0", 16};
+constexpr std::string_view kAccdbName{"Standard ACE DB\0", 16};
 constexpr std::size_t kVersionOffset = 0x14;
 
-[[noreturn]] void Raise(const std::string& text) { throw ProviderError(ProviderErrorText(text, 0)); }
+[[noreturn]] void Raise(const std::string& text) {
+  throw ProviderError(ProviderErrorText(text, 0));
+}
 
 // ---------------------------------------------------------------------------
 // Reading the stream
@@ -86,25 +88,37 @@ enum class Decode {
   kDecimal,
 };
 
-Decode DecodeFor(const mdb::StoredColumn& stored, const ColumnInfo& column,
-                 std::uint32_t version) {
+Decode DecodeFor(const mdb::StoredColumn& stored, const ColumnInfo& column, std::uint32_t version) {
   if (column.type == FieldType::ftUnknown) return Decode::kNone;
   switch (stored.type) {
-    case mdb::kBoolean: return Decode::kBoolean;
-    case mdb::kByte: return Decode::kByte;
-    case mdb::kInteger: return Decode::kInteger;
-    case mdb::kLongInteger: return Decode::kLongInteger;
-    case mdb::kCurrency: return Decode::kCurrency;
-    case mdb::kSingle: return Decode::kSingle;
-    case mdb::kDouble: return Decode::kDouble;
-    case mdb::kDateTime: return Decode::kDateTime;
+    case mdb::kBoolean:
+      return Decode::kBoolean;
+    case mdb::kByte:
+      return Decode::kByte;
+    case mdb::kInteger:
+      return Decode::kInteger;
+    case mdb::kLongInteger:
+      return Decode::kLongInteger;
+    case mdb::kCurrency:
+      return Decode::kCurrency;
+    case mdb::kSingle:
+      return Decode::kSingle;
+    case mdb::kDouble:
+      return Decode::kDouble;
+    case mdb::kDateTime:
+      return Decode::kDateTime;
     case mdb::kBinary:
-    case mdb::kOle: return Decode::kBytes;
+    case mdb::kOle:
+      return Decode::kBytes;
     case mdb::kText:
-    case mdb::kMemo: return version == mdb::kJet3 ? Decode::kCodePageText : Decode::kUnicodeText;
-    case mdb::kReplicationId: return Decode::kGuid;
-    case mdb::kDecimal: return Decode::kDecimal;
-    default: return Decode::kNone;
+    case mdb::kMemo:
+      return version == mdb::kVersion3 ? Decode::kCodePageText : Decode::kUnicodeText;
+    case mdb::kReplicationId:
+      return Decode::kGuid;
+    case mdb::kDecimal:
+      return Decode::kDecimal;
+    default:
+      return Decode::kNone;
   }
 }
 
@@ -112,15 +126,21 @@ Decode DecodeFor(const mdb::StoredColumn& stored, const ColumnInfo& column,
 std::size_t FixedSize(Decode decode) {
   switch (decode) {
     case Decode::kBoolean:
-    case Decode::kByte: return 1;
-    case Decode::kInteger: return 2;
+    case Decode::kByte:
+      return 1;
+    case Decode::kInteger:
+      return 2;
     case Decode::kLongInteger:
-    case Decode::kSingle: return 4;
+    case Decode::kSingle:
+      return 4;
     case Decode::kCurrency:
     case Decode::kDouble:
-    case Decode::kDateTime: return 8;
-    case Decode::kGuid: return 16;
-    default: return 0;
+    case Decode::kDateTime:
+      return 8;
+    case Decode::kGuid:
+      return 16;
+    default:
+      return 0;
   }
 }
 
@@ -267,8 +287,7 @@ std::unique_ptr<Recordset> RecordsetFromStream(std::string_view stream,
       }
       if (fixedSizes[c] != 0 && bytes.size() != fixedSizes[c]) {
         Raise(context + "the file is damaged: a value of column '" + info[c].name + "' has " +
-              std::to_string(bytes.size()) + " bytes instead of " +
-              std::to_string(fixedSizes[c]));
+              std::to_string(bytes.size()) + " bytes instead of " + std::to_string(fixedSizes[c]));
       }
       AppendValue(target, decodes[c], info[c], bytes, codePage);
     }
@@ -288,7 +307,7 @@ bool MdbConnection::RecognisesHeader(std::string_view firstBytes) {
   if (firstBytes.size() < kVersionOffset + 1) return false;
   if (firstBytes.substr(0, 4) != kPageType) return false;
   const std::string_view name = firstBytes.substr(4, 16);
-  return name == kJetName || name == kAceName;
+  return name == kMdbName || name == kAccdbName;
 }
 
 MdbConnection::MdbConnection(const std::string& path) {
@@ -314,7 +333,7 @@ MdbConnection::MdbConnection(const std::string& path) {
     Raise("File '" + path_ + "' is of an unknown version of the .mdb/.accdb format (" +
           std::to_string(formatVersion_) + ")");
   }
-  const std::uintmax_t pageSize = formatVersion_ == mdb::kJet3 ? 2048 : 4096;
+  const std::uintmax_t pageSize = formatVersion_ == mdb::kVersion3 ? 2048 : 4096;
   const std::uintmax_t size = fs::file_size(absolute, error);
   if (error || size < 2 * pageSize) {
     Raise("File '" + path_ + "' is damaged: it is too short to hold a database");
@@ -341,8 +360,8 @@ std::unique_ptr<Recordset> MdbConnection::OpenTable(const std::string& tableName
 
   const mdb::ReaderRun run = mdb::RunReader(readerProgram_, {path_, tableName}, limits);
   if (!run.started) {
-    Raise(context + "the reader (" + readerProgram_ + ") cannot be started: " +
-          std::strerror(run.startError));
+    Raise(context + "the reader (" + readerProgram_ +
+          ") cannot be started: " + std::strerror(run.startError));
   }
   if (run.timedOut) {
     Raise(context + "the file is damaged (the reader stopped answering and was ended)");

@@ -31,8 +31,8 @@ class MdbConnection : public ProviderConnection {
   // a clear message).
   static bool RecognisesHeader(std::string_view firstBytes);
 
-  // The absolute path of the file, and its format version (0: Jet 3,
-  // 1: Jet 4, 2 and later: the .accdb versions).
+  // The absolute path of the file, and its format version (0: version 3,
+  // 1: version 4, 2 and later: the .accdb versions).
   const std::string& Path() const { return path_; }
   std::uint32_t FormatVersion() const { return formatVersion_; }
 
@@ -58,8 +58,7 @@ namespace mdb {
 // Turns the reader's stream (data/mdb/mdb_wire.h) into a recordset. Raises
 // ProviderError, its text after `context`, for an error the reader sent or
 // for a stream that is cut short or malformed.
-std::unique_ptr<Recordset> RecordsetFromStream(std::string_view stream,
-                                               const std::string& context);
+std::unique_ptr<Recordset> RecordsetFromStream(std::string_view stream, const std::string& context);
 
 }  // namespace mdb
 

@@ -118,7 +118,8 @@ bool ReadLongValue(MdbHandle* mdb, const unsigned char* head, std::size_t rowByt
     std::size_t size = 0;
     if (mdb_find_pg_row(mdb, static_cast<int>(pageRow), &page, &offset, &size) != 0) return false;
     offset &= 0x1fff;
-    if (offset < 0 || static_cast<std::size_t>(offset) + size > static_cast<std::size_t>(mdb->fmt->pg_size)) {
+    if (offset < 0 ||
+        static_cast<std::size_t>(offset) + size > static_cast<std::size_t>(mdb->fmt->pg_size)) {
       return false;
     }
     const unsigned char* row = static_cast<const unsigned char*>(page) + offset;
@@ -151,7 +152,8 @@ int main(int argc, char** argv) {
 
   MdbHandle* mdb = mdb_open(argv[1], MDB_NOFLAGS);
   if (mdb == nullptr) Fail(out, "the file is damaged or encrypted (its header cannot be read)");
-  if (mdb_read_catalog(mdb, MDB_TABLE) == nullptr) Fail(out, "the file is damaged or encrypted (its catalog cannot be read)");
+  if (mdb_read_catalog(mdb, MDB_TABLE) == nullptr)
+    Fail(out, "the file is damaged or encrypted (its catalog cannot be read)");
 
   // The table, by its name compared as the file compares names (without
   // regard to case), among the tables of the catalog.
@@ -167,8 +169,10 @@ int main(int argc, char** argv) {
   if (entry == nullptr) Fail(out, "there is no such table");
   MdbTableDef* table = mdb_read_table(entry);
   if (table == nullptr) Fail(out, "the file is damaged (the table's definition cannot be read)");
-  if (mdb_read_columns(table) == nullptr) Fail(out, "the file is damaged (the table's columns cannot be read)");
-  if (table->num_cols > MDB_MAX_COLS) Fail(out, "the file is damaged (the table has more columns than a table can have)");
+  if (mdb_read_columns(table) == nullptr)
+    Fail(out, "the file is damaged (the table's columns cannot be read)");
+  if (table->num_cols > MDB_MAX_COLS)
+    Fail(out, "the file is damaged (the table has more columns than a table can have)");
 
   struct stat info {};
   const std::size_t pageCount =
@@ -211,7 +215,8 @@ int main(int argc, char** argv) {
       Fail(out, "the file is damaged (a row cannot be found again)");
     }
     start &= 0x1fff;
-    if (start < 0 || static_cast<std::size_t>(start) + size > static_cast<std::size_t>(mdb->fmt->pg_size)) {
+    if (start < 0 ||
+        static_cast<std::size_t>(start) + size > static_cast<std::size_t>(mdb->fmt->pg_size)) {
       Fail(out, "the file is damaged (a row lies outside its page)");
     }
     const int count = mdb_crack_row(table, start, size, fields.data());
@@ -242,8 +247,8 @@ int main(int argc, char** argv) {
         continue;
       }
       const std::size_t valueSize = field->siz < 0 ? 0 : static_cast<std::size_t>(field->siz);
-      if (field->start < 0 ||
-          static_cast<std::size_t>(field->start) + valueSize > static_cast<std::size_t>(mdb->fmt->pg_size)) {
+      if (field->start < 0 || static_cast<std::size_t>(field->start) + valueSize >
+                                  static_cast<std::size_t>(mdb->fmt->pg_size)) {
         Fail(out, "the file is damaged (a value lies outside its page)");
       }
       const unsigned char* stored = mdb->pg_buf + field->start;
@@ -251,15 +256,15 @@ int main(int argc, char** argv) {
         case wire::kMemo:
         case wire::kOle:
           if (!ReadLongValue(mdb, stored, valueSize, pageCount, longValue)) {
-            Fail(out, std::string("the file is damaged (a long value of column '") +
-                          column->name + "' cannot be read)");
+            Fail(out, std::string("the file is damaged (a long value of column '") + column->name +
+                          "' cannot be read)");
           }
           out.U8(wire::kBytes);
           out.Text(longValue);
           break;
         case wire::kDecimal: {
-          char* text = mdb_numeric_to_string(mdb, field->start, column->col_scale,
-                                             column->col_prec);
+          char* text =
+              mdb_numeric_to_string(mdb, field->start, column->col_scale, column->col_prec);
           out.U8(wire::kValueText);
           out.Text(text != nullptr ? text : "");
           g_free(text);

@@ -12,14 +12,14 @@
 namespace rowdesk::mdb {
 
 struct ReaderRun {
-  std::string output;       // everything it wrote to standard output
-  bool started = false;     // false: the program could not be started
-  int startError = 0;       // errno of the failed start
-  bool exited = false;      // it ended by itself with exitCode
+  std::string output;    // everything it wrote to standard output
+  bool started = false;  // false: the program could not be started
+  int startError = 0;    // errno of the failed start
+  bool exited = false;   // it ended by itself with exitCode
   int exitCode = 0;
-  int signal = 0;           // it was ended by this signal (a crash, or our kill)
-  bool timedOut = false;    // silent for longer than the limit: we ended it
-  bool tooLarge = false;    // wrote more than the limit: we ended it
+  int signal = 0;         // it was ended by this signal (a crash, or our kill)
+  bool timedOut = false;  // silent for longer than the limit: we ended it
+  bool tooLarge = false;  // wrote more than the limit: we ended it
 };
 
 struct ReaderLimits {

@@ -157,7 +157,7 @@ ColumnInfo ColumnInfoFor(const StoredColumn& stored, std::uint32_t formatVersion
       break;
     case kText:
       column.type = FT::ftWideString;
-      column.size = formatVersion == kJet3 ? stored.size : stored.size / 2;
+      column.size = formatVersion == kVersion3 ? stored.size : stored.size / 2;
       break;
     case kMemo:
       column.type = FT::ftWideMemo;
@@ -231,7 +231,8 @@ std::string TextFromUnicode(std::string_view stored) {
         writer.Unit(bytes[i]);
         ++i;
       } else if (i + 1 < size) {
-        writer.Unit(static_cast<std::uint32_t>(bytes[i]) | static_cast<std::uint32_t>(bytes[i + 1]) << 8);
+        writer.Unit(static_cast<std::uint32_t>(bytes[i]) | static_cast<std::uint32_t>(bytes[i + 1])
+                                                               << 8);
         i += 2;
       } else {
         break;  // half a character at the end
@@ -239,7 +240,8 @@ std::string TextFromUnicode(std::string_view stored) {
     }
   } else {
     for (std::size_t i = 0; i + 1 < size; i += 2) {
-      writer.Unit(static_cast<std::uint32_t>(bytes[i]) | static_cast<std::uint32_t>(bytes[i + 1]) << 8);
+      writer.Unit(static_cast<std::uint32_t>(bytes[i]) | static_cast<std::uint32_t>(bytes[i + 1])
+                                                             << 8);
     }
   }
   writer.Finish();

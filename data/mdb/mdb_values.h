@@ -17,7 +17,7 @@ namespace rowdesk::mdb {
 struct StoredColumn {
   std::string name;
   std::int32_t type = 0;
-  std::int32_t size = 0;  // bytes as stored (Jet 4 and later store text as two bytes a character)
+  std::int32_t size = 0;  // bytes as stored (from version 4 on, text takes two bytes a character)
   std::int32_t precision = 0;
   std::int32_t scale = 0;
   std::uint8_t flags = 0;
@@ -47,13 +47,13 @@ inline Decimal CurrencyFromUnits(std::int64_t units) { return Decimal{units, 4};
 // (0.15f → 0.15), held as a double.
 double DoubleFromSingle(float value);
 
-// Text of Jet 4 and later: UTF-16LE, or, when it starts with FF FE,
+// Text of format version 4 and later: UTF-16LE, or, when it starts with FF FE,
 // "compressed": one byte a character (the high byte zero), a zero byte
 // switching to two bytes a character and back. Returned as UTF-8; a
 // surrogate without its pair becomes U+FFFD.
 std::string TextFromUnicode(std::string_view stored);
 
-// Text of Jet 3: one byte a character in the file's code page (1252 when the
+// Text of format version 3: one byte a character in the file's code page (1252 when the
 // file names none). Returned as UTF-8. Code pages other than 1252 go through
 // iconv; bytes it cannot convert become U+FFFD.
 std::string TextFromCodePage(std::string_view stored, std::uint32_t codePage);

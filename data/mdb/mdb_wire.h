@@ -7,8 +7,8 @@
 //
 // The stream:
 //   kMagic (8 bytes)
-//   u32 format version of the file (kJet3, kJet4, or one of the ACE versions)
-//   u32 code page of the file's single-byte text (Jet 3)
+//   u32 format version of the file (kVersion3, kVersion4, or one of the .accdb versions)
+//   u32 code page of the file's single-byte text (version 3)
 //   u32 number of columns, then per column:
 //     u32 name length, the name (UTF-8)
 //     i32 stored type, i32 size, i32 precision, i32 scale, u8 flags (kColumn*)
@@ -27,8 +27,8 @@ namespace rowdesk::mdb {
 inline constexpr std::string_view kMagic{"RDMDB01\n", 8};
 
 // Format versions of the file, as its header byte at 0x14 gives them.
-inline constexpr std::uint32_t kJet3 = 0;
-inline constexpr std::uint32_t kJet4 = 1;
+inline constexpr std::uint32_t kVersion3 = 0;
+inline constexpr std::uint32_t kVersion4 = 1;
 inline constexpr std::uint32_t kLastAceVersion = 6;
 
 // Stored column types.

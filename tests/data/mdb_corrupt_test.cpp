@@ -104,8 +104,8 @@ TEST_F(MdbCorruptTest, CopiesWithFlippedBitsAreReadOrRefused) {
       std::string bytes = whole;
       // Half of the seeds aim at the first 64 pages, where the catalog and
       // the table definitions are; the others at the whole file.
-      const std::size_t span = seed % 2 == 0 ? std::min<std::size_t>(whole.size(), 64 * 4096)
-                                             : whole.size();
+      const std::size_t span =
+          seed % 2 == 0 ? std::min<std::size_t>(whole.size(), 64 * 4096) : whole.size();
       const int flips = std::array{1, 8, 64, 512}[seed % 4];
       for (int f = 0; f < flips; ++f) {
         const std::size_t at = random() % span;
@@ -137,6 +137,31 @@ TEST_F(MdbCorruptTest, AHeaderOfAnotherFormatVersionIsRefusedWithItsVersion) {
           << e.Message();
     }
   }
+}
+
+// One byte in the version 4 sample's table of tables (at 8247, on page 2)
+// that makes libmdb itself dereference a null pointer while it reads the
+// catalog: the reader process dies, rowdesk reports the file.
+TEST_F(MdbCorruptTest, AFileThatCrashesLibmdbEndsInAnErrorNotACrash) {
+  std::string bytes = ReadBytes(MdbFixture("DateTestDatabase.mdb"));
+  bytes[8247] = static_cast<char>(0xDE);
+  const std::string path = dir_.File("crashes-libmdb.mdb");
+  WriteBytes(path, bytes);
+  MdbConnection connection(path);
+  try {
+    connection.OpenTable("DateTest");
+    ADD_FAILURE() << "the table was read";
+  } catch (const ProviderError& e) {
+    const std::string start = "Could not read table 'DateTest' of file '" + path + "': the ";
+    EXPECT_EQ(e.Message().rfind(start, 0), 0u) << e.Message();
+    // A plain build sees the signal; under AddressSanitizer the reader
+    // reports the fault and exits instead.
+    EXPECT_TRUE(e.Message().find("(the reader ended with Segmentation fault)") !=
+                    std::string::npos ||
+                e.Message().find("the reader failed (exit code 1)") != std::string::npos)
+        << e.Message();
+  }
+  EXPECT_TRUE(ReadBytes(path) == bytes);
 }
 
 }  // namespace

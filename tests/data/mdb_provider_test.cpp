@@ -55,8 +55,8 @@ TEST_F(MdbProviderTest, TheFilesHeaderChoosesTheProviderWhateverItsName) {
   EXPECT_EQ(connection->OpenTable("DateTest")->RowCount(), 6u);
 
   for (const char* name : {"nwind.mdb", "ASampleDatabase.accdb"}) {
-    auto byHeader = OpenProvider(ConnectionString::Parse(std::string("Data Source=") +
-                                                         MdbFixture(name)));
+    auto byHeader =
+        OpenProvider(ConnectionString::Parse(std::string("Data Source=") + MdbFixture(name)));
     EXPECT_NE(dynamic_cast<MdbConnection*>(byHeader.get()), nullptr) << name;
   }
 }
@@ -70,8 +70,9 @@ TEST_F(MdbProviderTest, ProviderMdbNamesItWithoutRegardToCase) {
   // Named for a file that is no such database: a clear error, not a guess.
   const std::string text = dir_.File("notes.mdb");
   WriteBytes(text, std::string(8192, 'x'));
-  EXPECT_EQ(ErrorOf([&] { OpenProvider(ConnectionString::Parse("Provider=MDB;Data Source=" + text)); }),
-            "ProviderError: File '" + text + "' is not an .mdb or .accdb database");
+  EXPECT_EQ(
+      ErrorOf([&] { OpenProvider(ConnectionString::Parse("Provider=MDB;Data Source=" + text)); }),
+      "ProviderError: File '" + text + "' is not an .mdb or .accdb database");
 }
 
 TEST_F(MdbProviderTest, FilesItCannotOpenGiveClearErrors) {
@@ -91,9 +92,9 @@ TEST_F(MdbProviderTest, FilesItCannotOpenGiveClearErrors) {
   // Only the header is left.
   const std::string shortFile = dir_.File("short.mdb");
   WriteBytes(shortFile, ReadBytes(MdbFixture("DateTestDatabase.mdb")).substr(0, 600));
-  EXPECT_EQ(ErrorOf([&] { MdbConnection connection(shortFile); }),
-            "ProviderError: File '" + shortFile +
-                "' is damaged: it is too short to hold a database");
+  EXPECT_EQ(
+      ErrorOf([&] { MdbConnection connection(shortFile); }),
+      "ProviderError: File '" + shortFile + "' is damaged: it is too short to hold a database");
 
   MdbConnection nwind(MdbFixture("nwind.mdb"));
   EXPECT_EQ(ErrorOf([&] { nwind.OpenTable("test"); }),
@@ -149,8 +150,8 @@ TEST_F(MdbProviderTest, PasswordsAreNeitherShownNorKept) {
     for (const std::string& file : {locked, MdbFixture("DateTestDatabase.mdb")}) {
       Connection connection;
       connection.SetName("con1");
-      connection.SetConnectionString("Provider=MDB;Data Source=" + file + ";" + key + "=" +
-                                     secret + ";Persist Security Info=False");
+      connection.SetConnectionString("Provider=MDB;Data Source=" + file + ";" + key + "=" + secret +
+                                     ";Persist Security Info=False");
       const std::string error = ErrorOf([&] {
         connection.Open();
         Table table;
@@ -212,12 +213,12 @@ TEST_F(MdbProviderTest, AReaderThatCrashesOrHangsEndsInAClearError) {
   }
 
   MdbConnection connection(MdbFixture("DateTestDatabase.mdb"));
-  const std::string context =
-      "ProviderError: Could not read table 'DateTest' of file '" +
-      MdbFixture("DateTestDatabase.mdb") + "': ";
+  const std::string context = "ProviderError: Could not read table 'DateTest' of file '" +
+                              MdbFixture("DateTestDatabase.mdb") + "': ";
   connection.SetReaderProgram(crash);
-  EXPECT_EQ(ErrorOf([&] { connection.OpenTable("DateTest"); }),
-            context + "the file is damaged or encrypted (the reader ended with Segmentation fault)");
+  EXPECT_EQ(
+      ErrorOf([&] { connection.OpenTable("DateTest"); }),
+      context + "the file is damaged or encrypted (the reader ended with Segmentation fault)");
 
   connection.SetReaderProgram(hang);
   connection.SetReaderSilenceLimit(std::chrono::milliseconds(300));
@@ -273,7 +274,7 @@ class Stream {
 // two rows.
 Stream TwoRows() {
   Stream s;
-  s.U32(mdb::kJet4).U32(1252).U32(6);
+  s.U32(mdb::kVersion4).U32(1252).U32(6);
   s.Column("Amount", mdb::kDecimal, 17, 28, 6);
   s.Column("Count", mdb::kDecimal, 17, 9, 0);
   s.Column("Id", mdb::kReplicationId, 16);
@@ -322,8 +323,8 @@ TEST(MdbStreamTest, ValuesOfEveryKindReadExactly) {
 TEST(MdbStreamTest, AStreamCutShortAnywhereIsAnErrorNeverACrash) {
   const std::string whole = TwoRows().Bytes();
   for (std::size_t size = 0; size < whole.size(); ++size) {
-    const std::string error =
-        ErrorOf([&] { mdb::RecordsetFromStream(std::string_view(whole).substr(0, size), "ctx: "); });
+    const std::string error = ErrorOf(
+        [&] { mdb::RecordsetFromStream(std::string_view(whole).substr(0, size), "ctx: "); });
     EXPECT_EQ(error.rfind("ProviderError: ctx: the reader's output is ", 0), 0u)
         << size << ": " << error;
   }
@@ -336,21 +337,21 @@ TEST(MdbStreamTest, TheReadersOwnErrorsAndDamagedValuesAreReported) {
             "ProviderError: ctx: the file is damaged or encrypted (its header cannot be read)");
 
   Stream late;
-  late.U32(mdb::kJet4).U32(1252).U32(1).Column("n", mdb::kLongInteger, 4);
+  late.U32(mdb::kVersion4).U32(1252).U32(1).Column("n", mdb::kLongInteger, 4);
   late.U8(mdb::kRow).Number(std::int32_t{7});
   late.U8(mdb::kError).Text("the file is damaged (a row lies outside its page)");
   EXPECT_EQ(ErrorOf([&] { mdb::RecordsetFromStream(late.Bytes(), "ctx: "); }),
             "ProviderError: ctx: the file is damaged (a row lies outside its page)");
 
   Stream wrongSize;
-  wrongSize.U32(mdb::kJet4).U32(1252).U32(1).Column("n", mdb::kLongInteger, 4);
+  wrongSize.U32(mdb::kVersion4).U32(1252).U32(1).Column("n", mdb::kLongInteger, 4);
   wrongSize.U8(mdb::kRow).Number(std::int16_t{7}).U8(mdb::kEnd).U32(1);
   EXPECT_EQ(ErrorOf([&] { mdb::RecordsetFromStream(wrongSize.Bytes(), "ctx: "); }),
             "ProviderError: ctx: the file is damaged: a value of column 'n' has 2 bytes instead "
             "of 4");
 
   Stream badCount;
-  badCount.U32(mdb::kJet4).U32(1252).U32(0).U8(mdb::kRow).U8(mdb::kEnd).U32(5);
+  badCount.U32(mdb::kVersion4).U32(1252).U32(0).U8(mdb::kRow).U8(mdb::kEnd).U32(5);
   EXPECT_EQ(ErrorOf([&] { mdb::RecordsetFromStream(badCount.Bytes(), "ctx: "); }),
             "ProviderError: ctx: the reader's output is inconsistent (row count)");
 }

@@ -21,7 +21,9 @@ inline std::filesystem::path MdbFixturesDir() {
          "shared" / "fixtures" / "mdb";
 }
 
-inline std::string MdbFixture(const std::string& name) { return (MdbFixturesDir() / name).string(); }
+inline std::string MdbFixture(const std::string& name) {
+  return (MdbFixturesDir() / name).string();
+}
 
 // The sample files, each with its tables as found by mdb-tables.
 inline const std::vector<std::string>& MdbFixtureFiles() {
@@ -91,9 +93,10 @@ inline std::vector<std::string> MdbTablesOf(const std::string& file) {
 using ExportedRows = std::vector<std::vector<std::optional<std::string>>>;
 
 inline std::optional<ExportedRows> MdbExport(const std::string& file, const std::string& table) {
-  const std::string command = "mdb-export -H -Q -d $'\\x1f' -R $'\\x1e' -0 $'\\x02' -b hex"
-                              " -D '%Y-%m-%d %H:%M:%S' -T '%Y-%m-%d %H:%M:%S' " +
-                              ShellWord(file) + " " + ShellWord(table);
+  const std::string command =
+      "mdb-export -H -Q -d $'\\x1f' -R $'\\x1e' -0 $'\\x02' -b hex"
+      " -D '%Y-%m-%d %H:%M:%S' -T '%Y-%m-%d %H:%M:%S' " +
+      ShellWord(file) + " " + ShellWord(table);
   const auto output = CommandOutput("bash -c " + ShellWord(command));
   if (!output) return std::nullopt;
   ExportedRows rows;

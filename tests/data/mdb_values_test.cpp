@@ -98,19 +98,37 @@ TEST(MdbValuesTest, UnicodeTextReadsPlainAndCompressed) {
       {Utf16(u"Hello"), "Hello"},
       {Utf16(u"村名 期初"), "村名 期初"},
       // A character outside the basic plane, as a surrogate pair.
-      {Utf16(u"a\U0001F600b"), "a\xF0\x9F\x98\x80" "b"},
+      {Utf16(u"a\U0001F600b"),
+       "a\xF0\x9F\x98\x80"
+       "b"},
       // A lone surrogate cannot be shown: U+FFFD.
-      {Utf16(u"a") + "\x00\xD8"s + Utf16(u"b"), "a\xEF\xBF\xBD" "b"},
+      {Utf16(u"a") + "\x00\xD8"s + Utf16(u"b"),
+       "a\xEF\xBF\xBD"
+       "b"},
       {Utf16(u"a") + "\x00\xDC"s, "a\xEF\xBF\xBD"},
       // Compressed: one byte a character.
-      {"\xFF\xFE" "Hello"s, "Hello"},
-      {"\xFF\xFE" "Stra\xDF" "e"s, "Stra\xC3\x9F" "e"},
+      {"\xFF\xFE"
+       "Hello"s,
+       "Hello"},
+      {"\xFF\xFE"
+       "Stra\xDF"
+       "e"s,
+       "Stra\xC3\x9F"
+       "e"},
       // A zero byte switches to two bytes a character and back.
-      {"\xFF\xFE" "ab"s + "\x00"s + Utf16(u"村") + "\x00" "cd"s, "ab\xE6\x9D\x91" "cd"},
+      {"\xFF\xFE"
+       "ab"s +
+           "\x00"s + Utf16(u"村") +
+           "\x00"
+           "cd"s,
+       "ab\xE6\x9D\x91"
+       "cd"},
       {"\xFF\xFE"s, ""},
       // Half a character at the end is dropped.
       {Utf16(u"ab") + "c", "ab"},
-      {"\xFF\xFE\x00" "a"s, ""},
+      {"\xFF\xFE\x00"
+       "a"s,
+       ""},
   };
   for (const Case& test : cases) {
     EXPECT_EQ(TextFromUnicode(test.stored), test.expected);
@@ -144,36 +162,36 @@ TEST(MdbValuesTest, ColumnTypesMapOntoFieldTypes) {
   };
   using FT = FieldType;
   const Case cases[] = {
-      {kBoolean, 1, 0, 0, 0, kJet4, FT::ftBoolean, 0},
-      {kByte, 1, 0, 0, 0, kJet4, FT::ftWord, 0},
-      {kInteger, 2, 0, 0, 0, kJet4, FT::ftSmallint, 0},
-      {kLongInteger, 4, 0, 0, 0, kJet4, FT::ftInteger, 0},
-      {kLongInteger, 4, 0, 0, kColumnAutoNumber, kJet4, FT::ftAutoInc, 0},
-      {kCurrency, 8, 0, 0, 0, kJet4, FT::ftBCD, 0},
-      {kSingle, 4, 0, 0, 0, kJet4, FT::ftFloat, 0},
-      {kDouble, 8, 0, 0, 0, kJet4, FT::ftFloat, 0},
-      {kDateTime, 8, 0, 0, 0, kJet4, FT::ftDateTime, 0},
+      {kBoolean, 1, 0, 0, 0, kVersion4, FT::ftBoolean, 0},
+      {kByte, 1, 0, 0, 0, kVersion4, FT::ftWord, 0},
+      {kInteger, 2, 0, 0, 0, kVersion4, FT::ftSmallint, 0},
+      {kLongInteger, 4, 0, 0, 0, kVersion4, FT::ftInteger, 0},
+      {kLongInteger, 4, 0, 0, kColumnAutoNumber, kVersion4, FT::ftAutoInc, 0},
+      {kCurrency, 8, 0, 0, 0, kVersion4, FT::ftBCD, 0},
+      {kSingle, 4, 0, 0, 0, kVersion4, FT::ftFloat, 0},
+      {kDouble, 8, 0, 0, 0, kVersion4, FT::ftFloat, 0},
+      {kDateTime, 8, 0, 0, 0, kVersion4, FT::ftDateTime, 0},
       // Text sizes are stored in bytes: two a character from version 4 on.
-      {kText, 510, 0, 0, 0, kJet4, FT::ftWideString, 255},
-      {kText, 40, 0, 0, 0, kJet3, FT::ftWideString, 40},
+      {kText, 510, 0, 0, 0, kVersion4, FT::ftWideString, 255},
+      {kText, 40, 0, 0, 0, kVersion3, FT::ftWideString, 40},
       {kText, 100, 0, 0, 0, 5, FT::ftWideString, 50},
-      {kMemo, 0, 0, 0, 0, kJet4, FT::ftWideMemo, 0},
-      {kOle, 0, 0, 0, 0, kJet4, FT::ftBlob, 0},
-      {kBinary, 50, 0, 0, 0, kJet4, FT::ftVarBytes, 50},
-      {kReplicationId, 16, 0, 0, 0, kJet4, FT::ftGuid, 38},
+      {kMemo, 0, 0, 0, 0, kVersion4, FT::ftWideMemo, 0},
+      {kOle, 0, 0, 0, 0, kVersion4, FT::ftBlob, 0},
+      {kBinary, 50, 0, 0, 0, kVersion4, FT::ftVarBytes, 50},
+      {kReplicationId, 16, 0, 0, 0, kVersion4, FT::ftGuid, 38},
       // Decimals: BCD, wide BCD beyond 4 decimals or 19 digits, whole
       // numbers of fewer than 10 digits as integers.
-      {kDecimal, 17, 18, 4, 0, kJet4, FT::ftBCD, 0},
-      {kDecimal, 17, 18, 5, 0, kJet4, FT::ftFMTBcd, 0},
-      {kDecimal, 17, 20, 2, 0, kJet4, FT::ftFMTBcd, 0},
-      {kDecimal, 17, 19, 0, 0, kJet4, FT::ftBCD, 0},
-      {kDecimal, 17, 9, 0, 0, kJet4, FT::ftInteger, 0},
-      {kDecimal, 17, 10, 0, 0, kJet4, FT::ftBCD, 0},
+      {kDecimal, 17, 18, 4, 0, kVersion4, FT::ftBCD, 0},
+      {kDecimal, 17, 18, 5, 0, kVersion4, FT::ftFMTBcd, 0},
+      {kDecimal, 17, 20, 2, 0, kVersion4, FT::ftFMTBcd, 0},
+      {kDecimal, 17, 19, 0, 0, kVersion4, FT::ftBCD, 0},
+      {kDecimal, 17, 9, 0, 0, kVersion4, FT::ftInteger, 0},
+      {kDecimal, 17, 10, 0, 0, kVersion4, FT::ftBCD, 0},
       // Types with no field type: attachments and multiple values, and
       // anything unknown.
-      {0x12, 4, 0, 0, 0, kJet4, FT::ftUnknown, 0},
-      {0x0d, 4, 0, 0, 0, kJet4, FT::ftUnknown, 0},
-      {0x7f, 4, 0, 0, 0, kJet4, FT::ftUnknown, 0},
+      {0x12, 4, 0, 0, 0, kVersion4, FT::ftUnknown, 0},
+      {0x0d, 4, 0, 0, 0, kVersion4, FT::ftUnknown, 0},
+      {0x7f, 4, 0, 0, 0, kVersion4, FT::ftUnknown, 0},
   };
   for (const Case& test : cases) {
     StoredColumn stored{"c", test.type, test.size, test.precision, test.scale, test.flags};
