@@ -22,6 +22,7 @@
 #include "grid/filter_text_style.h"
 #include "grid/grid_column.h"
 #include "grid/grid_level.h"
+#include "grid/grid_navigator.h"
 #include "grid/grid_table_view.h"
 
 namespace rowdesk {
@@ -123,6 +124,7 @@ GridTableView* Grid::shownView() {
   }
   horizontalOffset_ = 0;
   updateFilterBox();
+  updateNavigator();
   updateLayout();
   return view;
 }
@@ -196,6 +198,7 @@ void Grid::RowsChanged() {
   updateLayout();
   closeEditorOffRow();
   placeEditor();
+  refreshNavigator();
   viewport()->update();
 }
 
@@ -203,10 +206,14 @@ void Grid::FocusChanged() {
   updateScrollBars();
   closeEditorOffRow();
   placeEditor();
+  refreshNavigator();
   viewport()->update();
 }
 
-void Grid::ContentChanged() { viewport()->update(); }
+void Grid::ContentChanged() {
+  refreshNavigator();
+  viewport()->update();
+}
 
 void Grid::ControllerDestroyed(GridDataController* controller) {
   // Only pointers are dropped here: the view is being destroyed.
@@ -1162,6 +1169,31 @@ void Grid::updateFilterBox() {
   updateLayout();
 }
 
+void Grid::SetHintHidePause(int ms) {
+  hintHidePause_ = ms;
+  if (navigator_ != nullptr) navigator_->SetHintHidePause(ms);
+}
+
+void Grid::updateNavigator() {
+  const bool show = shownView_ != nullptr && shownView_->Navigator().visible;
+  if (show && navigator_ == nullptr) {
+    navigator_ = new GridNavigator(*this);
+    navigator_->SetHintHidePause(hintHidePause_);
+    addScrollBarWidget(navigator_, Qt::AlignLeft);
+  }
+  // The bar sits beside the horizontal scroll bar, which stays shown with it.
+  setHorizontalScrollBarPolicy(show ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
+  if (navigator_ != nullptr) {
+    navigator_->setVisible(show);
+    navigator_->updateGeometry();
+    refreshNavigator();
+  }
+}
+
+void Grid::refreshNavigator() {
+  if (navigator_ != nullptr && navigator_->isVisibleTo(this)) navigator_->UpdateButtons();
+}
+
 void Grid::placeFilterBox() {
   if (filterBox_ == nullptr || filterBox_->isHidden()) return;
   const QRect area = viewport()->geometry();
@@ -1293,11 +1325,25 @@ void Grid::InsertRecord() {
   viewport()->update();
 }
 
+void Grid::AppendRecord() {
+  GridTableView* view = shownView();
+  if (view == nullptr || !view->CanAppend()) return;
+  view->DataController().AppendRecord();
+  setFocus(Qt::OtherFocusReason);
+  makeFocusedColumnVisible();
+  viewport()->update();
+}
+
 bool Grid::DeleteRecord() {
+  const GridTableView* view = shownView();
+  return view != nullptr && DeleteRecord(view->OptionsData().deletingConfirmation);
+}
+
+bool Grid::DeleteRecord(bool askFirst) {
   GridTableView* view = shownView();
   // A group row stands for no one record.
   if (view == nullptr || !view->CanDelete() || focusedGroupRow()) return false;
-  if (view->OptionsData().deletingConfirmation && !confirmDelete()) return false;
+  if (askFirst && !confirmDelete()) return false;
   // The box ran its own event loop: ask again before touching the table.
   view = shownView();
   if (view == nullptr || !view->CanDelete() || focusedGroupRow()) return false;
@@ -1327,6 +1373,9 @@ void Grid::paintEvent(QPaintEvent* event) {
   QPainter painter(viewport());
   painter.fillRect(viewport()->rect(), palette().color(QPalette::Base));
   const GridTableView* view = shownView();
+  // Whatever changed what the rows show (the focused column, an option) may
+  // change which navigator buttons are usable.
+  refreshNavigator();
   if (view == nullptr) return;
   painter.setFont(font());
   paintGroupByBox(painter, *view);
