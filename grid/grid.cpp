@@ -1374,7 +1374,12 @@ void Grid::paintEvent(QPaintEvent* event) {
   painter.fillRect(viewport()->rect(), palette().color(QPalette::Base));
   const GridTableView* view = shownView();
   // Whatever changed what the rows show (the focused column, an option) may
-  // change which navigator buttons are usable.
+  // change whether the navigator shows and which of its buttons are usable.
+  const bool wantNavigator = view != nullptr && view->Navigator().visible;
+  if (wantNavigator != (navigator_ != nullptr && !navigator_->isHidden())) {
+    // Not while painting: showing or hiding the bar lays the grid out again.
+    QMetaObject::invokeMethod(this, [this] { updateNavigator(); }, Qt::QueuedConnection);
+  }
   refreshNavigator();
   if (view == nullptr) return;
   painter.setFont(font());
