@@ -67,9 +67,8 @@ QRect GridNavigator::ButtonRect(NavigatorButtonKind kind) const {
   for (std::size_t i = 0; i < IndexOf(kind); ++i) {
     if (shown(NavigatorButtonAt(i))) left += kButtonWidth;
   }
-  const bool mirrored = layoutDirection() == Qt::RightToLeft;
-  const int x = mirrored ? width() - left - kButtonWidth : left;
-  return QRect(x, 0, kButtonWidth, height());
+  // Left to right in every layout direction: the arrows keep their meaning.
+  return QRect(left, 0, kButtonWidth, height());
 }
 
 std::optional<NavigatorButtonKind> GridNavigator::ButtonAt(const QPoint& point) const {
@@ -249,7 +248,6 @@ void GridNavigator::hideEvent(QHideEvent* event) {
 void GridNavigator::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() == QEvent::EnabledChange) UpdateButtons();
-  if (event->type() == QEvent::LayoutDirectionChange) update();
 }
 
 void GridNavigator::setHot(std::optional<NavigatorButtonKind> hot) {
@@ -356,19 +354,17 @@ void GridNavigator::paintButton(QPainter& painter, NavigatorButtonKind kind, con
   const bool hot = enabled && !pressed && hot_ == kind && !press_->Pressed();
   const QPalette& colors = palette();
 
-  const QRect frame = rect.adjusted(0, 0, -1, -1);
   if (pressed || hot) {
     painter.fillRect(rect, pressed ? colors.color(QPalette::Midlight)
                                    : colors.color(QPalette::Light));
-    // A raised frame when hot, a sunken one when pressed.
+    // A raised frame when hot, a sunken one when pressed: one-pixel strips
+    // filled inside the button, which stay inside it at every scale.
     const QColor topLeft = colors.color(pressed ? QPalette::Dark : QPalette::Light);
     const QColor bottomRight = colors.color(pressed ? QPalette::Light : QPalette::Dark);
-    painter.setPen(topLeft);
-    painter.drawLine(frame.topLeft(), frame.topRight());
-    painter.drawLine(frame.topLeft(), frame.bottomLeft());
-    painter.setPen(bottomRight);
-    painter.drawLine(frame.bottomLeft(), frame.bottomRight());
-    painter.drawLine(frame.topRight(), frame.bottomRight());
+    painter.fillRect(QRect(rect.left(), rect.top(), rect.width(), 1), topLeft);
+    painter.fillRect(QRect(rect.left(), rect.top(), 1, rect.height()), topLeft);
+    painter.fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), bottomRight);
+    painter.fillRect(QRect(rect.right(), rect.top(), 1, rect.height()), bottomRight);
   }
 
   QPointF origin(rect.left() + (rect.width() - kNavigatorGlyphSize) / 2,
