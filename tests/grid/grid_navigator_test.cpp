@@ -66,6 +66,12 @@ struct NavigatorGrid : EditingGrid {
     }
     return names;
   }
+  // Clicks Edit and replaces the editor's text with `text`.
+  void EditTo(const char* text) {
+    ClickButton(nbEdit);
+    Key(Qt::Key_A, Qt::ControlModifier);
+    Type(text);
+  }
   QString HintShown() const {
     return bar->HintWindow() != nullptr ? bar->HintWindow()->text() : QString();
   }
@@ -284,9 +290,7 @@ TEST(GridNavigator, EditOpensTheEditorAndPostWritesItsValueFirst) {
 TEST(GridNavigator, RefusedPostIsReportedOnceAndTheEditStays) {
   NavigatorGrid g;
   g.view.SetFocusedColumn(kBeginning);
-  g.ClickButton(nbEdit);
-  g.Key(Qt::Key_A, Qt::ControlModifier);
-  g.Type("5");
+  g.EditTo("5");
   g.recordset().refuseWith = "The record is locked";
   BoxWatcher boxes;
   g.ClickButton(nbPost);
@@ -360,9 +364,7 @@ TEST(GridNavigator, BookmarkButtons) {
 TEST(GridNavigator, RefreshWritesTheOpenEditorFirst) {
   NavigatorGrid g;
   g.view.SetFocusedColumn(kBeginning);
-  g.ClickButton(nbEdit);
-  g.Key(Qt::Key_A, Qt::ControlModifier);
-  g.Type("9");
+  g.EditTo("9");
   g.ClickButton(nbRefresh);
   EXPECT_TRUE(g.Errors().empty());
   EXPECT_EQ(g.State(), DataSetState::dsBrowse);
