@@ -77,6 +77,9 @@ Grid::Grid(QWidget* parent) : QAbstractScrollArea(parent) {
 Grid::~Grid() {
   // The open editor goes first, while its widget is still the viewport's child.
   editor_.reset();
+  // The navigator asks the grid about its view; it goes while the grid can answer.
+  delete navigator_;
+  navigator_ = nullptr;
   // The grid releases its views: it stops listening to them and unlinks them
   // from their data source, so that neither outlives the other by a dangling
   // link when the window destroys its components afterwards.
