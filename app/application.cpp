@@ -10,6 +10,7 @@
 #include "app/exception_text.h"
 #include "app/form.h"
 #include "data/exception.h"
+#include "grid/grid.h"
 
 namespace rowdesk {
 
@@ -48,6 +49,12 @@ Form& Application::CreateForm(std::unique_ptr<Form> form, Form*& reference,
     LoadContext context;
     context.handleException = [this, built] { HandleException(built); };
     reader.Load(context);
+    // The grids' navigator hints stay up for the run's hint hide pause.
+    for (const std::unique_ptr<Component>& component : built->Components()) {
+      if (auto* grid = dynamic_cast<Grid*>(component.get())) {
+        grid->SetHintHidePause(hints_.hintHidePause);
+      }
+    }
   } catch (...) {
     // The window goes with every component created so far; nothing of it
     // has been shown.

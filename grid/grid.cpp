@@ -22,6 +22,7 @@
 #include "grid/filter_text_style.h"
 #include "grid/grid_column.h"
 #include "grid/grid_level.h"
+#include "grid/grid_navigator.h"
 #include "grid/grid_table_view.h"
 
 namespace rowdesk {
@@ -76,6 +77,9 @@ Grid::Grid(QWidget* parent) : QAbstractScrollArea(parent) {
 Grid::~Grid() {
   // The open editor goes first, while its widget is still the viewport's child.
   editor_.reset();
+  // The navigator asks the grid about its view; it goes while the grid can answer.
+  delete navigator_;
+  navigator_ = nullptr;
   // The grid releases its views: it stops listening to them and unlinks them
   // from their data source, so that neither outlives the other by a dangling
   // link when the window destroys its components afterwards.
@@ -123,6 +127,7 @@ GridTableView* Grid::shownView() {
   }
   horizontalOffset_ = 0;
   updateFilterBox();
+  updateNavigator();
   updateLayout();
   return view;
 }
@@ -196,6 +201,7 @@ void Grid::RowsChanged() {
   updateLayout();
   closeEditorOffRow();
   placeEditor();
+  refreshNavigator();
   viewport()->update();
 }
 
@@ -203,10 +209,14 @@ void Grid::FocusChanged() {
   updateScrollBars();
   closeEditorOffRow();
   placeEditor();
+  refreshNavigator();
   viewport()->update();
 }
 
-void Grid::ContentChanged() { viewport()->update(); }
+void Grid::ContentChanged() {
+  refreshNavigator();
+  viewport()->update();
+}
 
 void Grid::ControllerDestroyed(GridDataController* controller) {
   // Only pointers are dropped here: the view is being destroyed.
@@ -1162,6 +1172,31 @@ void Grid::updateFilterBox() {
   updateLayout();
 }
 
+void Grid::SetHintHidePause(int ms) {
+  hintHidePause_ = ms;
+  if (navigator_ != nullptr) navigator_->SetHintHidePause(ms);
+}
+
+void Grid::updateNavigator() {
+  const bool show = shownView_ != nullptr && shownView_->Navigator().visible;
+  if (show && navigator_ == nullptr) {
+    navigator_ = new GridNavigator(*this);
+    navigator_->SetHintHidePause(hintHidePause_);
+    addScrollBarWidget(navigator_, Qt::AlignLeft);
+  }
+  // The bar sits beside the horizontal scroll bar, which stays shown with it.
+  setHorizontalScrollBarPolicy(show ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
+  if (navigator_ != nullptr) {
+    navigator_->setVisible(show);
+    navigator_->updateGeometry();
+    refreshNavigator();
+  }
+}
+
+void Grid::refreshNavigator() {
+  if (navigator_ != nullptr && navigator_->isVisibleTo(this)) navigator_->UpdateButtons();
+}
+
 void Grid::placeFilterBox() {
   if (filterBox_ == nullptr || filterBox_->isHidden()) return;
   const QRect area = viewport()->geometry();
@@ -1293,11 +1328,25 @@ void Grid::InsertRecord() {
   viewport()->update();
 }
 
+void Grid::AppendRecord() {
+  GridTableView* view = shownView();
+  if (view == nullptr || !view->CanAppend()) return;
+  view->DataController().AppendRecord();
+  setFocus(Qt::OtherFocusReason);
+  makeFocusedColumnVisible();
+  viewport()->update();
+}
+
 bool Grid::DeleteRecord() {
+  const GridTableView* view = shownView();
+  return view != nullptr && DeleteRecord(view->OptionsData().deletingConfirmation);
+}
+
+bool Grid::DeleteRecord(bool askFirst) {
   GridTableView* view = shownView();
   // A group row stands for no one record.
   if (view == nullptr || !view->CanDelete() || focusedGroupRow()) return false;
-  if (view->OptionsData().deletingConfirmation && !confirmDelete()) return false;
+  if (askFirst && !confirmDelete()) return false;
   // The box ran its own event loop: ask again before touching the table.
   view = shownView();
   if (view == nullptr || !view->CanDelete() || focusedGroupRow()) return false;
@@ -1327,6 +1376,14 @@ void Grid::paintEvent(QPaintEvent* event) {
   QPainter painter(viewport());
   painter.fillRect(viewport()->rect(), palette().color(QPalette::Base));
   const GridTableView* view = shownView();
+  // Whatever changed what the rows show (the focused column, an option) may
+  // change whether the navigator shows and which of its buttons are usable.
+  const bool wantNavigator = view != nullptr && view->Navigator().visible;
+  if (wantNavigator != (navigator_ != nullptr && !navigator_->isHidden())) {
+    // Not while painting: showing or hiding the bar lays the grid out again.
+    QMetaObject::invokeMethod(this, [this] { updateNavigator(); }, Qt::QueuedConnection);
+  }
+  refreshNavigator();
   if (view == nullptr) return;
   painter.setFont(font());
   paintGroupByBox(painter, *view);

@@ -39,6 +39,7 @@ namespace rowdesk {
 
 class FilterBox;
 class FilterPopup;
+class GridNavigator;
 class GridLevel;
 class GridTableView;
 enum class IndicatorKind;
@@ -70,6 +71,9 @@ class Grid : public QAbstractScrollArea,
   // The view the grid shows: its first level's view; without levels, the
   // first view attached to it; null when there is none.
   GridTableView* ActiveView() const;
+  // The view the grid shows and listens to now (null while there is none or
+  // it is going away).
+  GridTableView* ShownView() const { return shownView_; }
   const std::vector<GridLevel*>& Levels() const { return levels_; }
   // The Align setting as read (alClient, ...); the window lays the grid out.
   const std::string& Align() const { return align_; }
@@ -126,6 +130,14 @@ class Grid : public QAbstractScrollArea,
   int DraggedColumn() const;
   void SetDialogRunner(DialogRunner runner) { dialogRunner_ = std::move(runner); }
 
+  // --- Navigator ---
+  // The navigator bar, shown at the bottom-left beside the horizontal scroll
+  // bar while the view's Navigator.Visible is on; null until first shown.
+  GridNavigator* Navigator() const { return navigator_; }
+  // How long a navigator hint stays up, in ms (the application's hint hide pause).
+  void SetHintHidePause(int ms);
+  int HintHidePause() const { return hintHidePause_; }
+
   // --- Editing ---
   // The open cell editor, or null; the column it edits, or -1.
   CellEditor* Editor() const { return editor_.get(); }
@@ -143,6 +155,12 @@ class Grid : public QAbstractScrollArea,
   // and Cancel) and, after OK only, deletes the focused record. Returns
   // whether it deleted.
   bool DeleteRecord();
+  // The same, asking first only when `askFirst` (the navigator's Delete
+  // asks by its own rule, and never twice).
+  bool DeleteRecord(bool askFirst);
+  // The navigator's Append: as InsertRecord, with the new record after the
+  // last one, when the view may append.
+  void AppendRecord();
   // Replaces how the grid makes its cell editors.
   void SetEditorFactory(EditorFactory factory) { editorFactory_ = std::move(factory); }
 
@@ -253,6 +271,11 @@ class Grid : public QAbstractScrollArea,
   // Shows or hides the filter box as the view's filter says, and fills it.
   void updateFilterBox();
   void placeFilterBox();
+  // Shows or hides the navigator bar as the shown view says; makes it when
+  // first needed.
+  void updateNavigator();
+  // Brings the navigator's enabled states up to date.
+  void refreshNavigator();
   // Expands or collapses the focused group row.
   void expandFocusedGroup(bool expand);
 
@@ -310,6 +333,8 @@ class Grid : public QAbstractScrollArea,
 
   QPointer<FilterPopup> filterPopup_;
   FilterBox* filterBox_ = nullptr;  // a child of the grid, made when first needed
+  GridNavigator* navigator_ = nullptr;  // beside the horizontal scroll bar, made when first needed
+  int hintHidePause_ = 2500;
   DialogRunner dialogRunner_;
 };
 

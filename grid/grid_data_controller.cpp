@@ -266,6 +266,13 @@ void GridDataController::InsertRecord() {
   dataSet->Insert();
 }
 
+void GridDataController::AppendRecord() {
+  DataSet* dataSet = GetDataSet();
+  if (dataSet == nullptr || !dataSet->Active()) return;
+  if (editorHost_ != nullptr) editorHost_->AcceptEditor();
+  dataSet->Append();
+}
+
 void GridDataController::DeleteFocusedRecord() {
   DataSet* dataSet = GetDataSet();
   if (dataSet == nullptr || !dataSet->Active() || RowCount() == 0) return;
@@ -350,6 +357,19 @@ void GridDataController::DropNewRow() {
   NotifyRowsChanged();
 }
 
+void GridDataController::SaveBookmark() {
+  const int record = FocusedRecord();
+  if (record >= 0) bookmarkRecord_ = record;
+}
+
+bool GridDataController::GotoBookmark() {
+  if (bookmarkRecord_ < 0) return false;
+  const int row = RowOfKey(RowKey{bookmarkRecord_, {}});
+  if (row < 0) return false;
+  SetFocusedRow(row);
+  return true;
+}
+
 void GridDataController::ShiftForInsert(int& tracked, int record) {
   if (tracked >= record) ++tracked;
 }
@@ -424,6 +444,7 @@ void GridDataController::RecordInserted(int position) {
   ++recordCount_;
   ranks_.InvalidateAll();
   for (std::uint32_t& kept : kept_) kept += kept >= static_cast<std::uint32_t>(position) ? 1 : 0;
+  ShiftForInsert(bookmarkRecord_, position);
   if (Arranged()) {
     // The new record takes its place in the arrangement and keeps a row.
     ShiftForInsert(targetRecord_, position);
@@ -462,6 +483,7 @@ void GridDataController::RecordDeleted(int position) {
   kept_.erase(std::remove(kept_.begin(), kept_.end(), erased), kept_.end());
   for (std::uint32_t& kept : kept_) kept -= kept > erased ? 1 : 0;
   ShiftForErase(targetRecord_, position);
+  ShiftForErase(bookmarkRecord_, position);
   tableCurrentRecord_ = recordCount_ == 0 ? -1 : std::clamp(dataSet->RecNo(), 0, recordCount_ - 1);
   if (Arranged()) {
     ArrangeRows();
@@ -656,6 +678,7 @@ void GridDataController::ClearRecords() {
   arranged_.clear();
   kept_.clear();
   recordCount_ = 0;
+  bookmarkRecord_ = -1;
   tableCurrentRecord_ = -1;
   focusedRow_ = -1;
   newRow_ = -1;

@@ -203,6 +203,25 @@ class GridDataController : public DataLink {
   void GotoPriorPage();
   void GotoNextPage();
 
+  // --- Bookmark: one remembered record ---
+  // The bookmark follows its record through posts, inserts and the
+  // arrangement; it is dropped when its record is deleted and when the
+  // records are read again (a refresh), since the re-read rows need not be
+  // the records that were remembered.
+  bool BookmarkSet() const { return bookmarkRecord_ >= 0; }
+  // The bookmarked stored record, or -1.
+  int BookmarkRecord() const { return bookmarkRecord_; }
+  // Remembers the focused row's record. On a group row or the new row of a
+  // record being inserted (no stored record yet) nothing changes.
+  void SaveBookmark();
+  // Focuses the bookmarked record's row, as SetFocusedRow does (a pending
+  // change is settled first). A record inside a collapsed group brings the
+  // focus to the group's row; a record that has no row (the filter hides
+  // it) leaves the focus where it is, and the bookmark stays for when the
+  // record shows again. Returns whether the focus moved to the record's row
+  // (or its group's).
+  bool GotoBookmark();
+
   // --- Rows in view ---
   int TopRow() const { return topRow_; }
   // Scrolls so that row is the first row in view (clamped).
@@ -236,6 +255,8 @@ class GridDataController : public DataLink {
   // settled, then the data set inserts, and a new empty row takes the focused
   // row's place and the focus.
   void InsertRecord();
+  // The same, with the new record after the last one (the data set's Append).
+  void AppendRecord();
   // Deletes the focused record without asking: an open editor is closed
   // without writing, a new row is dropped, a stored record is deleted from
   // the table; a neighbouring row takes the focus.
@@ -381,6 +402,8 @@ class GridDataController : public DataLink {
   // The data set's state as last seen, to tell where a state change came from.
   DataSetState seenState_ = DataSetState::dsInactive;
   EditorHost* editorHost_ = nullptr;
+  // The bookmarked stored record, or -1. Invariant: < recordCount_.
+  int bookmarkRecord_ = -1;
 
   // Arrangement. Invariants: ranks_ has one entry per column and knows only
   // ranks of the current stored values; while grouped, arranged_ holds the

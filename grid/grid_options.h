@@ -46,13 +46,9 @@ struct GridOptionsData {
   bool editing = true;               // cells can be edited
   bool inserting = true;             // new records can be inserted
   bool deleting = true;              // records can be deleted
+  bool appending = false;            // new records can be added after the last one
   bool deletingConfirmation = true;  // deleting asks first
   bool cancelOnExit = true;          // an unchanged new record goes when the grid loses the focus
-};
-
-// The navigator bar's settings; the bar itself draws under the rows.
-struct GridNavigatorSettings {
-  bool visible = false;
 };
 
 }  // namespace rowdesk

@@ -218,6 +218,8 @@ bool GridTableView::CanOpenEditor() const {
 
 bool GridTableView::CanInsert() const { return optionsData_.inserting && controller_.CanModify(); }
 
+bool GridTableView::CanAppend() const { return optionsData_.appending && controller_.CanModify(); }
+
 bool GridTableView::CanDelete() const {
   return optionsData_.deleting && controller_.CanModify() && controller_.RowCount() > 0 &&
          controller_.KindOfRow(controller_.FocusedRow()) == RowKind::Data;
@@ -415,11 +417,43 @@ void GridTableView::SetProperty(std::string_view property, const PropertyValue& 
     flag(optionsData_.deletingConfirmation);
   } else if (property == "OptionsData.CancelOnExit") {
     flag(optionsData_.cancelOnExit);
+  } else if (property == "OptionsData.Appending") {
+    flag(optionsData_.appending);
   } else if (property == "Navigator.Visible") {
     flag(navigator_.visible);
+  } else if (property == "Navigator.Buttons.ConfirmDelete") {
+    flag(navigator_.buttons.confirmDelete);
+  } else if (property.starts_with(kButtonsPrefix)) {
+    SetNavigatorButtonProperty(property, value);
   } else {
     UnknownProperty(property);
   }
+}
+
+void GridTableView::SetNavigatorButtonProperty(std::string_view property,
+                                               const PropertyValue& value) {
+  // Navigator.Buttons.<Button>.<Setting>
+  const std::string_view rest = property.substr(std::string_view(kButtonsPrefix).size());
+  const std::size_t dot = rest.find('.');
+  const std::string_view name = rest.substr(0, dot);
+  const std::string_view setting = dot == std::string_view::npos ? "" : rest.substr(dot + 1);
+  for (std::size_t i = 0; i < kNavigatorButtonCount; ++i) {
+    if (NavigatorButtonName(NavigatorButtonAt(i)) != name) continue;
+    NavigatorButton& button = navigator_.buttons.Button(NavigatorButtonAt(i));
+    if (setting == "Enabled") {
+      button.enabled = BoolOf(property, value);
+    } else if (setting == "Visible") {
+      button.visible = BoolOf(property, value);
+    } else if (setting == "Hint") {
+      button.hint = StringOf(property, value);
+    } else if (setting == "ImageIndex") {
+      button.imageIndex = static_cast<int>(IntegerOf(property, value));
+    } else {
+      UnknownProperty(property);
+    }
+    return;
+  }
+  UnknownProperty(property);
 }
 
 void GridTableView::SetReference(std::string_view property, Component* target) {

@@ -19,6 +19,7 @@
 #include "grid/filter_condition.h"
 #include "grid/grid_data_controller.h"
 #include "grid/grid_options.h"
+#include "grid/navigator_buttons.h"
 
 namespace rowdesk {
 
@@ -200,6 +201,8 @@ class GridTableView : public Component {
   // Whether a new record may be started: inserting is allowed and the data
   // set is open and modifiable.
   bool CanInsert() const;
+  // Whether a new record may be added after the last one (appending is allowed).
+  bool CanAppend() const;
   // Whether the focused record may be deleted: deleting is allowed, the data
   // set is open and modifiable, and a data row is focused.
   bool CanDelete() const;
@@ -245,6 +248,9 @@ class GridTableView : public Component {
   void AttachChild(Component* child) override;
 
  private:
+  static constexpr const char* kButtonsPrefix = "Navigator.Buttons.";
+  // Navigator.Buttons.<Button>.Enabled / Visible / Hint / ImageIndex.
+  void SetNavigatorButtonProperty(std::string_view property, const PropertyValue& value);
   friend class GridColumn;
   void ColumnDestroyed(GridColumn* column);
   // The column list changed from `before`: the filter and the recent lists

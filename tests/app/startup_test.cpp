@@ -29,6 +29,7 @@
 #include "grid/grid.h"
 #include "grid/grid_column.h"
 #include "grid/grid_level.h"
+#include "grid/grid_navigator.h"
 #include "grid/grid_table_view.h"
 #include "tests/data/mdb_test_support.h"
 #include "tests/support/box_watcher.h"
@@ -151,6 +152,16 @@ TEST_F(StartupTest, ShowsTheTableInTheMainWindowAndEndsWithZero) {
         EXPECT_NE(form.grid1TableView1Column, nullptr);
         EXPECT_NE(form.grid1TableView1Column1, nullptr);
         EXPECT_NE(form.grid1TableView1Column2, nullptr);
+        // The navigator bar: fifteen buttons (no Append), hints that stay
+        // up for the run's hint hide pause.
+        GridNavigator* bar = form.grid1->Navigator();
+        ASSERT_NE(bar, nullptr);
+        EXPECT_TRUE(bar->isVisible());
+        EXPECT_TRUE(bar->ButtonRect(NavigatorButtonKind::nbAppend).isEmpty());
+        EXPECT_EQ(bar->width(), 15 * GridNavigator::kButtonWidth);
+        EXPECT_EQ(bar->HintHidePause(), app_->HintHidePause());
+        EXPECT_TRUE(bar->ButtonEnabled(NavigatorButtonKind::nbNext));
+        EXPECT_FALSE(bar->ButtonEnabled(NavigatorButtonKind::nbPrior));
         // The window's font: 12 pixels, "Segoe UI" where it is installed.
         EXPECT_EQ(QFontInfo(form.font()).pixelSize(), 12);
         if (QFontDatabase::hasFamily("Segoe UI")) {
@@ -194,6 +205,14 @@ TEST_F(StartupTest, AMissingDatabaseGivesTwoBoxesThenTheWindowWithAnEmptyGrid) {
     EXPECT_FALSE(form.con1->Connected());
     EXPECT_EQ(form.tbl1->State(), DataSetState::dsInactive);
     EXPECT_EQ(form.grid1TableView1->DataController().RecordCount(), 0);
+    // Of the navigator's buttons only Filter can be used.
+    GridNavigator* bar = form.grid1->Navigator();
+    ASSERT_NE(bar, nullptr);
+    for (std::size_t i = 0; i < kNavigatorButtonCount; ++i) {
+      const NavigatorButtonKind kind = NavigatorButtonAt(i);
+      EXPECT_EQ(bar->ButtonEnabled(kind), kind == NavigatorButtonKind::nbFilter)
+          << NavigatorButtonName(kind);
+    }
   });
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(shown);
