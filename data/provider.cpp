@@ -7,6 +7,7 @@
 
 #include "data/connection_string.h"
 #include "data/exception.h"
+#include "data/mdb/mdb_password.h"
 #include "data/mdb/mdb_provider.h"
 #include "data/sqlite/sqlite_provider.h"
 
@@ -25,19 +26,43 @@ bool SameNameNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::unique_ptr<ProviderConnection> OpenSqlite(const std::string& dataSource) {
+std::unique_ptr<ProviderConnection> OpenSqlite(const std::string& dataSource,
+                                               const ConnectionString& /*connectionString*/) {
   return std::make_unique<SqliteConnection>(dataSource);
 }
 
-std::unique_ptr<ProviderConnection> OpenMdb(const std::string& dataSource) {
-  return std::make_unique<MdbConnection>(dataSource);
+// The keys that may give an .mdb file's database password, first one wins.
+constexpr std::array<std::string_view, 3> kMdbPasswordKeys{"Jet OLEDB:Database Password",
+                                                           "Password", "PWD"};
+
+// Opens the file with the database password the connection string gives
+// (none counts as empty). The copy of the password is wiped once compared.
+std::unique_ptr<ProviderConnection> OpenMdb(const std::string& dataSource,
+                                            const ConnectionString& connectionString) {
+  std::string password;
+  for (std::string_view key : kMdbPasswordKeys) {
+    if (auto value = connectionString.Get(key)) {
+      password = *value;
+      mdb::WipeSecret(*value);
+      break;
+    }
+  }
+  try {
+    auto connection = std::make_unique<MdbConnection>(dataSource, password);
+    mdb::WipeSecret(password);
+    return connection;
+  } catch (...) {
+    mdb::WipeSecret(password);
+    throw;
+  }
 }
 
 // One provider: the names Provider= may give it, how it opens a data source,
 // and how it recognises a file by its first bytes.
 struct ProviderEntry {
   std::array<std::string_view, 2> names;
-  std::unique_ptr<ProviderConnection> (*open)(const std::string& dataSource);
+  std::unique_ptr<ProviderConnection> (*open)(const std::string& dataSource,
+                                              const ConnectionString& connectionString);
   bool (*recognises)(std::string_view firstBytes);
 };
 
@@ -106,7 +131,7 @@ std::unique_ptr<ProviderConnection> OpenProvider(const ConnectionString& connect
   }
   const std::string dataSource = DataSourceOf(connectionString);
   if (provider == nullptr) provider = &ProviderForFile(dataSource);
-  return provider->open(dataSource);
+  return provider->open(dataSource, connectionString);
 }
 
 }  // namespace rowdesk

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "data/exception.h"
+#include "data/mdb/mdb_password.h"
 #include "data/mdb/mdb_reader_process.h"
 #include "data/mdb/mdb_values.h"
 #include "data/mdb/mdb_wire.h"
@@ -310,7 +311,7 @@ bool MdbConnection::RecognisesHeader(std::string_view firstBytes) {
   return name == kMdbName || name == kAccdbName;
 }
 
-MdbConnection::MdbConnection(const std::string& path) {
+MdbConnection::MdbConnection(const std::string& path, std::string_view password) {
   namespace fs = std::filesystem;
   std::error_code error;
   fs::path absolute = fs::absolute(fs::path(path), error);
@@ -322,7 +323,9 @@ MdbConnection::MdbConnection(const std::string& path) {
     if (!fs::exists(absolute, error)) Raise("Could not find file '" + path_ + "'");
     Raise("Could not read file '" + path_ + "'");
   }
-  std::string head(kVersionOffset + 1, '\0');
+  // The header page's start: the format's name and version, and the
+  // database password's field.
+  std::string head(mdb::kPasswordHeaderBytes, '\0');
   file.read(head.data(), static_cast<std::streamsize>(head.size()));
   head.resize(static_cast<std::size_t>(file.gcount()));
   if (!RecognisesHeader(head)) {
@@ -337,6 +340,15 @@ MdbConnection::MdbConnection(const std::string& path) {
   const std::uintmax_t size = fs::file_size(absolute, error);
   if (error || size < 2 * pageSize) {
     Raise("File '" + path_ + "' is damaged: it is too short to hold a database");
+  }
+  switch (mdb::CheckDatabasePassword(head, password)) {
+    case mdb::PasswordCheck::kNoPassword:
+    case mdb::PasswordCheck::kMatches:
+      break;
+    case mdb::PasswordCheck::kWrong:
+      Raise("Not a valid password for file '" + path_ + "'");
+    case mdb::PasswordCheck::kDamaged:
+      Raise("File '" + path_ + "' is damaged: its header page cannot be read");
   }
   readerProgram_ = mdb::FindReaderProgram();
   if (readerProgram_.empty()) {

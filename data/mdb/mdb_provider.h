@@ -21,10 +21,14 @@ namespace rowdesk {
 class MdbConnection : public ProviderConnection {
  public:
   // Checks that `path` (a relative path is taken from the current directory)
-  // is a file of a known version of the format and that the reader program
+  // is a file of a known version of the format, that `password` is the
+  // file's database password when it has one, and that the reader program
   // is there. Raises ProviderError when the file is missing, too short, not
-  // of this format or of an unknown version, or when the reader is missing.
-  explicit MdbConnection(const std::string& path);
+  // of this format or of an unknown version, when its header is damaged,
+  // when the password is not the file's ("Not a valid password"; neither
+  // password is ever part of the text), or when the reader is missing. The
+  // password is only compared, never kept; the reader never sees it.
+  explicit MdbConnection(const std::string& path, std::string_view password = {});
 
   // Whether a file that starts with these bytes is of the .mdb/.accdb format
   // (of any version: an unknown version is refused when it is opened, with
