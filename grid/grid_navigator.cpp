@@ -19,7 +19,6 @@ GridNavigator::GridNavigator(Grid& grid, TimerSource& timers) : QWidget(&grid), 
   // The grid keeps the input focus while its buttons are clicked.
   setFocusPolicy(Qt::NoFocus);
   setMouseTracking(true);
-  setAttribute(Qt::WA_Hover, false);
   SetTimerSource(timers);
 }
 
@@ -100,21 +99,29 @@ NavigatorFacts GridNavigator::Facts() const {
 }
 
 bool GridNavigator::ButtonEnabled(NavigatorButtonKind kind) const {
+  return enabledWith(kind, Facts());
+}
+
+bool GridNavigator::enabledWith(NavigatorButtonKind kind, const NavigatorFacts& facts) const {
   if (!shown(kind)) return false;
   const GridNavigatorButtons* set = buttons();
-  const NavigatorFacts facts = Facts();
   return set != nullptr ? NavigatorButtonUsable(*set, kind, facts)
                         : NavigatorRuleHolds(kind, facts);
 }
 
-void GridNavigator::UpdateButtons() {
+bool GridNavigator::readEnabledStates() {
+  const NavigatorFacts facts = Facts();
   bool changed = false;
   for (std::size_t i = 0; i < kNavigatorButtonCount; ++i) {
-    const bool enabled = ButtonEnabled(NavigatorButtonAt(i));
+    const bool enabled = enabledWith(NavigatorButtonAt(i), facts);
     changed = changed || enabled != drawnEnabled_[i];
     drawnEnabled_[i] = enabled;
   }
-  if (changed) update();
+  return changed;
+}
+
+void GridNavigator::UpdateButtons() {
+  if (readEnabledStates()) update();
 }
 
 // --- Actions ---
@@ -340,9 +347,9 @@ void GridNavigator::paintEvent(QPaintEvent* event) {
   (void)event;
   QPainter painter(this);
   painter.fillRect(rect(), palette().color(QPalette::Button));
+  readEnabledStates();
   for (std::size_t i = 0; i < kNavigatorButtonCount; ++i) {
     const NavigatorButtonKind kind = NavigatorButtonAt(i);
-    drawnEnabled_[i] = ButtonEnabled(kind);
     const QRect box = ButtonRect(kind);
     if (!box.isEmpty()) paintButton(painter, kind, box);
   }

@@ -104,6 +104,10 @@ class GridNavigator final : public QWidget,
   GridTableView* view() const;
   const GridNavigatorButtons* buttons() const;
   bool shown(NavigatorButtonKind kind) const;
+  bool enabledWith(NavigatorButtonKind kind, const NavigatorFacts& facts) const;
+  // Works out every button's enabled state into drawnEnabled_; returns
+  // whether one changed.
+  bool readEnabledStates();
   void setHot(std::optional<NavigatorButtonKind> hot);
   void paintButton(QPainter& painter, NavigatorButtonKind kind, const QRect& rect);
 
