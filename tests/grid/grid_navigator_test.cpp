@@ -126,6 +126,25 @@ TEST(GridNavigator, HiddenWhenTheViewAsksForNoNavigator) {
   EXPECT_TRUE(fixture.grid->Navigator()->isVisible());
 }
 
+TEST(GridNavigator, ButtonSettingsFromTheDescription) {
+  NavigatorGrid g;
+  g.view.SetProperty("Navigator.Buttons.Refresh.Visible", false);
+  g.view.SetProperty("Navigator.Buttons.Next.Hint", std::string("Onward|Moves one record on"));
+  g.view.SetProperty("Navigator.Buttons.Last.Enabled", false);
+  EXPECT_ANY_THROW(g.view.SetProperty("Navigator.Buttons.Sideways.Visible", true));
+  EXPECT_ANY_THROW(g.view.SetProperty("Navigator.Buttons.Next.Colour", true));
+  g.bar->updateGeometry();
+  QApplication::processEvents();
+
+  EXPECT_TRUE(g.bar->ButtonRect(nbRefresh).isEmpty());
+  EXPECT_EQ(g.bar->sizeHint().width(), 14 * GridNavigator::kButtonWidth);
+  EXPECT_EQ(g.bar->ButtonRect(nbSaveBookmark).left(), g.bar->ButtonRect(nbCancel).right() + 1);
+  EXPECT_FALSE(g.bar->ButtonEnabled(nbLast));
+  EXPECT_TRUE(g.bar->ButtonEnabled(nbNextPage));
+  g.MoveTo(g.Center(nbNext));
+  EXPECT_EQ(g.HintShown(), "Onward");
+}
+
 TEST(GridNavigator, MoveButtonsFollowTheFocusedRow) {
   NavigatorGrid g;
   EXPECT_EQ(g.Usable(), "Next NextPage Last Insert Delete Edit Refresh SaveBookmark Filter");
