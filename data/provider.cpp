@@ -32,8 +32,7 @@ std::unique_ptr<ProviderConnection> OpenSqlite(const std::string& dataSource,
 }
 
 // The keys that may give an .mdb file's database password, first one wins.
-constexpr std::array<std::string_view, 3> kMdbPasswordKeys{"Jet OLEDB:Database Password",
-                                                           "Password", "PWD"};
+constexpr std::array<std::string_view, 2> kMdbPasswordKeys{"Password", "PWD"};
 
 // Opens the file with the database password the connection string gives
 // (none counts as empty). The copy of the password is wiped once compared.

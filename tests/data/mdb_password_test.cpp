@@ -170,14 +170,14 @@ TEST_F(MdbPasswordTest, AProtectedFileOpensOnlyWithItsPassword) {
     const std::size_t rows = RowsOf(sample);
     const std::string base = "Data Source=" + path + ";";
     for (const char* key :
-         {"Jet OLEDB:Database Password", "jet oledb:database password", "Password", "PWD", "pwd"}) {
+         {"Password", "password", "PASSWORD", "PWD", "pwd"}) {
       const auto connection = OpenProvider(ConnectionString::Parse(base + key + "=" + secret));
       EXPECT_EQ(connection->OpenTable(sample.table)->RowCount(), rows) << key;
     }
     const std::string refused = "ProviderError: Not a valid password for file '" + path + "'";
     for (const std::string& text :
          {base, base + "Password=", base + "PWD=sesame-42", base + "Password=Sesame-4",
-          base + "Jet OLEDB:Database Password=Wrong;User ID=Admin",
+          base + "Password=Wrong;User ID=Admin", base + "Database Password=Sesame-42",
           "Provider=MDB;" + base + "PWD='Sesame-42 '", base + "Pass=Sesame-42"}) {
       const std::string error = ErrorOf([&] { OpenProvider(ConnectionString::Parse(text)); });
       EXPECT_EQ(error, refused) << text;
@@ -187,12 +187,12 @@ TEST_F(MdbPasswordTest, AProtectedFileOpensOnlyWithItsPassword) {
     // The first of the keys wins when several are given.
     EXPECT_EQ(ErrorOf([&] {
                 OpenProvider(ConnectionString::Parse(
-                    base + "PWD=Sesame-42;Jet OLEDB:Database Password=other"));
+                    base + "PWD=Sesame-42;Password=other"));
               }),
               refused);
     EXPECT_EQ(ErrorOf([&] {
                 OpenProvider(ConnectionString::Parse(
-                    base + "PWD=other;Jet OLEDB:Database Password=Sesame-42"));
+                    base + "PWD=other;Password=Sesame-42"));
               }),
               "no error");
   }
@@ -204,7 +204,7 @@ TEST_F(MdbPasswordTest, AFileWithoutAPasswordOpensWithAnyOrNone) {
     const std::string base = std::string("Data Source=") + MdbFixture(sample.file);
     for (const std::string& extra :
          {std::string(), std::string(";Password="), std::string(";PWD=whatever"),
-          std::string(";Jet OLEDB:Database Password=Sesame-42")}) {
+          std::string(";Password=Sesame-42")}) {
       EXPECT_EQ(ErrorOf([&] {
                   OpenProvider(ConnectionString::Parse(base + extra))->OpenTable(sample.table);
                 }),
@@ -225,7 +225,7 @@ TEST_F(MdbPasswordTest, TheConnectionOpensWithTheRightPasswordAndForgetsIt) {
     Connection connection;
     connection.SetName("con1");
     connection.SetConnectionString("Provider=MDB;Data Source=" + path +
-                                   ";Jet OLEDB:Database Password=" + given);
+                                   ";Password=" + given);
     const std::string error = ErrorOf([&] { connection.Open(); });
     EXPECT_EQ(error, "DatabaseError: Not a valid password for file '" + path + "'");
     EXPECT_FALSE(connection.Connected());
@@ -233,7 +233,7 @@ TEST_F(MdbPasswordTest, TheConnectionOpensWithTheRightPasswordAndForgetsIt) {
   Connection connection;
   connection.SetName("con1");
   connection.SetConnectionString("Provider=MDB;Data Source=" + path +
-                                 ";Jet OLEDB:Database Password=" + secret);
+                                 ";Password=" + secret);
   connection.Open();
   ASSERT_TRUE(connection.Connected());
   EXPECT_EQ(connection.ConnectionString().find(secret), std::string::npos)

@@ -145,7 +145,7 @@ TEST_F(MdbProviderTest, PasswordsAreNeitherShownNorKept) {
   const std::string locked = dir_.File("locked.mdb");
   WriteBytes(locked, bytes);
   const std::string secret = "Sw0rdf1sh-secret";
-  for (const char* key : {"Jet OLEDB:Database Password", "Password", "PWD"}) {
+  for (const char* key : {"Database Password", "Password", "PWD"}) {
     SCOPED_TRACE(key);
     for (const std::string& file : {locked, MdbFixture("DateTestDatabase.mdb")}) {
       Connection connection;

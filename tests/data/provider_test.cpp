@@ -60,11 +60,11 @@ TEST_F(OpenProviderTest, WithoutAProviderTheFileChoosesIt) {
 
 TEST_F(OpenProviderTest, AnUnknownProviderIsNamedInTheError) {
   try {
-    Open("Provider=Jet.Engine.9;Data Source=" + path_);
+    Open("Provider=Nonesuch.Engine.9;Data Source=" + path_);
     ADD_FAILURE() << "an unknown provider opened";
   } catch (const DatabaseError& e) {
     EXPECT_EQ(e.Message(),
-              "Provider 'Jet.Engine.9' cannot be found. It may not be properly installed");
+              "Provider 'Nonesuch.Engine.9' cannot be found. It may not be properly installed");
   }
 }
 
