@@ -1,5 +1,6 @@
 #include "data/value.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -132,17 +133,16 @@ std::optional<Decimal> Decimal::Parse(std::string_view text) {
     negative = text.front() == '-';
     text.remove_prefix(1);
   }
-  std::int64_t units = 0;
-  int digits = 0;  // significant digits kept
-  int scale = 0;
+  // The mantissa's digits from the first non-zero one on, and how many of
+  // all its digits stand after the point.
+  std::string digits;
+  std::int64_t scale = 0;
   bool seenPoint = false, seenDigit = false;
   while (!text.empty()) {
     const char c = text.front();
     if (c >= '0' && c <= '9') {
       seenDigit = true;
-      if (digits > 0 || c != '0') ++digits;
-      if (digits > kMaxDigits) return std::nullopt;
-      units = units * 10 + (c - '0');
+      if (!digits.empty() || c != '0') digits += c;
       if (seenPoint) ++scale;
     } else if (c == '.' && !seenPoint) {
       seenPoint = true;
@@ -152,28 +152,55 @@ std::optional<Decimal> Decimal::Parse(std::string_view text) {
     text.remove_prefix(1);
   }
   if (!seenDigit) return std::nullopt;
-  int exponent = 0;
+  // The exponent is read whole, whatever its length; one that cannot fit a
+  // Decimal is decided below without ever looping over it.
+  std::int64_t exponent = 0;
   if (!text.empty() && (text.front() == 'e' || text.front() == 'E')) {
     text.remove_prefix(1);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), exponent);
-    if (ec != std::errc() || end == text.data()) return std::nullopt;
-    text.remove_prefix(static_cast<std::size_t>(end - text.data()));
+    bool negativeExponent = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+      negativeExponent = text.front() == '-';
+      text.remove_prefix(1);
+    }
+    if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
+    constexpr std::int64_t kHuge = std::int64_t{1} << 40;  // far beyond any scale
+    while (!text.empty() && text.front() >= '0' && text.front() <= '9') {
+      exponent = std::min(kHuge, exponent * 10 + (text.front() - '0'));
+      text.remove_prefix(1);
+    }
+    if (negativeExponent) exponent = -exponent;
   }
   if (!text.empty()) return std::nullopt;
   scale -= exponent;
-  while (scale < 0) {
-    if (++digits > kMaxDigits && units != 0) return std::nullopt;
-    units *= 10;
-    ++scale;
+
+  if (digits.empty()) {
+    // Zero is zero at any exponent; it keeps the places that were written, up
+    // to the most a Decimal holds.
+    return Decimal{0, static_cast<int>(std::clamp<std::int64_t>(scale, 0, kMaxDigits))};
   }
-  // Drop trailing zeros that only came from a large scale, keep what was written.
-  while (scale > kMaxDigits) {
-    if (units % 10 != 0) return std::nullopt;
-    units /= 10;
+  // Trailing zeros are not significant: 10000000000.00000000 has one digit
+  // of its own, so whatever a Decimal writes reads back.
+  const std::size_t significant = digits.find_last_not_of('0') + 1;
+  if (significant > kMaxDigits) return std::nullopt;
+  // Moved up by a power of ten, the value gains zeros; one that needs more
+  // than 19 digits cannot fit.
+  constexpr std::int64_t kMaxUnitDigits = std::numeric_limits<std::int64_t>::digits10 + 1;
+  if (scale < 0) {
+    if (static_cast<std::int64_t>(digits.size()) - scale > kMaxUnitDigits) return std::nullopt;
+    digits.append(static_cast<std::size_t>(-scale), '0');
+    scale = 0;
+  }
+  // Trailing zeros that the scale or the units cannot hold are dropped.
+  while ((scale > kMaxDigits || static_cast<std::int64_t>(digits.size()) > kMaxUnitDigits) &&
+         digits.size() > significant && scale > 0) {
+    digits.pop_back();
     --scale;
   }
-  return Decimal{negative ? -units : units, scale};
+  if (scale > kMaxDigits) return std::nullopt;
+  std::int64_t units = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), units);
+  if (error != std::errc()) return std::nullopt;  // 19 digits beyond the largest units
+  return Decimal{negative ? -units : units, static_cast<int>(scale)};
 }
 
 std::optional<Decimal> Decimal::Rescaled(int newScale) const {

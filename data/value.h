@@ -17,8 +17,11 @@ struct Decimal {
   std::int64_t units = 0;
   int scale = 0;
 
-  // Parses "-1234.5678", "1e3", "  12 " exactly. Returns nullopt for text that
-  // is not a number or does not fit 18 digits.
+  // Parses "-1234.5678", "1e3", "  12 " exactly, in time linear in the text
+  // whatever its exponent. Returns nullopt for text that is not a number, has
+  // more than 18 significant digits (trailing zeros are not counted; those
+  // that do not fit are dropped), or does not fit the units and a scale of
+  // at most 18.
   static std::optional<Decimal> Parse(std::string_view text);
   // The same value with the given scale, rounded half away from zero; nullopt
   // when it does not fit.
