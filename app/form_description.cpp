@@ -9,6 +9,9 @@ namespace rowdesk {
 
 namespace {
 
+// How deep entries may nest; the main window's description needs four levels.
+constexpr int kMaxNesting = 100;
+
 enum class TokenKind { kIdentifier, kInteger, kString, kPunct, kEnd };
 
 struct Token {
@@ -98,7 +101,12 @@ class Parser {
   }
 
   // entry := ClassName name '{' property* entry* '}'
-  FormEntry ParseEntry() {
+  // Nesting is limited, so that no text can exhaust the stack of the reader
+  // or of the code that walks the tree it returns.
+  FormEntry ParseEntry(int depth = 1) {
+    if (depth > kMaxNesting) {
+      Fail("entries nested deeper than " + std::to_string(kMaxNesting) + " levels");
+    }
     FormEntry entry;
     entry.line = current_.line;
     entry.className = ExpectIdentifier("a class name");
@@ -121,7 +129,7 @@ class Parser {
         entry.properties.push_back(std::move(property));
       } else {
         Push(name);
-        entry.children.push_back(ParseEntry());
+        entry.children.push_back(ParseEntry(depth + 1));
       }
     }
     Advance();

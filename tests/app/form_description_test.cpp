@@ -90,6 +90,31 @@ INSTANTIATE_TEST_SUITE_P(
                       BadText{"A a { X: 1 ; }", "line 1: unexpected character ';'"},
                       BadText{"A a { X: \"\xC3\" }", "line 1: a string that is not UTF-8"}));
 
+// Nested entries are read up to a fixed depth; deeper text is refused with a
+// reading error instead of exhausting the stack.
+TEST(FormDescriptionTest, NestingIsLimited) {
+  const auto nested = [](int levels) {
+    std::string text;
+    for (int i = 0; i < levels; ++i) text += "A a" + std::to_string(i) + " {\n";
+    for (int i = 0; i < levels; ++i) text += "}\n";
+    return text;
+  };
+  FormEntry root = ParseFormDescription(nested(100), "t.form");
+  int depth = 1;
+  for (const FormEntry* entry = &root; !entry->children.empty(); entry = &entry->children[0]) {
+    ++depth;
+  }
+  EXPECT_EQ(depth, 100);
+  for (const int levels : {101, 30000}) {
+    try {
+      ParseFormDescription(nested(levels), "t.form");
+      FAIL() << levels << " levels were read";
+    } catch (const ReadError& error) {
+      EXPECT_EQ(error.Message(), "t.form, line 101: entries nested deeper than 100 levels");
+    }
+  }
+}
+
 TEST(FormDescriptionTest, TheMainWindowsDescriptionIsCompiledIn) {
   const FormEntry root = ParseFormDescription(FormDescriptionText("Form2"), "Form2.form");
   EXPECT_EQ(root.className, "Form2");
