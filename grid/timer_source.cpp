@@ -9,6 +9,9 @@ namespace {
 class LoopTimer final : public Timer {
  public:
   explicit LoopTimer(std::function<void()> fired) {
+    // The repeat and hint pauses are stated to the millisecond; a coarse
+    // timer may be off by 5 % of its interval.
+    timer_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer_, &QTimer::timeout, [fired = std::move(fired)] { fired(); });
   }
   void Start(int intervalMs) override { timer_.start(intervalMs); }
