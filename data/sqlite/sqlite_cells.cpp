@@ -1,6 +1,8 @@
 #include "data/sqlite/sqlite_cells.h"
 
 #include <charconv>
+#include <filesystem>
+#include <system_error>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -13,15 +15,65 @@ namespace rowdesk::sqlite {
 // ---------------------------------------------------------------------------
 // Statements and errors
 
+namespace {
+
+// Why SQLite could not open a file it needed, where its own words ("unable to
+// open database file") do not say: a journal, WAL or shared-memory file
+// beside the database that is a symbolic link (SQLite never follows one, so
+// a planted link cannot redirect its writes), or the system's reason.
+std::string CannotOpenReason(sqlite3* db) {
+  namespace fs = std::filesystem;
+  const char* file = sqlite3_db_filename(db, "main");
+  if (file != nullptr && *file != '\0') {
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+      const std::string companion = std::string(file) + suffix;
+      std::error_code error;
+      if (fs::is_symlink(fs::symlink_status(companion, error))) {
+        return " (the file '" + companion +
+               "' beside the database is a symbolic link, which SQLite does not follow; "
+               "remove it if no program of yours made it)";
+      }
+    }
+  }
+  if (const int system = sqlite3_system_errno(db); system != 0) {
+    return " (" + std::generic_category().message(system) + ")";
+  }
+  return {};
+}
+
+}  // namespace
+
 [[noreturn]] void RaiseSqliteError(sqlite3* db, int code, std::string_view context) {
   std::string text(context);
-  text += sqlite3_errmsg(db);
-  // SQLite's own words do not say why a writable file refuses a write when
-  // its folder is write-protected: the journal it needs cannot be created.
-  if (sqlite3_extended_errcode(db) == SQLITE_READONLY_DIRECTORY) {
-    text +=
-        " (the folder that holds the database file is write-protected, so SQLite cannot "
-        "create the journal it writes through)";
+  const int extended = sqlite3_extended_errcode(db);
+  std::string_view message = sqlite3_errmsg(db);
+  // A message of blanks and full stops only (a trigger's RAISE(ABORT, ''))
+  // says nothing: the engine's text for the code does.
+  if (message.find_first_not_of(" .\t\r\n") == std::string_view::npos) {
+    message = sqlite3_errstr(extended);
+  }
+  text += message;
+  switch (extended) {
+    case SQLITE_READONLY_DIRECTORY:
+      // SQLite's own words do not say why a writable file refuses a write
+      // when its folder is write-protected: the journal it needs cannot be
+      // created.
+      text +=
+          " (the folder that holds the database file is write-protected, so SQLite cannot "
+          "create the journal it writes through)";
+      break;
+    case SQLITE_READONLY_DBMOVED: {
+      // "attempt to write a readonly database" would send the user looking
+      // at the file's rights; the file itself is gone.
+      const char* file = sqlite3_db_filename(db, "main");
+      text = std::string(context) + "The database file '" + (file ? file : "") +
+             "' is no longer there: it was deleted, moved or replaced since rowdesk opened it, "
+             "so nothing can be written to it";
+      break;
+    }
+    default:
+      if ((extended & 0xff) == SQLITE_CANTOPEN) text += CannotOpenReason(db);
+      break;
   }
   throw ProviderError(ProviderErrorText(text, static_cast<unsigned>(code)));
 }

@@ -148,6 +148,33 @@ TEST(SqliteConnectionTest, AFileThatIsNoDatabaseIsRefusedAndLeftUnchanged) {
             1);
 }
 
+// A journal planted beside the file as a symbolic link is never followed:
+// the open fails, says which file is in the way, and leaves the link's target
+// as it was.
+TEST(SqliteConnectionTest, AJournalThatIsALinkIsNamedAndNotFollowed) {
+  namespace fs = std::filesystem;
+  TempDir dir;
+  const std::string path = dir.File("db1.sqlite");
+  RunSql(path, "CREATE TABLE test (ID INTEGER PRIMARY KEY, 村名 VARCHAR(50));");
+  const std::string victim = dir.File("victim.txt");
+  WriteBytes(victim, "keep me\n");
+  fs::create_symlink(victim, path + "-journal");
+  const std::string before = ReadBytes(path);
+  try {
+    SqliteConnection connection(path);
+    connection.OpenTable("test");
+    ADD_FAILURE() << "the file opened past a linked journal";
+  } catch (const ProviderError& e) {
+    EXPECT_NE(e.Message().find("unable to open database file (the file '" +
+                               fs::canonical(dir.Path()).string() +
+                               "/db1.sqlite-journal' beside the database is a symbolic link"),
+              std::string::npos)
+        << e.Message();
+  }
+  EXPECT_EQ(ReadBytes(victim), "keep me\n");
+  EXPECT_EQ(ReadBytes(path), before);
+}
+
 TEST(SqliteConnectionTest, AnEmptyFileIsNotTurnedIntoADatabase) {
   TempDir dir;
   const std::string path = dir.File("empty.sqlite");

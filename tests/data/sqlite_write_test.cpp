@@ -363,6 +363,53 @@ TEST_F(SqliteWriteTest, ARefusedWriteCarriesSqlitesTextAndLeavesNoTrace) {
   EXPECT_EQ(QueryText(path_, "SELECT quote(期初) FROM test WHERE ID = 1"), "0.01\n");
 }
 
+// A trigger may refuse a row with an empty message; the error then carries
+// the engine's own text for its code instead of a bare number.
+TEST_F(SqliteWriteTest, AnEmptyRefusalCarriesTheEnginesTextForItsCode) {
+  RunSql(path_, "CREATE TRIGGER no_zero BEFORE UPDATE ON test WHEN NEW.期初 = 0 "
+                "BEGIN SELECT RAISE(ABORT, ''); END;");
+  auto rows = Open();
+  const std::string before = Villages(path_);
+  EXPECT_EQ(ProviderErrorOf([&] { rows->UpdateRow(0, Change({{kOpening, Money(0)}})); }),
+            "constraint failed");
+  EXPECT_EQ(Villages(path_), before);
+  EXPECT_EQ(rows->GetValue(0, kOpening), Money(1234567));
+}
+
+// A file deleted or replaced while it is open cannot be written any more; the
+// error says so instead of speaking of a read-only database, and no new file
+// is made in its place.
+TEST_F(SqliteWriteTest, AFileDeletedWhileOpenSaysItIsNoLongerThere) {
+  namespace fs = std::filesystem;
+  for (const bool replaced : {false, true}) {
+    SCOPED_TRACE(replaced ? "replaced" : "deleted");
+    fs::remove(path_);
+    RunSql(path_, kVillages);
+    auto rows = Open();
+    fs::remove(path_);
+    if (replaced) RunSql(path_, kVillages);
+    const std::string left = replaced ? Villages(path_) : "";
+    const std::string messages[] = {
+        ProviderErrorOf([&] { rows->UpdateRow(0, Change({{kOpening, Money(1)}})); }),
+        ProviderErrorOf([&] { rows->InsertRow(3, Change({{kName, Text("新村")}})); }),
+        ProviderErrorOf([&] { rows->DeleteRow(0); }),
+    };
+    for (const std::string& message : messages) {
+      EXPECT_EQ(message, "The database file '" + fs::canonical(dir_.Path()).string() +
+                             "/db1.sqlite' is no longer there: it was deleted, moved or "
+                             "replaced since rowdesk opened it, so nothing can be written to it");
+    }
+    EXPECT_EQ(rows->RowCount(), 3u);
+    EXPECT_EQ(rows->GetValue(0, kOpening), Money(1234567));
+    if (replaced) {
+      EXPECT_EQ(Villages(path_), left);
+    } else {
+      EXPECT_FALSE(fs::exists(path_));
+    }
+    EXPECT_FALSE(fs::exists(path_ + "-journal"));
+  }
+}
+
 TEST_F(SqliteWriteTest, ALockedDatabaseFailsAfterTheBusyTimeout) {
   auto rows = Open();
   connection_->SetBusyTimeout(50);
