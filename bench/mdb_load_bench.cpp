@@ -25,8 +25,8 @@ extern char** environ;
 namespace {
 
 std::string Fixture(const std::string& name) {
-  return (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "shared" /
-          "fixtures" / "mdb" / name)
+  return (std::filesystem::path(ROWDESK_SOURCE_DIR).parent_path() / "shared" / "fixtures" /
+          "mdb" / name)
       .string();
 }
 

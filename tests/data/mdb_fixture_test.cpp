@@ -66,7 +66,7 @@ bool SameValue(const Value& ours, const std::string& theirs) {
 // comment line. The key is everything but the value.
 std::map<std::string, std::string> GoldenValues() {
   std::map<std::string, std::string> golden;
-  std::ifstream in(std::filesystem::path(__FILE__).parent_path() / "mdb_golden_values.tsv");
+  std::ifstream in(std::filesystem::path(ROWDESK_SOURCE_DIR) / "tests" / "data" / "mdb_golden_values.tsv");
   std::string line;
   while (std::getline(in, line)) {
     if (line.empty() || line[0] == '#') continue;

@@ -17,8 +17,7 @@ namespace rowdesk::testing {
 
 // The folder of the sample files: shared/fixtures/mdb beside the repository.
 inline std::filesystem::path MdbFixturesDir() {
-  return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path() /
-         "shared" / "fixtures" / "mdb";
+  return std::filesystem::path(ROWDESK_SOURCE_DIR).parent_path() / "shared" / "fixtures" / "mdb";
 }
 
 inline std::string MdbFixture(const std::string& name) {
