@@ -713,6 +713,55 @@ TEST_F(CellEditorTest, AFirstCharacterReplacesTheWholeText) {
   EXPECT_EQ(Described(editor->EditValue()), Described(Value{Date::FromYmd(2025, 4, 2)}));
 }
 
+TEST_F(CellEditorTest, UpAndDownStepTheUnitUnderTheCaret) {
+  struct Case {
+    const char* field;
+    Value shown;
+    int caret;  // -1: where SetValue leaves it
+    Qt::Key key;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"date", Value{Date::FromYmd(2024, 3, 15)}, -1, Qt::Key_Up, "16 Mar 2024"},
+      {"date", Value{Date::FromYmd(2024, 3, 31)}, 4, Qt::Key_Down, "29 Feb 2024"},
+      {"date", Value{Date::FromYmd(2024, 3, 15)}, 11, Qt::Key_Up, "15 Mar 2025"},
+      {"time", Value{*Time::Parse("23:59:59")}, -1, Qt::Key_Up, "00:59:59"},
+      {"time", Value{*Time::Parse("10:00:00")}, 7, Qt::Key_Down, "09:59:59"},
+      {"stamp", Value{*DateTime::Parse("2023-12-31 23:30:00")}, 12, Qt::Key_Up,
+       "1 Jan 2024 00:30:00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Described(c.shown) + " caret " + std::to_string(c.caret));
+    const std::unique_ptr<CellEditor> editor = Make(c.field);
+    editor->KeyForHost = [](QKeyEvent*) { return false; };
+    editor->SetValue(c.shown);
+    if (c.caret >= 0) BoxOf(*editor)->setCursorPosition(c.caret);
+    QTest::keyClick(BoxOf(*editor), c.key);
+    EXPECT_EQ(BoxOf(*editor)->text().toStdString(), c.after);
+    EXPECT_TRUE(editor->Modified());
+  }
+  // A text that is no date is left as typed.
+  const std::unique_ptr<CellEditor> editor = Make("date");
+  editor->KeyForHost = [](QKeyEvent*) { return false; };
+  editor->SetValue(Value{});
+  QTest::keyClicks(BoxOf(*editor), "31 Feb");
+  QTest::keyClick(BoxOf(*editor), Qt::Key_Up);
+  EXPECT_EQ(BoxOf(*editor)->text(), "31 Feb");
+}
+
+TEST_F(CellEditorTest, ADatePickedInTheCalendarKeepsTheTimeOfDay) {
+  const std::unique_ptr<CellEditor> editor = Make("stamp");
+  editor->SetValue(Value{*DateTime::Parse("2024-03-15 13:45:30")});
+  DateTimeBox* box = BoxOf(*editor);
+  QTest::keyClick(box, Qt::Key_F4);
+  ASSERT_TRUE(box->Calendar()->isVisible());
+  EXPECT_EQ(box->Calendar()->selectedDate(), QDate(2024, 3, 15));
+  box->Calendar()->setSelectedDate(QDate(2024, 3, 20));
+  EXPECT_EQ(box->text(), "20 Mar 2024 13:45:30");
+  EXPECT_EQ(Described(editor->EditValue()), "DateTime:2024-03-20 13:45:30");
+  box->Calendar()->close();
+}
+
 TEST_F(CellEditorTest, DatesAndTimesClearToNull) {
   struct Case {
     const char* field;
