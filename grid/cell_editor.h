@@ -40,6 +40,10 @@ class CellEditor {
   virtual QWidget* Widget() = 0;
   // The widget that takes the keyboard focus when the editor opens.
   virtual QWidget* FocusWidget() { return Widget(); }
+  // The width the editor needs to show its whole value beside its buttons,
+  // in its widget's font; 0 when the cell's width will do. The grid widens
+  // an editor whose cell is narrower over the cells beside it.
+  virtual int WidthWanted() const { return 0; }
 
   // Shows `value` for editing; afterwards Modified() is false.
   virtual void SetValue(const Value& value) = 0;

@@ -1313,6 +1313,14 @@ void Grid::placeEditor() {
     rect = QRect(left - horizontalOffset_, viewport()->height() + RowHeight(),
                  std::max(ColumnWidth(editorColumn_), 1), RowHeight());
   }
+  // An editor that needs more room than its cell reaches over the cells to
+  // the right, or to the left where the viewport ends.
+  const int wanted = editor_->WidthWanted() + 1;
+  if (wanted > rect.width()) {
+    rect.setWidth(std::min(wanted, viewport()->width()));
+    const int overflow = rect.right() - (viewport()->width() - 1);
+    if (overflow > 0) rect.moveLeft(std::max(rect.left() - overflow, IndicatorWidth()));
+  }
   QWidget* widget = editor_->Widget();
   widget->setGeometry(rect.adjusted(0, 0, -1, -1));
   if (!widget->isVisible()) widget->show();

@@ -1,7 +1,6 @@
 #include "grid/editors/date_editor.h"
 
 #include <QKeyEvent>
-#include <QLineEdit>
 
 #include "data/exception.h"
 #include "data/field.h"
@@ -11,53 +10,24 @@ namespace rowdesk {
 
 namespace {
 
-constexpr std::int64_t kMicrosPerDay = 86400LL * 1000000;
-const QDate kEpoch(1970, 1, 1);
-
-DateTimeBox::Parts PartsOf(const Field& field) {
+MomentParts PartsOf(const Field& field) {
   switch (field.DataType()) {
     case FieldType::ftDate:
-      return DateTimeBox::Parts::Date;
+      return MomentParts::Date;
     case FieldType::ftTime:
-      return DateTimeBox::Parts::Time;
+      return MomentParts::Time;
     default:
-      return DateTimeBox::Parts::DateTime;
+      return MomentParts::DateTime;
   }
 }
 
-QDate ToQDate(const Date& date) { return kEpoch.addDays(date.days); }
-
-QTime ToQTime(std::int64_t micros) {
-  return QTime::fromMSecsSinceStartOfDay(static_cast<int>(micros / 1000));
-}
-
-// The moment a value stands for; nullopt for Null and values that are no
-// date or time (text is read as ISO 8601).
-std::optional<QDateTime> MomentOf(const Value& value) {
-  if (const auto* date = std::get_if<Date>(&value)) {
-    return QDateTime(ToQDate(*date), QTime(0, 0), Qt::UTC);
-  }
-  if (const auto* time = std::get_if<Time>(&value)) {
-    return QDateTime(kEpoch, ToQTime(time->micros), Qt::UTC);
-  }
-  if (const auto* stamp = std::get_if<DateTime>(&value)) {
-    return QDateTime(ToQDate(stamp->DatePart()), ToQTime(stamp->TimePart().micros), Qt::UTC);
-  }
-  if (const auto* text = std::get_if<std::string>(&value)) {
-    if (const auto stamp = DateTime::Parse(*text)) return MomentOf(Value{*stamp});
-    if (const auto date = Date::Parse(*text)) return MomentOf(Value{*date});
-    if (const auto time = Time::Parse(*text)) return MomentOf(Value{*time});
-  }
-  return std::nullopt;
-}
-
-const char* PartsWords(DateTimeBox::Parts parts) {
+const char* PartsWords(MomentParts parts) {
   switch (parts) {
-    case DateTimeBox::Parts::Date:
+    case MomentParts::Date:
       return "date";
-    case DateTimeBox::Parts::Time:
+    case MomentParts::Time:
       return "time";
-    case DateTimeBox::Parts::DateTime:
+    case MomentParts::DateTime:
       break;
   }
   return "date and time";
@@ -68,87 +38,60 @@ const char* PartsWords(DateTimeBox::Parts parts) {
 DateEditor::DateEditor(const Field& field, const QLocale& locale)
     : DateEditor(field, locale, PartsOf(field)) {}
 
-DateEditor::DateEditor(const Field& field, const QLocale& locale, DateTimeBox::Parts parts)
+DateEditor::DateEditor(const Field& field, const QLocale& locale, MomentParts parts)
     : EditorBase(field, locale), parts_(parts) {
   auto* box = new DateTimeBox(parts, locale);
   box_ = box;
   Install(
-      box, [box] { return box->IsEmpty() ? QString() : QStringLiteral("=") + box->Line()->text(); },
+      box, [box] { return box->text(); },
       [box] {
-        QLineEdit* line = box->Line();
-        return [box, empty = box->IsEmpty(), moment = box->dateTime(),
-                format = box->displayFormat(), text = line->text(),
-                section = box->currentSectionIndex(), cursor = line->cursorPosition(),
-                start = line->selectionStart(), length = line->selectionLength()] {
-          if (empty) {
-            box->SetEmpty();
-            return;
-          }
-          box->SetMoment(moment);
-          if (box->displayFormat() != format) box->setDisplayFormat(format);
-          if (box->Line()->text() != text) box->Line()->setText(text);
-          box->setCurrentSectionIndex(section);
+        return [box, text = box->text(), cursor = box->cursorPosition(),
+                start = box->selectionStart(), length = box->selectionLength()] {
+          box->setText(text);
           if (start >= 0) {
-            box->Line()->setSelection(start, length);
+            box->setSelection(start, length);
+            if (cursor == start) box->setSelection(start + length, -length);
           } else {
-            box->Line()->setCursorPosition(cursor);
+            box->setCursorPosition(cursor);
           }
         };
       });
   box->SetGate(SharedGate());
-  // The box sets its line's text with the line's signals blocked, so a
-  // value set from outside (a date picked in the calendar) shows only here.
-  QObject::connect(box->Line(), &QLineEdit::textChanged, box,
-                   [gate = SharedGate()] { gate->ChangedUnasked(); });
-  QObject::connect(box, &QDateTimeEdit::dateTimeChanged, box,
+  // Changes without a key the gate saw: a date picked in the calendar, a
+  // step, a context-menu action.
+  QObject::connect(box, &QLineEdit::textChanged, box,
                    [gate = SharedGate()] { gate->ChangedUnasked(); });
 }
 
 void DateEditor::SetValue(const Value& value) {
-  const std::optional<QDateTime> moment = MomentOf(value);
   Gate().Unasked([&] {
-    if (moment) {
-      box_->SetMoment(*moment);
-      box_->SelectFirstSection();
-    } else {
-      box_->SetEmpty();
-    }
+    box_->SetMoment(value);
+    // All selected, the caret at the start: a step changes the first unit.
+    box_->setSelection(static_cast<int>(box_->text().size()),
+                       -static_cast<int>(box_->text().size()));
   });
-  shown_ = box_->Line()->text();
+  shown_ = box_->text();
   Gate().Reset();
 }
 
 void DateEditor::SendFirstKey(QKeyEvent* event) {
-  const bool typed = !event->text().isEmpty() && event->text().at(0).isPrint() &&
-                     !(event->modifiers() & Qt::ControlModifier);
-  if (typed) {
-    if (!box_->IsEmpty()) box_->SelectFirstSection();
-  } else {
-    box_->Line()->selectAll();
-  }
+  box_->selectAll();
   Deliver(box_, *event);
 }
 
 Value DateEditor::EditValue() const {
-  if (box_->IsEmpty() || box_->TextIsBlank()) return Value{};
-  const std::optional<QDateTime> moment = box_->Parse();
-  if (!moment) {
-    throw ConvertError("'" + box_->Line()->text().trimmed().toStdString() + "' is not a valid " +
-                       PartsWords(parts_));
+  if (box_->IsEmpty()) return Value{};
+  const QString text = box_->text();
+  std::optional<Value> value = ParseMomentText(text, parts_, Locale());
+  if (!value) {
+    throw ConvertError("'" + text.trimmed().toStdString() + "' is not a valid " +
+                       PartsWords(parts_) + " for the field " + EditedField().FieldName());
   }
-  const std::int64_t days = kEpoch.daysTo(moment->date());
-  const std::int64_t micros = std::int64_t{moment->time().msecsSinceStartOfDay()} * 1000;
-  switch (parts_) {
-    case DateTimeBox::Parts::Date:
-      return Value{Date{static_cast<std::int32_t>(days)}};
-    case DateTimeBox::Parts::Time:
-      return Value{Time{micros}};
-    case DateTimeBox::Parts::DateTime:
-      break;
-  }
-  return Value{DateTime{days * kMicrosPerDay + micros}};
+  return std::move(*value);
 }
 
-bool DateEditor::Modified() const { return box_->Line()->text() != shown_; }
+bool DateEditor::Modified() const { return box_->text() != shown_; }
+
+int DateEditor::WidthWanted() const { return box_->WidthWanted(); }
 
 }  // namespace rowdesk

@@ -1,13 +1,12 @@
 // DateEditor: the editor of date fields (ftDate) and of date-and-time fields
-// (ftDateTime, ftTimeStamp): a spin box in the locale's short date format
-// (with four-digit years; date-and-time fields add the time with seconds)
-// and a drop-down calendar. Null is the editor's empty state: Delete or
-// Backspace on the whole selected text (Backspace as the first key, Ctrl+X)
-// empties it; a typed digit, a step or a date picked from the calendar
-// fills it again (see DateTimeBox). Values are read from the text as shown,
-// in the locale; text that is no date raises ConvertError ("'31.02.2024' is
-// not a valid date"). Parts of a second below the millisecond are dropped
-// from a value that the user changes.
+// (ftDateTime, ftTimeStamp): a free-text line in the locale's short date
+// format (with four-digit years; date-and-time fields add the time with
+// seconds) and a drop-down calendar (see DateTimeBox). The text is read as a
+// whole when the value is taken, in the shown format or in ISO 8601 (see
+// date_time_text.h); a text that is no date raises ConvertError naming the
+// text and the field ("'31 Feb 2024' is not a valid date for the field
+// 期末"), and is never read as another date. An empty text is Null. Parts
+// of a second below the microsecond are dropped.
 #pragma once
 
 #include "grid/editors/date_time_box.h"
@@ -19,22 +18,22 @@ class DateEditor : public EditorBase {
  public:
   DateEditor(const Field& field, const QLocale& locale);
 
+  // Shows the value with the whole text selected and the caret at its start.
   void SetValue(const Value& value) override;
-  // A typed character goes into the first section (day, month or year,
-  // as the locale orders them), replacing it; Backspace and Ctrl+X empty
-  // the editor; Ctrl+V replaces the whole text with the clipboard's text
-  // when that is a date in the editor's format.
+  // A typed character replaces the whole text; Backspace and Ctrl+X empty
+  // the editor; Ctrl+V replaces the text with the clipboard's text.
   void SendFirstKey(QKeyEvent* event) override;
   Value EditValue() const override;
   bool Modified() const override;
+  int WidthWanted() const override;
 
   DateTimeBox* Box() const { return box_; }
 
  protected:
-  DateEditor(const Field& field, const QLocale& locale, DateTimeBox::Parts parts);
+  DateEditor(const Field& field, const QLocale& locale, MomentParts parts);
 
  private:
-  DateTimeBox::Parts parts_;
+  MomentParts parts_;
   DateTimeBox* box_;
   QString shown_;
 };

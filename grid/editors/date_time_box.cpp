@@ -1,246 +1,248 @@
 #include "grid/editors/date_time_box.h"
 
-#include <QApplication>
 #include <QCalendarWidget>
-#include <QClipboard>
+#include <QDate>
+#include <QFontMetrics>
 #include <QKeyEvent>
-#include <QLineEdit>
-#include <QMouseEvent>
-#include <QStyle>
-#include <QStyleOptionComboBox>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QToolButton>
+#include <algorithm>
+#include <cstdint>
 
 namespace rowdesk {
 
 namespace {
 
-// What an empty box shows: a blank that no date text can be.
-const QString kEmptyText = QStringLiteral(" ");
-// The date that Time boxes keep under their time of day.
-const QDate kTimeDate(2000, 1, 1);
+constexpr std::int64_t kMicrosPerSecond = 1000000;
+constexpr std::int64_t kMicrosPerDay = 86400 * kMicrosPerSecond;
+const QDate kEpoch(1970, 1, 1);
+// The drop-down button's width: narrow, so that it takes little of a cell.
+constexpr int kButtonWidth = 13;
+// What a line edit leaves free on each side of its text.
+constexpr int kLineMargin = 2;
 
-// A date format with four-digit years, so that editing keeps the century.
-QString WithFullYear(QString format) {
-  if (!format.contains(QLatin1String("yyyy")))
-    format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-  return format;
+QDate ToQDate(const Date& date) { return kEpoch.addDays(date.days); }
+Date FromQDate(const QDate& date) { return Date::FromYmd(date.year(), date.month(), date.day()); }
+
+std::int64_t FloorMod(std::int64_t value, std::int64_t divisor) {
+  const std::int64_t rest = value % divisor;
+  return rest < 0 ? rest + divisor : rest;
 }
 
-// A time format that shows seconds (after the minutes, with the separator
-// that stands before them) and, when asked, milliseconds after the seconds.
-QString WithSeconds(QString format, const QLocale& locale, bool milliseconds) {
-  if (!format.contains(QLatin1Char('s'))) {
-    const qsizetype minutes = format.indexOf(QLatin1String("mm"));
-    if (minutes >= 0) {
-      const QChar separator = minutes > 0 ? format.at(minutes - 1) : QLatin1Char(':');
-      format.insert(minutes + 2, separator + QStringLiteral("ss"));
+std::int64_t MicrosOf(MomentUnit unit) {
+  switch (unit) {
+    case MomentUnit::Hour:
+      return 3600 * kMicrosPerSecond;
+    case MomentUnit::Minute:
+      return 60 * kMicrosPerSecond;
+    default:
+      break;
+  }
+  return kMicrosPerSecond;
+}
+
+// The value `steps` units further on: nullopt when that leaves the years
+// 1 to 9999. A time of day goes round midnight.
+std::optional<Value> Stepped(const Value& value, MomentUnit unit, int steps) {
+  if (const auto* time = std::get_if<Time>(&value)) {
+    if (unit != MomentUnit::Hour && unit != MomentUnit::Minute && unit != MomentUnit::Second) {
+      return std::nullopt;
     }
+    return Value{Time{FloorMod(time->micros + steps * MicrosOf(unit), kMicrosPerDay)}};
   }
-  if (milliseconds) {
-    const qsizetype seconds = format.indexOf(QLatin1String("ss"));
-    if (seconds >= 0) format.insert(seconds + 2, locale.decimalPoint() + QStringLiteral("zzz"));
+  std::int64_t micros = 0;
+  if (const auto* date = std::get_if<Date>(&value)) {
+    micros = date->days * kMicrosPerDay;
+  } else if (const auto* stamp = std::get_if<DateTime>(&value)) {
+    micros = stamp->micros;
+  } else {
+    return std::nullopt;
   }
-  return format;
-}
-
-// The format with two-letter day, month, hour, minute and second fields
-// shortened to one letter, which reads one or two digits.
-QString Relaxed(const QString& format) {
-  QString relaxed;
-  for (qsizetype i = 0; i < format.size();) {
-    const QChar c = format.at(i);
-    qsizetype run = 1;
-    while (i + run < format.size() && format.at(i + run) == c) ++run;
-    const bool shortens = run == 2 && QStringLiteral("dMHhms").contains(c);
-    relaxed += QString(shortens ? 1 : run, c);
-    i += run;
+  const DateTime moment{micros};
+  QDate day = ToQDate(moment.DatePart());
+  switch (unit) {
+    case MomentUnit::Year:
+      day = day.addYears(steps);
+      break;
+    case MomentUnit::Month:
+      day = day.addMonths(steps);
+      break;
+    case MomentUnit::Day:
+      day = day.addDays(steps);
+      break;
+    default:
+      micros += steps * MicrosOf(unit);
+      day = ToQDate(DateTime{micros}.DatePart());
+      break;
   }
-  return relaxed;
+  if (!day.isValid() || day.year() < 1 || day.year() > 9999) return std::nullopt;
+  const std::int64_t timeOfDay = FloorMod(micros, kMicrosPerDay);
+  if (std::holds_alternative<Date>(value)) return Value{FromQDate(day)};
+  return Value{DateTime{FromQDate(day).days * kMicrosPerDay + timeOfDay}};
 }
 
 }  // namespace
 
-DateTimeBox::DateTimeBox(Parts parts, const QLocale& locale) : parts_(parts), locale_(locale) {
+DateTimeBox::DateTimeBox(MomentParts parts, const QLocale& locale)
+    : parts_(parts), locale_(locale) {
   setFrame(false);
   setLocale(locale);
-  setTimeSpec(Qt::UTC);  // wall-clock values: no daylight-saving gaps
-  setKeyboardTracking(true);
-  setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
-  if (parts == Parts::Time) {
-    setDateTimeRange(QDateTime(kTimeDate, QTime(0, 0), Qt::UTC),
-                     QDateTime(kTimeDate, QTime(23, 59, 59, 999), Qt::UTC));
-  } else {
-    setDateTimeRange(QDateTime(QDate(100, 1, 1), QTime(0, 0), Qt::UTC),
-                     QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999), Qt::UTC));
-    setCalendarPopup(true);
-  }
-  setDisplayFormat(Format(false));
+  if (parts == MomentParts::Time) return;
 
-  // A date picked while empty leaves the empty state; so does any other
-  // change of the value away from the blank.
-  connect(this, &QDateTimeEdit::dateTimeChanged, this, [this] {
-    if (empty_ && dateTime() != minimumDateTime()) {
-      empty_ = false;
-      setSpecialValueText(QString());
-    }
-  });
-  if (calendarPopup()) {
-    // An empty box opens its calendar on this month, not on its minimum.
-    calendarWidget()->installEventFilter(this);
+  button_ = new QToolButton(this);
+  button_->setFocusPolicy(Qt::NoFocus);
+  button_->setCursor(Qt::ArrowCursor);
+  button_->setArrowType(Qt::DownArrow);
+  button_->setAutoRaise(true);
+  setTextMargins(0, 0, kButtonWidth, 0);
+  connect(button_, &QToolButton::clicked, this, &DateTimeBox::OpenCalendar);
+
+  calendar_ = new QCalendarWidget(this);
+  calendar_->setWindowFlags(Qt::Popup);
+  calendar_->setLocale(locale);
+  calendar_->hide();
+  // Moving through the calendar's days shows each in the box; a click or
+  // Enter on a day also closes the calendar.
+  connect(calendar_, &QCalendarWidget::selectionChanged, this,
+          [this] { PickDate(calendar_->selectedDate()); });
+  for (auto signal : {&QCalendarWidget::clicked, &QCalendarWidget::activated}) {
+    connect(calendar_, signal, this, [this](QDate date) {
+      PickDate(date);
+      calendar_->close();
+    });
   }
+  PlaceButton();
 }
 
-bool DateTimeBox::IsEmpty() const { return empty_ && dateTime() == minimumDateTime(); }
+bool DateTimeBox::IsEmpty() const { return text().trimmed().isEmpty(); }
 
-void DateTimeBox::SetEmpty() {
-  empty_ = true;
-  setSpecialValueText(kEmptyText);
-  setDateTime(minimumDateTime());
-  lineEdit()->selectAll();
+void DateTimeBox::SetMoment(const Value& value) { setText(MomentEditText(value, parts_, locale_)); }
+
+std::optional<Value> DateTimeBox::Moment() const {
+  if (IsEmpty()) return std::nullopt;
+  return ParseMomentText(text(), parts_, locale_);
 }
 
-void DateTimeBox::SetMoment(const QDateTime& moment) {
-  empty_ = false;
-  setSpecialValueText(QString());
-  const bool milliseconds = parts_ != Parts::Date && moment.time().msec() != 0;
-  setDisplayFormat(Format(milliseconds));
-  if (parts_ == Parts::Time) {
-    setDateTime(QDateTime(kTimeDate, moment.time(), Qt::UTC));
-  } else if (parts_ == Parts::Date) {
-    setDateTime(QDateTime(moment.date(), QTime(0, 0), Qt::UTC));
-  } else {
-    setDateTime(QDateTime(moment.date(), moment.time(), Qt::UTC));
+void DateTimeBox::StepBy(int steps) {
+  if (IsEmpty()) {
+    // The first step shows where stepping starts.
+    const Value start = parts_ == MomentParts::Time
+                            ? Value{Time{}}
+                            : Value{DateTime{FromQDate(QDate::currentDate()).days * kMicrosPerDay}};
+    SetMoment(start);
+    const std::vector<MomentSpan> spans = MomentSpans(text(), parts_, locale_);
+    if (!spans.empty()) setSelection(spans.front().start, spans.front().end - spans.front().start);
+    return;
   }
-}
-
-std::optional<QDateTime> DateTimeBox::Parse() const {
-  if (IsEmpty() || TextIsBlank()) return std::nullopt;
-  const QString text = lineEdit()->text().trimmed();
-  const QString format = displayFormat();
-  for (const QString& tried : {format, Relaxed(format)}) {
-    switch (parts_) {
-      case Parts::Date:
-        if (const QDate date = locale_.toDate(text, tried); date.isValid()) {
-          return QDateTime(date, QTime(0, 0), Qt::UTC);
-        }
-        break;
-      case Parts::Time:
-        if (const QTime time = locale_.toTime(text, tried); time.isValid()) {
-          return QDateTime(kTimeDate, time, Qt::UTC);
-        }
-        break;
-      case Parts::DateTime:
-        if (const QDateTime moment = locale_.toDateTime(text, tried); moment.isValid()) {
-          return QDateTime(moment.date(), moment.time(), Qt::UTC);
-        }
-        break;
+  const std::optional<Value> value = Moment();
+  if (!value) return;  // nothing to step from: the text stays as typed
+  const std::vector<MomentSpan> spans = MomentSpans(text(), parts_, locale_);
+  if (spans.empty()) return;
+  const qsizetype caret = cursorPosition();
+  MomentUnit unit = spans.front().unit;
+  for (const MomentSpan& span : spans) {
+    if (span.start <= caret && caret <= span.end) {
+      unit = span.unit;
+      break;
     }
   }
-  return std::nullopt;
-}
-
-bool DateTimeBox::TextIsBlank() const { return lineEdit()->text().trimmed().isEmpty(); }
-
-void DateTimeBox::SelectFirstSection() {
-  setCurrentSectionIndex(0);
-  setSelectedSection(sectionAt(0));
+  const std::optional<Value> stepped = Stepped(*value, unit, steps);
+  if (!stepped) return;
+  SetMoment(*stepped);
+  for (const MomentSpan& span : MomentSpans(text(), parts_, locale_)) {
+    if (span.unit == unit) {
+      setSelection(span.start, span.end - span.start);
+      break;
+    }
+  }
 }
 
 void DateTimeBox::OpenCalendar() {
-  if (!calendarPopup() || calendarWidget()->isVisible()) return;
-  // The box opens its calendar on a press on its arrow; the arrow is where
-  // the style puts a combo box's.
-  QStyleOptionComboBox option;
-  option.initFrom(this);
-  option.editable = true;
-  option.frame = hasFrame();
-  option.subControls = QStyle::SC_All;
-  const QRect arrow =
-      style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, this);
-  QMouseEvent press(QEvent::MouseButtonPress, QPointF(arrow.center()),
-                    mapToGlobal(QPointF(arrow.center())), Qt::LeftButton, Qt::LeftButton,
-                    Qt::NoModifier);
-  QCoreApplication::sendEvent(this, &press);
+  if (calendar_ == nullptr || calendar_->isVisible()) return;
+  ShowDateInCalendar();
+  calendar_->adjustSize();
+  const QSize size = calendar_->sizeHint();
+  QPoint at = mapToGlobal(QPoint(0, height()));
+  if (const QScreen* screen = this->screen()) {
+    const QRect area = screen->availableGeometry();
+    if (at.y() + size.height() > area.bottom())
+      at.setY(mapToGlobal(QPoint(0, 0)).y() - size.height());
+    at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - size.width())));
+  }
+  calendar_->move(at);
+  calendar_->show();
+  calendar_->setFocus(Qt::PopupFocusReason);
 }
 
-bool DateTimeBox::AllSelected() const {
-  const QString text = lineEdit()->text();
-  return !text.isEmpty() && lineEdit()->selectedText() == text;
-}
-
-void DateTimeBox::LeaveEmpty() {
-  const QDate start = parts_ == Parts::Time ? kTimeDate : QDate::currentDate();
-  SetMoment(QDateTime(start, QTime(0, 0), Qt::UTC));
-  SelectFirstSection();
+int DateTimeBox::WidthWanted() const {
+  const QFontMetrics metrics = fontMetrics();
+  int widest = metrics.horizontalAdvance(text());
+  // The widest month name, and two-digit days and hours.
+  constexpr std::int64_t kEvening = (22 * 3600 + 58 * 60 + 58) * kMicrosPerSecond;
+  for (int month = 1; month <= 12; ++month) {
+    const Value sample{DateTime{Date::FromYmd(2000, month, 28).days * kMicrosPerDay + kEvening}};
+    widest = std::max(widest, metrics.horizontalAdvance(MomentEditText(sample, parts_, locale_)));
+  }
+  const QMargins margins = textMargins();
+  // The caret's pixel and the last character's overhang, as the line counts them.
+  const int overhang = 1 + std::max(0, -metrics.minRightBearing());
+  return widest + overhang + 2 * kLineMargin + margins.left() + margins.right();
 }
 
 void DateTimeBox::keyPressEvent(QKeyEvent* event) {
   const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-  if (event->key() == Qt::Key_F4 ||
-      (event->key() == Qt::Key_Down && modifiers == Qt::AltModifier)) {
+  const int key = event->key();
+  if (calendar_ != nullptr && ((key == Qt::Key_F4 && modifiers == Qt::NoModifier) ||
+                               (key == Qt::Key_Down && modifiers == Qt::AltModifier))) {
     OpenCalendar();
     event->accept();
     return;
   }
-  const bool erase = event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace;
-  if (erase && modifiers == Qt::NoModifier && (IsEmpty() || AllSelected())) {
-    SetEmpty();
+  if ((key == Qt::Key_Up || key == Qt::Key_Down) && modifiers == Qt::NoModifier) {
+    StepBy(key == Qt::Key_Up ? 1 : -1);
     event->accept();
     return;
   }
-  if (event->matches(QKeySequence::Cut) && (IsEmpty() || AllSelected())) {
-    if (!IsEmpty()) QApplication::clipboard()->setText(lineEdit()->text());
-    SetEmpty();
-    event->accept();
-    return;
-  }
-  if (IsEmpty()) {
-    const bool typed = !event->text().isEmpty() && event->text().at(0).isPrint() &&
-                       !(modifiers & Qt::ControlModifier);
-    if (typed) LeaveEmpty();
-    if (event->matches(QKeySequence::Paste)) {
-      LeaveEmpty();
-      lineEdit()->selectAll();
-    }
-  }
-  QDateTimeEdit::keyPressEvent(event);
+  QLineEdit::keyPressEvent(event);
 }
 
-void DateTimeBox::stepBy(int steps) {
-  ChangeGate* gate = Gate();
-  if (gate != nullptr && !gate->Busy() && !gate->Allow()) return;
-  if (IsEmpty()) {
-    LeaveEmpty();  // the first step shows where stepping starts
-    return;
-  }
-  QDateTimeEdit::stepBy(steps);
+void DateTimeBox::resizeEvent(QResizeEvent* event) {
+  QLineEdit::resizeEvent(event);
+  PlaceButton();
 }
 
-QAbstractSpinBox::StepEnabled DateTimeBox::stepEnabled() const {
-  if (IsEmpty()) return StepUpEnabled | StepDownEnabled;
-  return QDateTimeEdit::stepEnabled();
+void DateTimeBox::PickDate(const QDate& date) {
+  if (!date.isValid()) return;
+  std::int64_t timeOfDay = 0;
+  const std::optional<Value> shown = Moment();
+  if (const auto* stamp = shown ? std::get_if<DateTime>(&*shown) : nullptr) {
+    timeOfDay = stamp->TimePart().micros;
+  }
+  const Date day = FromQDate(date);
+  SetMoment(parts_ == MomentParts::Date ? Value{day}
+                                        : Value{DateTime{day.days * kMicrosPerDay + timeOfDay}});
+  // A pick the grid refused left the text as it was: so is the calendar.
+  ShowDateInCalendar();
 }
 
-bool DateTimeBox::eventFilter(QObject* watched, QEvent* event) {
-  QCalendarWidget* calendar = calendarPopup() ? calendarWidget() : nullptr;
-  if (watched == calendar && event->type() == QEvent::Show && IsEmpty()) {
-    const QDate today = QDate::currentDate();
-    calendar->setCurrentPage(today.year(), today.month());
+void DateTimeBox::ShowDateInCalendar() {
+  // Showing the box's date changes nothing in the box.
+  const QSignalBlocker quiet(calendar_);
+  const std::optional<Value> shown = Moment();
+  QDate date = QDate::currentDate();
+  if (const auto* day = shown ? std::get_if<Date>(&*shown) : nullptr) {
+    date = ToQDate(*day);
+  } else if (const auto* stamp = shown ? std::get_if<DateTime>(&*shown) : nullptr) {
+    date = ToQDate(stamp->DatePart());
   }
-  return QDateTimeEdit::eventFilter(watched, event);
+  calendar_->setSelectedDate(date);
+  calendar_->setCurrentPage(date.year(), date.month());
 }
 
-QString DateTimeBox::Format(bool milliseconds) const {
-  const QString date = WithFullYear(locale_.dateFormat(QLocale::ShortFormat));
-  const QString time = WithSeconds(locale_.timeFormat(QLocale::ShortFormat), locale_, milliseconds);
-  switch (parts_) {
-    case Parts::Date:
-      return date;
-    case Parts::Time:
-      return time;
-    case Parts::DateTime:
-      break;
-  }
-  return date + QLatin1Char(' ') + time;
+void DateTimeBox::PlaceButton() {
+  if (button_ == nullptr) return;
+  button_->setGeometry(width() - kButtonWidth, 0, kButtonWidth, height());
 }
 
 }  // namespace rowdesk

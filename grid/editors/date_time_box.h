@@ -1,60 +1,70 @@
-// DateTimeBox: the date-and-time spin box behind DateEditor and TimeEditor,
-// with an empty state for Null. Empty, it shows a blank (the special-value
-// text at its minimum); a typed digit, a step or a date picked from the
-// calendar leaves the empty state (a digit starts from today's date or from
-// midnight and goes into the first section); Delete or Backspace on the
-// whole selected text, or Ctrl+X on it, returns to it. F4 and Alt+Down drop
-// the calendar down.
+// DateTimeBox: the input line behind DateEditor and TimeEditor. Its content
+// is its text, typed freely and read as a whole when the value is taken
+// (date_time_text.h): nothing is read or corrected while the user types. An
+// empty or blank text is Null.
 //
-// The content is its text: EditValue-style reading (Parse) takes what the
-// user sees, so a section still being typed ("2.03.2024" for the 2nd) counts.
+// Date and date-and-time boxes carry a narrow drop-down button at their
+// right, which drops a calendar down; F4 and Alt+Down do the same. A date
+// picked in the calendar replaces the date in the text (a date-and-time box
+// keeps its time of day). Up and Down, when the grid leaves them to the box,
+// step the unit under the caret (day, month, year, hour, minute or second)
+// of a readable text; a step in an empty box starts at today's date, or at
+// midnight in a Time box.
 #pragma once
 
-#include <QDateTimeEdit>
+#include <QLineEdit>
+#include <QLocale>
 #include <optional>
 
+#include "data/value.h"
 #include "grid/editors/change_gate.h"
+#include "grid/editors/date_time_text.h"
+
+class QCalendarWidget;
+class QToolButton;
 
 namespace rowdesk {
 
-class DateTimeBox : public GatedWidget<QDateTimeEdit> {
+class DateTimeBox : public GatedWidget<QLineEdit> {
  public:
-  enum class Parts { Date, DateTime, Time };
+  DateTimeBox(MomentParts parts, const QLocale& locale);
 
-  DateTimeBox(Parts parts, const QLocale& locale);
-
+  MomentParts Parts() const { return parts_; }
   bool IsEmpty() const;
-  void SetEmpty();
-  // Shows a moment (only the date or the time counts for Date and Time
-  // boxes), leaving the empty state. Milliseconds show only when it has
-  // some.
-  void SetMoment(const QDateTime& moment);
-  // The text read in the box's format: nullopt when it is no date (or time)
-  // or the box is empty. A blank text reads as empty.
-  std::optional<QDateTime> Parse() const;
-  bool TextIsBlank() const;
-  // Selects the first section, so that a typed digit replaces it.
-  void SelectFirstSection();
-  // Drops the calendar down (a Date or DateTime box), as a click on the
-  // box's arrow does; F4 and Alt+Down do the same.
+  // Shows a value in the box's format (see MomentEditText); Null empties
+  // the box.
+  void SetMoment(const Value& value);
+  // The text read as a whole: nullopt for a blank text or one that is no
+  // date (or time) of the box's parts.
+  std::optional<Value> Moment() const;
+  // Steps the unit under the caret, as Up (1) and Down (-1) do.
+  void StepBy(int steps);
+  // Drops the calendar down (Date and DateTime boxes), on the date shown or,
+  // for a text that is no date, on today.
   void OpenCalendar();
-  QLineEdit* Line() const { return lineEdit(); }
+  // The calendar and its button; null in a Time box.
+  QCalendarWidget* Calendar() const { return calendar_; }
+  QToolButton* DropButton() const { return button_; }
+  // The width that shows the whole text, and any date or time the box may
+  // show in its font, beside the drop-down button.
+  int WidthWanted() const;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
-  void stepBy(int steps) override;
-  StepEnabled stepEnabled() const override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
-  bool AllSelected() const;
-  // Leaves the empty state at today's date, or midnight for a Time box.
-  void LeaveEmpty();
-  QString Format(bool milliseconds) const;
+  // Puts a date picked in the calendar into the text.
+  void PickDate(const QDate& date);
+  // Selects the box's date in the calendar (today for a text that is no
+  // date), without taking it as a pick.
+  void ShowDateInCalendar();
+  void PlaceButton();
 
-  Parts parts_;
+  MomentParts parts_;
   QLocale locale_;
-  bool empty_ = false;
+  QCalendarWidget* calendar_ = nullptr;  // a pop-up window owned by the box
+  QToolButton* button_ = nullptr;
 };
 
 }  // namespace rowdesk

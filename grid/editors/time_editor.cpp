@@ -3,6 +3,6 @@
 namespace rowdesk {
 
 TimeEditor::TimeEditor(const Field& field, const QLocale& locale)
-    : DateEditor(field, locale, DateTimeBox::Parts::Time) {}
+    : DateEditor(field, locale, MomentParts::Time) {}
 
 }  // namespace rowdesk

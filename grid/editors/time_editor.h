@@ -1,6 +1,7 @@
-// TimeEditor: the editor of time-of-day fields (ftTime): a spin box in the
-// locale's short time format with seconds, no calendar. Null, first keys
-// and reading as in DateEditor ("'25:00:00' is not a valid time").
+// TimeEditor: the editor of time-of-day fields (ftTime): a free-text line in
+// the locale's short time format with seconds, no calendar. Null, first keys
+// and reading as in DateEditor: the shown format or ISO "HH:MM[:SS]"
+// ("'25:00' is not a valid time for the field Start").
 #pragma once
 
 #include "grid/editors/date_editor.h"

@@ -504,11 +504,9 @@ TEST_F(CellEditorTest, ChangesWithoutAKeyAskToo) {
          MemoOf(editor)->paste();
        }},
       {"calendar pick", "date", Value{Date::FromYmd(2024, 3, 15)},
-       [](CellEditor& editor) {
-         BoxOf(editor)->calendarWidget()->setSelectedDate(QDate(2024, 3, 20));
-       }},
-      {"spin step", "time", Value{*Time::Parse("10:00:00")},
-       [](CellEditor& editor) { static_cast<QAbstractSpinBox*>(BoxOf(editor))->stepBy(1); }},
+       [](CellEditor& editor) { BoxOf(editor)->Calendar()->setSelectedDate(QDate(2024, 3, 20)); }},
+      {"step", "time", Value{*Time::Parse("10:00:00")},
+       [](CellEditor& editor) { BoxOf(editor)->StepBy(1); }},
       {"check click", "flag", Value{true},
        [](CellEditor& editor) { QTest::mouseClick(CheckOf(editor), Qt::LeftButton); }},
   };
@@ -688,29 +686,80 @@ TEST_F(CellEditorTest, DatesAndTimesMakeTheRoundTripInEachLocale) {
       editor->SetValue(value);
       EXPECT_FALSE(editor->Modified());
       EXPECT_EQ(Described(editor->EditValue()), Described(value))
-          << "shown as " << BoxOf(*editor)->Line()->text().toStdString();
+          << "shown as " << BoxOf(*editor)->text().toStdString();
     }
   }
 }
 
-TEST_F(CellEditorTest, ADateIsTypedSectionBySectionFromEmpty) {
+TEST_F(CellEditorTest, ADateIsTypedAsWrittenFromEmpty) {
   const std::unique_ptr<CellEditor> editor = Make("date", German());
   editor->SetValue(Value{});
   EXPECT_EQ(Described(editor->EditValue()), "Null:");
   QKeyEvent one = KeyPress(Qt::Key_1, {}, "1");
   editor->SendFirstKey(&one);
-  QTest::keyClicks(BoxOf(*editor), "5032024");
-  EXPECT_EQ(BoxOf(*editor)->Line()->text(), "15.03.2024");
+  QTest::keyClicks(BoxOf(*editor), "5.3.2024");
+  EXPECT_EQ(BoxOf(*editor)->text(), "15.3.2024") << "nothing is corrected while typing";
   EXPECT_EQ(Described(editor->EditValue()), Described(Value{Date::FromYmd(2024, 3, 15)}));
 }
 
-TEST_F(CellEditorTest, AFirstDigitGoesIntoTheFirstSection) {
+TEST_F(CellEditorTest, AFirstCharacterReplacesTheWholeText) {
   const std::unique_ptr<CellEditor> editor = Make("date", German());
   editor->SetValue(Value{Date::FromYmd(2024, 3, 15)});
   QKeyEvent two = KeyPress(Qt::Key_2, {}, "2");
   editor->SendFirstKey(&two);
   EXPECT_TRUE(editor->Modified());
-  EXPECT_EQ(Described(editor->EditValue()), Described(Value{Date::FromYmd(2024, 3, 2)}));
+  EXPECT_EQ(BoxOf(*editor)->text(), "2");
+  QTest::keyClicks(BoxOf(*editor), ".4.2025");
+  EXPECT_EQ(Described(editor->EditValue()), Described(Value{Date::FromYmd(2025, 4, 2)}));
+}
+
+TEST_F(CellEditorTest, UpAndDownStepTheUnitUnderTheCaret) {
+  struct Case {
+    const char* field;
+    Value shown;
+    int caret;  // -1: where SetValue leaves it
+    Qt::Key key;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"date", Value{Date::FromYmd(2024, 3, 15)}, -1, Qt::Key_Up, "16 Mar 2024"},
+      {"date", Value{Date::FromYmd(2024, 3, 31)}, 4, Qt::Key_Down, "29 Feb 2024"},
+      {"date", Value{Date::FromYmd(2024, 3, 15)}, 11, Qt::Key_Up, "15 Mar 2025"},
+      {"time", Value{*Time::Parse("23:59:59")}, -1, Qt::Key_Up, "00:59:59"},
+      {"time", Value{*Time::Parse("10:00:00")}, 7, Qt::Key_Down, "09:59:59"},
+      {"stamp", Value{*DateTime::Parse("2023-12-31 23:30:00")}, 12, Qt::Key_Up,
+       "1 Jan 2024 00:30:00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Described(c.shown) + " caret " + std::to_string(c.caret));
+    const std::unique_ptr<CellEditor> editor = Make(c.field);
+    editor->KeyForHost = [](QKeyEvent*) { return false; };
+    editor->SetValue(c.shown);
+    if (c.caret >= 0) BoxOf(*editor)->setCursorPosition(c.caret);
+    QTest::keyClick(BoxOf(*editor), c.key);
+    EXPECT_EQ(BoxOf(*editor)->text().toStdString(), c.after);
+    EXPECT_TRUE(editor->Modified());
+  }
+  // A text that is no date is left as typed.
+  const std::unique_ptr<CellEditor> editor = Make("date");
+  editor->KeyForHost = [](QKeyEvent*) { return false; };
+  editor->SetValue(Value{});
+  QTest::keyClicks(BoxOf(*editor), "31 Feb");
+  QTest::keyClick(BoxOf(*editor), Qt::Key_Up);
+  EXPECT_EQ(BoxOf(*editor)->text(), "31 Feb");
+}
+
+TEST_F(CellEditorTest, ADatePickedInTheCalendarKeepsTheTimeOfDay) {
+  const std::unique_ptr<CellEditor> editor = Make("stamp");
+  editor->SetValue(Value{*DateTime::Parse("2024-03-15 13:45:30")});
+  DateTimeBox* box = BoxOf(*editor);
+  QTest::keyClick(box, Qt::Key_F4);
+  ASSERT_TRUE(box->Calendar()->isVisible());
+  EXPECT_EQ(box->Calendar()->selectedDate(), QDate(2024, 3, 15));
+  box->Calendar()->setSelectedDate(QDate(2024, 3, 20));
+  EXPECT_EQ(box->text(), "20 Mar 2024 13:45:30");
+  EXPECT_EQ(Described(editor->EditValue()), "DateTime:2024-03-20 13:45:30");
+  box->Calendar()->close();
 }
 
 TEST_F(CellEditorTest, DatesAndTimesClearToNull) {
@@ -720,7 +769,7 @@ TEST_F(CellEditorTest, DatesAndTimesClearToNull) {
     std::function<void(CellEditor&)> clear;
   };
   auto deleteAll = [](CellEditor& editor) {
-    BoxOf(editor)->Line()->selectAll();
+    BoxOf(editor)->selectAll();
     QTest::keyClick(BoxOf(editor), Qt::Key_Delete);
   };
   auto backspaceFirst = [](CellEditor& editor) {
@@ -745,9 +794,9 @@ TEST_F(CellEditorTest, DatesAndTimesClearToNull) {
     c.clear(*editor);
     EXPECT_TRUE(editor->Modified());
     EXPECT_EQ(Described(editor->EditValue()), "Null:");
-    // Typing again starts from a value, not from the blank.
-    QTest::keyClick(BoxOf(*editor), Qt::Key_1);
-    EXPECT_NE(Described(editor->EditValue()), "Null:");
+    // Typing again gives a value again, read as typed.
+    QTest::keyClicks(BoxOf(*editor), ToText(c.shown).c_str());
+    EXPECT_EQ(Described(editor->EditValue()), Described(c.shown));
   }
 }
 
@@ -756,7 +805,7 @@ TEST_F(CellEditorTest, AnEmptyDateOpensItsCalendarOnTodayAndAPickFillsIt) {
   editor->SetValue(Value{});
   DateTimeBox* box = BoxOf(*editor);
   QTest::keyClick(box, Qt::Key_Down, Qt::AltModifier);
-  QCalendarWidget* calendar = box->calendarWidget();
+  QCalendarWidget* calendar = box->Calendar();
   ASSERT_TRUE(calendar->isVisible());
   const QDate today = QDate::currentDate();
   EXPECT_EQ(calendar->yearShown(), today.year());
@@ -765,13 +814,13 @@ TEST_F(CellEditorTest, AnEmptyDateOpensItsCalendarOnTodayAndAPickFillsIt) {
 
   calendar->setSelectedDate(QDate(2023, 12, 24));
   EXPECT_EQ(Described(editor->EditValue()), Described(Value{Date::FromYmd(2023, 12, 24)}));
-  EXPECT_EQ(box->Line()->text(), "24.12.2023");
+  EXPECT_EQ(box->text(), "24.12.2023");
 }
 
 TEST_F(CellEditorTest, MidnightIsATimeAndNotNull) {
   const std::unique_ptr<CellEditor> editor = Make("time", German());
   editor->SetValue(Value{*Time::Parse("00:00:00")});
-  EXPECT_EQ(BoxOf(*editor)->Line()->text(), "00:00:00");
+  EXPECT_EQ(BoxOf(*editor)->text(), "00:00:00");
   EXPECT_EQ(Described(editor->EditValue()), "Time:00:00:00");
   editor->SetValue(Value{});
   EXPECT_EQ(Described(editor->EditValue()), "Null:");
@@ -779,16 +828,33 @@ TEST_F(CellEditorTest, MidnightIsATimeAndNotNull) {
 }
 
 TEST_F(CellEditorTest, TextThatIsNoDateRaisesConvertError) {
-  const std::unique_ptr<CellEditor> editor = Make("date", German());
-  editor->SetValue(Value{Date::FromYmd(2024, 3, 15)});
-  QTest::keyClick(BoxOf(*editor), Qt::Key_Backspace);  // empties the day section
-  EXPECT_EQ(BoxOf(*editor)->Line()->text(), ".03.2024");
-  try {
-    const Value value = editor->EditValue();
-    ADD_FAILURE() << "read as " << Described(value) << " from "
-                  << BoxOf(*editor)->Line()->text().toStdString();
-  } catch (const ConvertError& error) {
-    EXPECT_EQ(error.Message(), "'.03.2024' is not a valid date");
+  struct Case {
+    const char* field;
+    const char* typed;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"date", ".03.2024", "'.03.2024' is not a valid date for the field date"},
+      {"date", "31.02.2024", "'31.02.2024' is not a valid date for the field date"},
+      {"date", " 15.03.24 ", "'15.03.24' is not a valid date for the field date"},
+      {"date", "2024-3-15", "'2024-3-15' is not a valid date for the field date"},
+      {"time", "25:00", "'25:00' is not a valid time for the field time"},
+      {"time", "10:60:00", "'10:60:00' is not a valid time for the field time"},
+      {"stamp", "15.03.2024 24:00",
+       "'15.03.2024 24:00' is not a valid date and time for the field stamp"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const std::unique_ptr<CellEditor> editor = Make(c.field, German());
+    editor->SetValue(Value{});
+    QTest::keyClicks(BoxOf(*editor), c.typed);
+    try {
+      const Value value = editor->EditValue();
+      ADD_FAILURE() << "read as " << Described(value);
+    } catch (const ConvertError& error) {
+      EXPECT_EQ(error.Message(), c.message);
+    }
+    EXPECT_EQ(BoxOf(*editor)->text(), c.typed) << "the text stays as typed";
   }
 }
 

@@ -52,7 +52,8 @@ struct EditingGrid : GridFixture {
   QWidget window;
   QLineEdit* elsewhere = nullptr;  // the window's other input, owned by the window
 
-  explicit EditingGrid(std::unique_ptr<LiveMemoryDataSet> data,
+  // `data` is opened here (a table's connection must be open already).
+  explicit EditingGrid(std::unique_ptr<DataSet> data,
                        std::vector<std::string> names = {"ID", "村名", "期初", "期末"})
       : GridFixture(std::move(data), std::move(names)) {
     GuardedApplication::Instance().ClearErrors();
@@ -73,6 +74,7 @@ struct EditingGrid : GridFixture {
     grid->setParent(nullptr);
   }
 
+  // The in-memory data set, for grids made over one.
   LiveMemoryDataSet& data() { return static_cast<LiveMemoryDataSet&>(*dataSet); }
   MemoryRecordset& recordset() { return *data().OpenMemoryRecordset(); }
 
