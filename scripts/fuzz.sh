@@ -57,7 +57,8 @@ for target in "${chosen[@]}"; do
     wc -l)"
   echo "   last status: ${last:-none} (exit $status)"
   echo "   fault inputs in $findings: $faults"
-  summary+=("$target: ${last%% cov:*} executions, $faults fault inputs")
+  executions="${last%%:*}"
+  summary+=("$target: ${executions#\#} executions, $faults fault inputs")
 done
 echo "== summary"
 printf '   %s\n' "${summary[@]}"
