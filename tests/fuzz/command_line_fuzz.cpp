@@ -1,0 +1,88 @@
+// The command line: the input is split into arguments at line breaks and NUL
+// bytes and read after the program's name. Every outcome is one of the four
+// actions with its text, and a file name given on the line reaches the
+// connection string unchanged.
+#include <QString>
+#include <QStringList>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "app/command_line.h"
+#include "data/connection_string.h"
+#include "data/exception.h"
+#include "tests/fuzz/fuzz_check.h"
+
+namespace rowdesk::fuzz {
+namespace {
+
+QStringList ArgumentsOf(std::string_view input) {
+  QStringList arguments{QStringLiteral("rowdesk")};
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= input.size(); ++i) {
+    if (i == input.size() || input[i] == '\n' || input[i] == '\0') {
+      const std::string_view argument = input.substr(start, i - start);
+      arguments << QString::fromUtf8(argument.data(), static_cast<qsizetype>(argument.size()));
+      start = i + 1;
+    }
+  }
+  return arguments;
+}
+
+void CheckCommandLine(const QStringList& arguments) {
+  const CommandLine line = ParseCommandLine(arguments);
+  if (line.action != CommandLine::Action::kRun) {
+    ROWDESK_FUZZ_CHECK(!line.connectionString.has_value(), "a connection string without kRun");
+    ROWDESK_FUZZ_CHECK(line.text.endsWith(QLatin1Char('\n')), "[%s] does not end a line",
+                       line.text.toStdString().c_str());
+  }
+  if (arguments.size() > 1 && arguments[1] == QStringLiteral("--help")) {
+    ROWDESK_FUZZ_CHECK(line.action == CommandLine::Action::kHelp, "--help first is not help");
+  }
+  if (line.action != CommandLine::Action::kRun || !line.connectionString) return;
+
+  // Exactly one argument was taken as the database; find it among the
+  // arguments that are no options.
+  QString database;
+  int candidates = 0;
+  bool optionsEnded = false;
+  for (qsizetype i = 1; i < arguments.size(); ++i) {
+    const QString& argument = arguments[i];
+    if (!optionsEnded && argument == QStringLiteral("--")) {
+      optionsEnded = true;
+      continue;
+    }
+    if (!optionsEnded && argument.startsWith(QLatin1Char('-')) && argument.size() > 1) continue;
+    database = argument;
+    ++candidates;
+  }
+  ROWDESK_FUZZ_CHECK(candidates == 1, "%d arguments could be the database", candidates);
+
+  if (IsConnectionStringArgument(database)) {
+    ROWDESK_FUZZ_CHECK(*line.connectionString == database.toStdString(),
+                       "a connection string argument was changed: [%s]",
+                       line.connectionString->c_str());
+    return;
+  }
+  // A file name: its connection string reads back as exactly that name.
+  ConnectionString parsed;
+  try {
+    parsed = ConnectionString::Parse(*line.connectionString);
+  } catch (const DatabaseError& error) {
+    ROWDESK_FUZZ_CHECK(false, "[%s] made for a file does not parse: %s",
+                       line.connectionString->c_str(), error.what());
+  }
+  ROWDESK_FUZZ_CHECK(
+      parsed.Entries().size() == 1 && parsed.Get("Data Source") == database.toStdString(),
+      "[%s] does not name the file [%s]", line.connectionString->c_str(),
+      database.toStdString().c_str());
+}
+
+}  // namespace
+}  // namespace rowdesk::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  rowdesk::fuzz::CheckCommandLine(rowdesk::fuzz::ArgumentsOf(rowdesk::fuzz::InputText(data, size)));
+  return 0;
+}

@@ -1,0 +1,73 @@
+// The plain text readers of values: decimals, dates, times and date-times.
+// Whatever one of them reads is written by the value's ToString and must read
+// back as the same value with the same text.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "data/value.h"
+#include "tests/fuzz/fuzz_check.h"
+
+namespace rowdesk::fuzz {
+namespace {
+
+void CheckDecimal(std::string_view text) {
+  const std::optional<Decimal> decimal = Decimal::Parse(text);
+  if (!decimal) return;
+  ROWDESK_FUZZ_CHECK(decimal->scale >= 0 && decimal->scale <= 18, "[%.*s] has scale %d",
+                     static_cast<int>(text.size()), text.data(), decimal->scale);
+  const std::string written = decimal->ToString();
+  const std::optional<Decimal> reread = Decimal::Parse(written);
+  ROWDESK_FUZZ_CHECK(reread.has_value(), "[%s] does not read back", written.c_str());
+  ROWDESK_FUZZ_CHECK(reread->units == decimal->units && reread->scale == decimal->scale,
+                     "[%s] reads back as another decimal", written.c_str());
+  ROWDESK_FUZZ_CHECK(reread->ToString() == written, "[%s] is written differently the second time",
+                     written.c_str());
+  // Rescaling to a larger scale and back gives the same value.
+  if (const std::optional<Decimal> wider = decimal->Rescaled(decimal->scale + 1)) {
+    ROWDESK_FUZZ_CHECK(Compare(*wider, *decimal) == 0, "[%s] changes when rescaled",
+                       written.c_str());
+    const std::optional<Decimal> back = wider->Rescaled(decimal->scale);
+    ROWDESK_FUZZ_CHECK(back && back->units == decimal->units, "[%s] rescaled back differs",
+                       written.c_str());
+  }
+}
+
+template <class T>
+void CheckTemporal(std::string_view text) {
+  const std::optional<T> value = T::Parse(text);
+  if (!value) return;
+  const std::string written = value->ToString();
+  const std::optional<T> reread = T::Parse(written);
+  ROWDESK_FUZZ_CHECK(reread.has_value(), "[%s] does not read back", written.c_str());
+  ROWDESK_FUZZ_CHECK(*reread == *value, "[%s] reads back as another value", written.c_str());
+  ROWDESK_FUZZ_CHECK(reread->ToString() == written, "[%s] is written differently the second time",
+                     written.c_str());
+}
+
+void CheckDateTimeParts(std::string_view text) {
+  const std::optional<DateTime> value = DateTime::Parse(text);
+  if (!value) return;
+  const Date date = value->DatePart();
+  const Time time = value->TimePart();
+  ROWDESK_FUZZ_CHECK(time.micros >= 0 && time.micros < 86'400'000'000LL, "time part out of day");
+  ROWDESK_FUZZ_CHECK(value->ToString() == date.ToString() + " " + time.ToString(),
+                     "the parts of [%s] do not make it up", value->ToString().c_str());
+  // A date alone is the same day at midnight.
+  ROWDESK_FUZZ_CHECK(Date::Parse(date.ToString()) == date, "the date part does not read back");
+}
+
+}  // namespace
+}  // namespace rowdesk::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace rowdesk;
+  const std::string_view text = fuzz::InputText(data, size);
+  fuzz::CheckDecimal(text);
+  fuzz::CheckTemporal<Date>(text);
+  fuzz::CheckTemporal<Time>(text);
+  fuzz::CheckTemporal<DateTime>(text);
+  fuzz::CheckDateTimeParts(text);
+  return 0;
+}
