@@ -38,9 +38,10 @@ bool HoldsEnteredValues(Table& table) {
     return false;
   }
   table.UpdateRecord();
-  // The grid enters the edit state only on a first change, so an edited
-  // record always counts; a new record counts once a value was entered.
-  return table.State() == DataSetState::dsEdit || table.Modified();
+  // Only an assigned field is a change to save. A record can be in its edit
+  // state with none: the value typed into the editor was thrown away with
+  // Escape, and leaving the row would write nothing either.
+  return table.Modified();
 }
 
 }  // namespace

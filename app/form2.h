@@ -23,11 +23,12 @@ class Form2 : public Form {
 
   static constexpr const char* kSaveChangesText = "Save changes to the current record?";
 
-  // A record being edited, or a new record holding entered values, is not
+  // A record being edited or inserted that holds entered values (a field
+  // assigned, or text in the open cell editor not yet written) is not
   // dropped silently: the user is asked "Save changes to the current
   // record?" with Yes (post it; a refused post shows the error and keeps the
-  // window open), No (drop it) and Cancel (keep the window open). An
-  // untouched new record is dropped without asking.
+  // window open), No (drop it) and Cancel (keep the window open). A record
+  // with nothing assigned, new or edited, is dropped without asking.
   bool CanClose() override;
   // Posts a pending change that holds entered values, as leaving its row
   // would; a refused post is reported on the standard error output and the

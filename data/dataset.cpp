@@ -145,9 +145,38 @@ std::optional<bool> BoolOfText(std::string_view text) {
   return std::nullopt;
 }
 
+// The number of characters (Unicode code points) in UTF-8 text: every byte
+// that does not continue a sequence starts one.
+std::size_t CodePointCount(std::string_view text) {
+  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
+
+// Raises ConvertError naming the field when `text` cannot be stored in it
+// whole: text with a NUL character (the database would keep it, but SQL
+// would see only what comes before it), or text longer than the field's
+// size in characters. Text is never shortened to fit.
+void CheckTextFits(const Field& field, std::string_view text) {
+  if (text.find('\0') != std::string_view::npos) {
+    throw ConvertError("Value for field '" + field.FieldName() +
+                       "' contains a NUL character, which text cannot hold");
+  }
+  if (field.Size() <= 0 || !IsStringType(field.DataType())) return;
+  const std::size_t length = CodePointCount(text);
+  if (length > static_cast<std::size_t>(field.Size())) {
+    throw ConvertError("Value for field '" + field.FieldName() +
+                       "' is too long: " + std::to_string(length) + " characters, at most " +
+                       std::to_string(field.Size()) + " fit");
+  }
+}
+
 // The value converted to what a field of `column`'s kind stores; raises
-// ConvertError for a value the field cannot take.
-Value ConvertForField(const Field& field, ValueKind kind, const Value& value) {
+// ConvertError for a value the field cannot take. `stored` is the field's
+// value in the database for the record being edited (Null for a new one):
+// text equal to it is taken back as it is, so that a value that was already
+// too long stays readable and can be left unchanged.
+Value ConvertForField(const Field& field, ValueKind kind, const Value& value, const Value& stored) {
   if (IsNull(value)) return value;
   switch (kind) {
     case ValueKind::Integer: {
@@ -235,9 +264,13 @@ Value ConvertForField(const Field& field, ValueKind kind, const Value& value) {
       if (const auto* t = std::get_if<std::string>(&value)) return Bytes(t->begin(), t->end());
       RaiseNotA(value, "binary value");
     }
-    case ValueKind::Text:
-      if (std::holds_alternative<std::string>(value)) return value;
-      return ToText(value);
+    case ValueKind::Text: {
+      std::string text =
+          std::holds_alternative<std::string>(value) ? std::get<std::string>(value) : ToText(value);
+      const auto* kept = std::get_if<std::string>(&stored);
+      if (kept == nullptr || *kept != text) CheckTextFits(field, text);
+      return text;
+    }
   }
   return value;
 }
@@ -306,7 +339,13 @@ void DataSet::SetFieldValue(int fieldIndex, const Value& value) {
     throw DatabaseError("Field '" + field.FieldName() + "' cannot be modified");
   }
   const ColumnInfo& column = recordset_->Columns()[static_cast<std::size_t>(fieldColumns_[index])];
-  buffer_[index] = ConvertForField(field, ValueKindOf(column), value);
+  const ValueKind kind = ValueKindOf(column);
+  Value stored;
+  if (kind == ValueKind::Text && state_ == DataSetState::dsEdit) {
+    stored = recordset_->GetValue(static_cast<std::size_t>(position_),
+                                  static_cast<std::size_t>(fieldColumns_[index]));
+  }
+  buffer_[index] = ConvertForField(field, kind, value, stored);
   if (!assigned_[index]) {
     assigned_[index] = true;
     changedFields_.push_back(&field);

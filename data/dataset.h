@@ -102,7 +102,10 @@ class DataSet : public Component {
   // and "Field 'x' cannot be modified" for a read-only field. The value is
   // converted to the field's type first (an integer into a decimal field,
   // number text into a number field); a value the type cannot take raises
-  // ConvertError and changes nothing.
+  // ConvertError and changes nothing. Text is never shortened: text longer
+  // than a text field's size (counted in characters) or holding a NUL
+  // character is refused the same way, except text equal to what the
+  // database already holds for the record, which is taken back unchanged.
   void SetFieldValue(int fieldIndex, const Value& value);
   // The position the record being inserted takes when posted; -1 outside
   // dsInsert.

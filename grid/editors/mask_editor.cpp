@@ -2,11 +2,9 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <algorithm>
 #include <limits>
 
 #include "data/field.h"
-#include "data/field_type.h"
 #include "grid/editors/number_text.h"
 #include "grid/grid_table_view.h"
 
@@ -24,8 +22,10 @@ MaskEditor::MaskEditor(const Field& field, const QLocale& locale, bool amounts)
   if (field.Alignment() == Alignment::taRightJustify) {
     edit_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   }
-  if (IsStringType(field.DataType()) && field.Size() > 0) sizeLimit_ = field.Size();
-  if (!IsNumberField(field)) edit_->setMaxLength(std::numeric_limits<int>::max());
+  // The editor takes whatever is typed or pasted, never shortening it: the
+  // field refuses a value that does not fit when it is written, naming its
+  // size, and the text stays here to be corrected.
+  edit_->setMaxLength(std::numeric_limits<int>::max());
 
   Install(
       edit_, [edit] { return edit->text(); },
@@ -58,9 +58,6 @@ void MaskEditor::SetValue(const Value& value) {
     text = GridTableView::DisplayText(value, EditedField(), Locale());
   }
   Gate().Unasked([&] {
-    // The field's size limits what is typed, never a value already stored.
-    if (sizeLimit_ > 0)
-      edit_->setMaxLength(static_cast<int>(std::max<qsizetype>(sizeLimit_, text.size())));
     edit_->setText(text);
     edit_->selectAll();
   });

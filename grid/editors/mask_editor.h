@@ -40,7 +40,6 @@ class MaskEditor : public EditorBase {
  private:
   QLineEdit* edit_;
   bool amounts_;
-  int sizeLimit_ = 0;  // 0: no limit of the field's own
   QString shown_;
 };
 

@@ -88,6 +88,21 @@ class CloseWithChangesTest : public ::testing::Test {
     sqlite3_close(db);
     return name;
   }
+  std::string StoredOpening(int id) const {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(Path().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, "SELECT 期初 FROM test WHERE ID = ?", -1, &stmt, nullptr);
+    sqlite3_bind_int(stmt, 1, id);
+    std::string amount = "(no row)";
+    if (sqlite3_step(stmt) == SQLITE_ROW) {
+      const auto* text = sqlite3_column_text(stmt, 0);
+      amount = text != nullptr ? reinterpret_cast<const char*>(text) : "(null)";
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return amount;
+  }
   int StoredRows() const {
     sqlite3* db = nullptr;
     sqlite3_open_v2(Path().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
@@ -203,6 +218,57 @@ TEST_F(CloseWithChangesTest, TextTypedIntoTheGridIsSavedOnYes) {
   ASSERT_EQ(boxes.Boxes().size(), 1u);
   EXPECT_EQ(boxes.Boxes()[0].text, Form2::kSaveChangesText);
   EXPECT_EQ(StoredName(1), "Xin");
+}
+
+TEST_F(CloseWithChangesTest, OnlyAValueLeftInTheRecordOrTheEditorIsWorthTheQuestion) {
+  struct Case {
+    const char* keys;  // typed into 期初; '\x1b' is Escape, '\r' is Enter
+    bool asks;
+  };
+  const Case cases[] = {
+      // The typed digit is thrown away with Escape: the record is still in
+      // its edit state, but holds no change, and the window just closes.
+      {"7\x1b", false},
+      {"78\x1b", false},
+      // The value went into the record with Enter, and stays there.
+      {"7\r", true},
+      {"7\r8\x1b", true},
+      // The value is still in the open editor, not yet in the record.
+      {"7", true},
+  };
+  const std::string original = StoredOpening(1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(c.keys)));
+    BoxWatcher boxes;
+    boxes.Answer({QMessageBox::No});
+    bool closed = false;
+    DataSetState stateBeforeClose = DataSetState::dsInactive;
+    RunWith(*app_, [&](Form2& form) {
+      form.grid1TableView1->SetFocusedColumn(2);
+      for (const char* key = c.keys; *key != '\0'; ++key) {
+        if (*key == '\x1b') {
+          QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        } else if (*key == '\r') {
+          QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        } else {
+          QTest::keyClick(QApplication::focusWidget(), *key);
+        }
+        QApplication::processEvents();
+      }
+      stateBeforeClose = form.tbl1->State();
+      form.close();
+      closed = app_->Terminated();
+    });
+    EXPECT_EQ(stateBeforeClose, DataSetState::dsEdit);
+    EXPECT_TRUE(closed);
+    if (c.asks) {
+      ASSERT_EQ(boxes.Boxes().size(), 1u);
+      EXPECT_EQ(boxes.Boxes()[0].text, Form2::kSaveChangesText);
+    } else {
+      EXPECT_TRUE(boxes.Boxes().empty());
+    }
+    EXPECT_EQ(StoredOpening(1), original) << "nothing was saved";
+  }
 }
 
 TEST_F(CloseWithChangesTest, TheSessionEndingSavesTheEditedRecordWithoutAsking) {

@@ -392,11 +392,19 @@ TEST_F(CellEditorTest, EmptyTextIsNullAndAnEmptyStringStaysUnlessChanged) {
   EXPECT_EQ(Described(editor->EditValue()), "Null:") << "cleared text is Null";
 }
 
-TEST_F(CellEditorTest, TheFieldSizeLimitsTypingButNeverCutsAStoredValue) {
+TEST_F(CellEditorTest, TheEditorNeverCutsTextToTheFieldSize) {
+  // The field refuses text that does not fit when it is written; the editor
+  // keeps all of it, typed or pasted, so that nothing is lost unseen.
   const std::unique_ptr<CellEditor> editor = Make("text");  // size 5
   editor->SetValue(Value{std::string("ab")});
   TypeText(LineOf(*editor), QString::fromUtf8("村名村名村名"));
-  EXPECT_EQ(LineOf(*editor)->text(), QString::fromUtf8("村名村名村"));
+  EXPECT_EQ(LineOf(*editor)->text(), QString::fromUtf8("村名村名村名"));
+  EXPECT_EQ(Described(editor->EditValue()), "string:村名村名村名");
+  const QString pasted(40000, QLatin1Char('x'));
+  QApplication::clipboard()->setText(pasted);
+  LineOf(*editor)->selectAll();
+  QTest::keyClick(LineOf(*editor), Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(LineOf(*editor)->text().size(), pasted.size());
   editor->SetValue(Value{std::string("abcdefgh")});
   EXPECT_EQ(LineOf(*editor)->text(), "abcdefgh");
   EXPECT_FALSE(editor->Modified());
