@@ -32,16 +32,31 @@ void CheckInDay(const Value& value) {
   }
 }
 
+// The microseconds of a time or date-time value; 0 for a date.
+std::int64_t MicrosOf(const Value& value) {
+  if (const auto* time = std::get_if<Time>(&value)) return time->micros;
+  if (const auto* moment = std::get_if<DateTime>(&value)) return moment->micros;
+  return 0;
+}
+
 void CheckRoundTrip(QStringView text, MomentParts parts, const QLocale& locale) {
   const std::optional<Value> value = ParseMomentText(text, parts, locale);
   if (!value) return;
   CheckInDay(*value);
+  // The editors show times to the millisecond: what they show reads back as
+  // a value that they show the same way, and as the same value when it has
+  // no finer part.
   const QString shown = MomentEditText(*value, parts, locale);
   const std::optional<Value> again = ParseMomentText(shown, parts, locale);
   ROWDESK_FUZZ_CHECK(again.has_value(), "[%s] (%s) does not read back",
                      shown.toUtf8().constData(), locale.name().toUtf8().constData());
-  ROWDESK_FUZZ_CHECK(*again == *value, "[%s] (%s) reads back as another value",
-                     shown.toUtf8().constData(), locale.name().toUtf8().constData());
+  ROWDESK_FUZZ_CHECK(MomentEditText(*again, parts, locale) == shown,
+                     "[%s] (%s) is shown differently once read back", shown.toUtf8().constData(),
+                     locale.name().toUtf8().constData());
+  if (MicrosOf(*value) % 1000 == 0) {
+    ROWDESK_FUZZ_CHECK(*again == *value, "[%s] (%s) reads back as another value",
+                       shown.toUtf8().constData(), locale.name().toUtf8().constData());
+  }
   // Every unit found in a text that reads lies inside it.
   for (const MomentSpan& span : MomentSpans(text, parts, locale)) {
     ROWDESK_FUZZ_CHECK(span.start >= 0 && span.start <= span.end && span.end <= text.size(),
