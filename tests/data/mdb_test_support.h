@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -15,8 +16,18 @@
 
 namespace rowdesk::testing {
 
-// The folder of the sample files: shared/fixtures/mdb beside the repository.
+// The folder of the sample files: mdb in the folder that ROWDESK_FIXTURES
+// names, else in the one the build found (ROWDESK_FIXTURES_DIR), else
+// shared/fixtures/mdb beside the repository.
 inline std::filesystem::path MdbFixturesDir() {
+  if (const char* fixtures = std::getenv("ROWDESK_FIXTURES"); fixtures != nullptr && *fixtures) {
+    return std::filesystem::path(fixtures) / "mdb";
+  }
+#ifdef ROWDESK_FIXTURES_DIR
+  if (std::filesystem::is_directory(ROWDESK_FIXTURES_DIR)) {
+    return std::filesystem::path(ROWDESK_FIXTURES_DIR) / "mdb";
+  }
+#endif
   return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path() /
          "shared" / "fixtures" / "mdb";
 }
