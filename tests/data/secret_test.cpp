@@ -22,7 +22,7 @@ TEST(SecretTest, MovesAndGrowsWithoutLosingOrKeepingBytes) {
   EXPECT_EQ(grown.View(), expected);
   Secret moved(std::move(grown));
   EXPECT_EQ(moved.View(), expected);
-  EXPECT_TRUE(grown.Empty());  // NOLINT(bugprone-use-after-move): moved-from state is specified
+  EXPECT_TRUE(grown.Empty());  // NOLINT(bugprone-use-after-move): a moved-from secret is empty
   Secret assigned("other");
   assigned = std::move(moved);
   EXPECT_EQ(assigned.View(), expected);
