@@ -48,6 +48,7 @@ Form& Application::CreateForm(std::unique_ptr<Form> form, Form*& reference,
     }
     LoadContext context;
     context.handleException = [this, built] { HandleException(built); };
+    context.requestPassword = options.requestPassword;
     reader.Load(context);
     // The grids' navigator hints stay up for the run's hint hide pause.
     for (const std::unique_ptr<Component>& component : built->Components()) {

@@ -12,6 +12,7 @@
 
 #include "app/component_registry.h"
 #include "app/form_reader.h"
+#include "data/password_request.h"
 
 namespace rowdesk {
 
@@ -23,6 +24,9 @@ struct FormBuildOptions {
   const ComponentRegistry* registry = nullptr;
   // Assigned after the description is read, before the load notifications.
   std::vector<PropertyOverride> overrides;
+  // Answers a connection's request for a database password during the load
+  // notifications; when empty, nobody is asked and the open fails.
+  PasswordRequest requestPassword;
 };
 
 // The hint settings of the run (the navigator's hints use them).

@@ -3,6 +3,8 @@
 #include <QCommandLineParser>
 
 #include "data/connection_string.h"
+#include "data/exception.h"
+#include "data/provider.h"
 
 #ifndef ROWDESK_VERSION
 #error "ROWDESK_VERSION must be defined by the build"
@@ -18,13 +20,39 @@ QString HelpText() {
       "Shows the table \"test\" of a database in a grid, for browsing and editing.\n"
       "\n"
       "Options:\n"
-      "  -h, --help     Shows this help and exits.\n"
-      "  -v, --version  Shows the version and exits.\n"
+      "  -h, --help              Shows this help and exits.\n"
+      "  -v, --version           Shows the version and exits.\n"
+      "  --password-file <file>  Reads the database's password from the first line\n"
+      "                          of <file>.\n"
+      "  --password-stdin        Reads the database's password from the first line\n"
+      "                          of the standard input.\n"
       "\n"
       "Arguments:\n"
-      "  database       A database file, or a connection string such as\n"
-      "                 \"Provider=SQLite;Data Source=db1.sqlite\".\n"
-      "                 Without it, db1.sqlite in the current directory is opened.\n");
+      "  database                A database file, or a connection string such as\n"
+      "                          \"Provider=SQLite;Data Source=db1.sqlite\".\n"
+      "                          Without it, db1.sqlite in the current directory is\n"
+      "                          opened.\n"
+      "\n"
+      "Passwords:\n"
+      "  A database file that has a password and is given none is asked for it in a\n"
+      "  dialog. A password in the connection string (Password= or PWD=) is visible\n"
+      "  to every user of this machine while rowdesk runs (in the list of\n"
+      "  processes); prefer the dialog, --password-file or --password-stdin.\n");
+}
+
+// The text of a usage error: the message and where to find help.
+QString UsageError(const QString& message) {
+  return QStringLiteral("rowdesk: ") + message + QStringLiteral("\nTry 'rowdesk --help'.\n");
+}
+
+// Whether `text` is a connection string that gives a database password. A
+// string that cannot be read gives none here; its open reports it.
+bool GivesPassword(const std::string& text) {
+  try {
+    return GivesDatabasePassword(ConnectionString::Parse(text));
+  } catch (const Exception&) {
+    return false;
+  }
 }
 
 }  // namespace
@@ -48,8 +76,15 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
                                 QStringLiteral("Shows this help and exits."));
   const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
                                    QStringLiteral("Shows the version and exits."));
+  const QCommandLineOption passwordFile(QStringLiteral("password-file"),
+                                        QStringLiteral("Reads the password from a file."),
+                                        QStringLiteral("file"));
+  const QCommandLineOption passwordStdin(QStringLiteral("password-stdin"),
+                                         QStringLiteral("Reads the password from stdin."));
   parser.addOption(help);
   parser.addOption(version);
+  parser.addOption(passwordFile);
+  parser.addOption(passwordStdin);
   const bool parsed = parser.parse(arguments);
 
   CommandLine result;
@@ -63,18 +98,15 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     result.text = VersionText();
     return result;
   }
-  if (!parsed) {
+  auto refuse = [&result](const QString& message) {
+    result = CommandLine{};
     result.action = CommandLine::Action::kError;
-    result.text = QStringLiteral("rowdesk: ") + parser.errorText() +
-                  QStringLiteral("\nTry 'rowdesk --help'.\n");
+    result.text = UsageError(message);
     return result;
-  }
+  };
+  if (!parsed) return refuse(parser.errorText());
   const QStringList positional = parser.positionalArguments();
-  if (positional.size() > 1) {
-    result.action = CommandLine::Action::kError;
-    result.text = QStringLiteral("rowdesk: more than one database given\nTry 'rowdesk --help'.\n");
-    return result;
-  }
+  if (positional.size() > 1) return refuse(QStringLiteral("more than one database given"));
   if (positional.size() == 1) {
     const QString& argument = positional.front();
     if (argument.isEmpty()) {
@@ -85,6 +117,34 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     result.connectionString = IsConnectionStringArgument(argument)
                                   ? argument.toStdString()
                                   : ConnectionStringForFile(argument);
+  }
+
+  const bool fromFile = parser.isSet(passwordFile);
+  const bool fromStdin = parser.isSet(passwordStdin);
+  if (!fromFile && !fromStdin) return result;
+  const QString option =
+      fromFile ? QStringLiteral("--password-file") : QStringLiteral("--password-stdin");
+  if (fromFile && fromStdin) {
+    return refuse(QStringLiteral("--password-file and --password-stdin cannot be used together"));
+  }
+  if (fromFile && parser.values(passwordFile).size() > 1) {
+    return refuse(QStringLiteral("--password-file is given more than once"));
+  }
+  if (!result.connectionString) {
+    return refuse(option + QStringLiteral(" needs a database on the command line"));
+  }
+  if (GivesPassword(*result.connectionString)) {
+    return refuse(QStringLiteral("the connection string already gives a password (Password= or "
+                                 "PWD=); it cannot be used with ") +
+                  option);
+  }
+  if (fromFile) {
+    result.passwordInput = CommandLine::PasswordInput::kFile;
+    result.passwordFile = parser.value(passwordFile);
+    if (result.passwordFile.isEmpty())
+      return refuse(QStringLiteral("the password file name is empty"));
+  } else {
+    result.passwordInput = CommandLine::PasswordInput::kStandardInput;
   }
   return result;
 }

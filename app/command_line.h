@@ -2,6 +2,9 @@
 //   rowdesk                       the database of the main window's description
 //   rowdesk FILE                  the database file FILE (its content picks the provider)
 //   rowdesk "Provider=...;..."    that connection string
+//   rowdesk --password-file FILE DATABASE, rowdesk --password-stdin DATABASE
+//                                 the database's password from a file or
+//                                 from standard input
 //   rowdesk --help | --version
 #pragma once
 
@@ -18,6 +21,12 @@ struct CommandLine {
   Action action = Action::kRun;
   // For kRun: the connection string that replaces the description's, if any.
   std::optional<std::string> connectionString;
+  // For kRun: where the password of that database is to be read from (it is
+  // never taken from the command line itself).
+  enum class PasswordInput { kNone, kFile, kStandardInput };
+  PasswordInput passwordInput = PasswordInput::kNone;
+  // For PasswordInput::kFile: the file whose first line is the password.
+  QString passwordFile;
   // For kHelp and kVersion the text for standard output, for kError the
   // text for standard error; each ends in a line break.
   QString text;
@@ -25,6 +34,9 @@ struct CommandLine {
 
 // Reads `arguments` (the program's name first). --help and --version win
 // over anything else on the line, even over options it does not know.
+// --password-file and --password-stdin need a database on the line, exclude
+// each other, and are refused with a connection string that gives a password
+// itself.
 CommandLine ParseCommandLine(const QStringList& arguments);
 
 // Whether an argument is a connection string rather than a file name: it

@@ -1,11 +1,15 @@
 // rowdesk: shows the table "test" of a database in a grid.
 #include <QStringList>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <memory>
 
 #include "app/application.h"
 #include "app/command_line.h"
 #include "app/engine_libraries.h"
+#include "app/password_input.h"
 #include "app/session_end_watcher.h"
 #include "app/startup.h"
 
@@ -43,8 +47,20 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  const rowdesk::SessionEndWatcher sessionEnd([&app] { app.EndSession(); });
   rowdesk::StartOptions options;
   options.connectionString = commandLine.connectionString;
+  if (commandLine.passwordInput != rowdesk::CommandLine::PasswordInput::kNone) {
+    rowdesk::PasswordReading reading =
+        commandLine.passwordInput == rowdesk::CommandLine::PasswordInput::kFile
+            ? rowdesk::ReadPasswordFile(commandLine.passwordFile)
+            : rowdesk::ReadPasswordLine(STDIN_FILENO, QStringLiteral("the standard input"));
+    if (!reading.password) {
+      Print(QStringLiteral("rowdesk: ") + reading.error + QStringLiteral("\n"), stderr);
+      return 2;
+    }
+    options.password = std::make_shared<rowdesk::Secret>(std::move(*reading.password));
+  }
+
+  const rowdesk::SessionEndWatcher sessionEnd([&app] { app.EndSession(); });
   return rowdesk::RunRowdesk(app, options);
 }

@@ -11,6 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include "data/password_request.h"
+
 namespace rowdesk {
 
 // A property value as a form description states it: a number, a string, a
@@ -28,6 +30,9 @@ struct LoadContext {
   // Reports the exception that is being handled (call inside a catch block)
   // in the application error box.
   std::function<void()> handleException;
+  // Asks for a database password that a connection needs and its connection
+  // string does not give; empty when no one is to be asked.
+  PasswordRequest requestPassword;
 };
 
 class Component {

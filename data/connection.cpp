@@ -8,11 +8,13 @@ namespace rowdesk {
 
 Connection::~Connection() { Close(); }
 
-void Connection::Open() {
+void Connection::Open() { Open(PasswordRequest()); }
+
+void Connection::Open(const PasswordRequest& request) {
   if (Connected()) return;
   const rowdesk::ConnectionString parsed = rowdesk::ConnectionString::Parse(connectionString_);
   try {
-    provider_ = OpenProvider(parsed);
+    provider_ = OpenProvider(parsed, request);
   } catch (const DatabaseError&) {
     throw;
   } catch (const Exception& e) {
@@ -61,7 +63,7 @@ void Connection::SetProperty(std::string_view property, const PropertyValue& val
 void Connection::Loaded(const LoadContext& context) {
   if (!connectPending_) return;
   try {
-    Open();
+    Open(context.requestPassword);
   } catch (...) {
     context.handleException();
   }

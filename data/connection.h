@@ -5,6 +5,7 @@
 #include <string>
 
 #include "data/component.h"
+#include "data/password_request.h"
 #include "data/provider.h"
 
 namespace rowdesk {
@@ -18,12 +19,19 @@ class Connection : public Component {
   const std::string& ConnectionString() const { return connectionString_; }
   void SetConnectionString(std::string text) { connectionString_ = std::move(text); }
   bool Connected() const { return provider_ != nullptr; }
-  // Opens the database; raises DatabaseError with the provider's text.
+  // Opens the database; raises DatabaseError with the provider's text. A
+  // database that needs a password the connection string does not give asks
+  // `request` for it (see data/password_request.h); Open() asks no one.
   void Open();
+  void Open(const PasswordRequest& request);
   void Close();
   ProviderConnection* Provider() const { return provider_.get(); }
 
   void SetProperty(std::string_view property, const PropertyValue& value) override;
+  // Opens the connection when the description says Connected: true, asking
+  // the context's requestPassword for a password that is needed and not
+  // given. Only this open asks: a later one (the table's, after this one
+  // failed) does not ask again.
   void Loaded(const LoadContext& context) override;
 
  private:

@@ -27,27 +27,33 @@ bool SameNameNoCase(std::string_view a, std::string_view b) {
 }
 
 std::unique_ptr<ProviderConnection> OpenSqlite(const std::string& dataSource,
-                                               const ConnectionString& /*connectionString*/) {
+                                               const ConnectionString& /*connectionString*/,
+                                               const PasswordRequest& /*request*/) {
   return std::make_unique<SqliteConnection>(dataSource);
 }
 
 // The keys that may give an .mdb file's database password, first one wins.
 constexpr std::array<std::string_view, 2> kMdbPasswordKeys{"Password", "PWD"};
 
-// Opens the file with the database password the connection string gives
-// (none counts as empty). The copy of the password is wiped once compared.
+// Opens the file with the database password the connection string gives;
+// without a password key, a file that has a password asks `request` for it.
+// The copy of the password is wiped once compared.
 std::unique_ptr<ProviderConnection> OpenMdb(const std::string& dataSource,
-                                            const ConnectionString& connectionString) {
+                                            const ConnectionString& connectionString,
+                                            const PasswordRequest& request) {
   std::string password;
+  bool given = false;
   for (std::string_view key : kMdbPasswordKeys) {
     if (auto value = connectionString.Get(key)) {
       password = *value;
       mdb::WipeSecret(*value);
+      given = true;
       break;
     }
   }
   try {
-    auto connection = std::make_unique<MdbConnection>(dataSource, password);
+    auto connection =
+        std::make_unique<MdbConnection>(dataSource, password, given ? PasswordRequest() : request);
     mdb::WipeSecret(password);
     return connection;
   } catch (...) {
@@ -61,7 +67,8 @@ std::unique_ptr<ProviderConnection> OpenMdb(const std::string& dataSource,
 struct ProviderEntry {
   std::array<std::string_view, 2> names;
   std::unique_ptr<ProviderConnection> (*open)(const std::string& dataSource,
-                                              const ConnectionString& connectionString);
+                                              const ConnectionString& connectionString,
+                                              const PasswordRequest& request);
   bool (*recognises)(std::string_view firstBytes);
 };
 
@@ -114,7 +121,8 @@ const ProviderEntry& ProviderForFile(const std::string& dataSource) {
 
 // Provider= (compared without regard to case) chooses the provider; without
 // it, or when it is empty, the data source file's first bytes do.
-std::unique_ptr<ProviderConnection> OpenProvider(const ConnectionString& connectionString) {
+std::unique_ptr<ProviderConnection> OpenProvider(const ConnectionString& connectionString,
+                                                 const PasswordRequest& request) {
   const ProviderEntry* provider = nullptr;
   const std::optional<std::string> providerName = connectionString.Get("Provider");
   if (providerName && !providerName->empty()) {
@@ -130,7 +138,14 @@ std::unique_ptr<ProviderConnection> OpenProvider(const ConnectionString& connect
   }
   const std::string dataSource = DataSourceOf(connectionString);
   if (provider == nullptr) provider = &ProviderForFile(dataSource);
-  return provider->open(dataSource, connectionString);
+  return provider->open(dataSource, connectionString, request);
+}
+
+bool GivesDatabasePassword(const ConnectionString& connectionString) {
+  for (std::string_view key : kMdbPasswordKeys) {
+    if (connectionString.Get(key)) return true;
+  }
+  return false;
 }
 
 }  // namespace rowdesk

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "data/password_request.h"
 #include "data/recordset.h"
 
 namespace rowdesk {
@@ -23,7 +24,14 @@ class ProviderConnection {
 // Opens a database through the provider that the connection string's
 // Provider= names (or, without one, the provider that recognises the file).
 // Raises DatabaseError for an unknown provider and ProviderError when the
-// provider cannot open the database.
-std::unique_ptr<ProviderConnection> OpenProvider(const ConnectionString& connectionString);
+// provider cannot open the database. A database that needs a password the
+// string does not give (no password key at all) asks `request` for it, when
+// set.
+std::unique_ptr<ProviderConnection> OpenProvider(const ConnectionString& connectionString,
+                                                 const PasswordRequest& request = {});
+
+// Whether the connection string gives a database password: a Password= or
+// PWD= entry (the key in any case), even an empty one.
+bool GivesDatabasePassword(const ConnectionString& connectionString);
 
 }  // namespace rowdesk

@@ -311,7 +311,8 @@ bool MdbConnection::RecognisesHeader(std::string_view firstBytes) {
   return name == kMdbName || name == kAccdbName;
 }
 
-MdbConnection::MdbConnection(const std::string& path, std::string_view password) {
+MdbConnection::MdbConnection(const std::string& path, std::string_view password,
+                             const PasswordRequest& request) {
   namespace fs = std::filesystem;
   std::error_code error;
   fs::path absolute = fs::absolute(fs::path(path), error);
@@ -341,7 +342,13 @@ MdbConnection::MdbConnection(const std::string& path, std::string_view password)
   if (error || size < 2 * pageSize) {
     Raise("File '" + path_ + "' is damaged: it is too short to hold a database");
   }
-  switch (mdb::CheckDatabasePassword(head, password)) {
+  mdb::PasswordCheck check = mdb::CheckDatabasePassword(head, password);
+  if (check == mdb::PasswordCheck::kWrong && password.empty() && request) {
+    // The answer is wiped when it goes out of scope.
+    const std::optional<Secret> answer = request(path_);
+    if (answer) check = mdb::CheckDatabasePassword(head, answer->View());
+  }
+  switch (check) {
     case mdb::PasswordCheck::kNoPassword:
     case mdb::PasswordCheck::kMatches:
       break;

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "data/password_request.h"
 #include "data/provider.h"
 #include "data/recordset.h"
 
@@ -28,7 +29,11 @@ class MdbConnection : public ProviderConnection {
   // when the password is not the file's ("Not a valid password"; neither
   // password is ever part of the text), or when the reader is missing. The
   // password is only compared, never kept; the reader never sees it.
-  explicit MdbConnection(const std::string& path, std::string_view password = {});
+  // When the file has a password, `password` is empty and `request` is set,
+  // the password is asked for through `request` instead; no answer fails as
+  // a wrong password does.
+  explicit MdbConnection(const std::string& path, std::string_view password = {},
+                         const PasswordRequest& request = {});
 
   // Whether a file that starts with these bytes is of the .mdb/.accdb format
   // (of any version: an unknown version is refused when it is opened, with

@@ -44,6 +44,108 @@ TEST(CommandLineTest, RefusesUnknownOptionsAndSecondDatabases) {
   EXPECT_EQ(Parse({""}).action, Action::kError);
 }
 
+// The options that read the database's password for scripts: where the
+// password comes from, or the usage error (a piece of its text).
+struct PasswordOptionCase {
+  QStringList arguments;
+  CommandLine::PasswordInput input;
+  const char* file;   // for kFile
+  const char* error;  // for a refused line: a piece of the text, else null
+};
+
+class PasswordOptionTest : public ::testing::TestWithParam<PasswordOptionCase> {};
+
+TEST_P(PasswordOptionTest, SaysWhereThePasswordComesFromOrRefusesTheLine) {
+  const PasswordOptionCase& c = GetParam();
+  const CommandLine line = Parse(c.arguments);
+  if (c.error != nullptr) {
+    EXPECT_EQ(line.action, Action::kError);
+    EXPECT_TRUE(line.text.startsWith("rowdesk: ")) << line.text.toStdString();
+    EXPECT_TRUE(line.text.contains(QString::fromUtf8(c.error))) << line.text.toStdString();
+    EXPECT_TRUE(line.text.endsWith("\nTry 'rowdesk --help'.\n")) << line.text.toStdString();
+    EXPECT_EQ(line.passwordInput, CommandLine::PasswordInput::kNone);
+    EXPECT_FALSE(line.connectionString.has_value());
+    // A refused line never repeats a password it held.
+    EXPECT_FALSE(line.text.contains("Sesame")) << line.text.toStdString();
+    return;
+  }
+  ASSERT_EQ(line.action, Action::kRun) << line.text.toStdString();
+  EXPECT_EQ(line.passwordInput, c.input);
+  EXPECT_EQ(line.passwordFile, QString::fromUtf8(c.file));
+  ASSERT_TRUE(line.connectionString.has_value());
+}
+
+using Input = CommandLine::PasswordInput;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PasswordOptionTest,
+    ::testing::Values(
+        PasswordOptionCase{{"locked.mdb"}, Input::kNone, "", nullptr},
+        PasswordOptionCase{
+            {"--password-file", "pw.txt", "locked.mdb"}, Input::kFile, "pw.txt", nullptr},
+        PasswordOptionCase{
+            {"locked.mdb", "--password-file=/run/pw"}, Input::kFile, "/run/pw", nullptr},
+        PasswordOptionCase{{"--password-stdin", "locked.mdb"}, Input::kStandardInput, "", nullptr},
+        PasswordOptionCase{{"--password-stdin", "Provider=MDB;Data Source=locked.mdb"},
+                           Input::kStandardInput,
+                           "",
+                           nullptr},
+        // Keys that only end in "Password" give no database password.
+        PasswordOptionCase{{"--password-stdin", "Data Source=a.mdb;Jet OLEDB:Database Password=x"},
+                           Input::kStandardInput,
+                           "",
+                           nullptr},
+        PasswordOptionCase{{"--password-file", "pw.txt", "--password-stdin", "locked.mdb"},
+                           Input::kNone,
+                           "",
+                           "cannot be used together"},
+        PasswordOptionCase{{"--password-file", "a", "--password-file", "b", "locked.mdb"},
+                           Input::kNone,
+                           "",
+                           "more than once"},
+        PasswordOptionCase{{"--password-file", "pw.txt"},
+                           Input::kNone,
+                           "",
+                           "--password-file needs a database on the command line"},
+        PasswordOptionCase{{"--password-stdin"},
+                           Input::kNone,
+                           "",
+                           "--password-stdin needs a database on the command line"},
+        PasswordOptionCase{{"--password-file", "", "locked.mdb"},
+                           Input::kNone,
+                           "",
+                           "the password file name is empty"},
+        PasswordOptionCase{{"locked.mdb", "--password-file"},
+                           Input::kNone,
+                           "",
+                           "Missing value after '--password-file'"},
+        PasswordOptionCase{{"--password-stdin", "Data Source=locked.mdb;Password=Sesame"},
+                           Input::kNone,
+                           "",
+                           "already gives a password"},
+        PasswordOptionCase{{"--password-file", "pw.txt", "Data Source=locked.mdb;pwd=Sesame"},
+                           Input::kNone,
+                           "",
+                           "already gives a password"},
+        PasswordOptionCase{{"--password-stdin", "Data Source=locked.mdb;PASSWORD="},
+                           Input::kNone,
+                           "",
+                           "it cannot be used with --password-stdin"}));
+
+TEST(CommandLineTest, HelpNamesThePasswordOptionsAndWarnsAboutTheConnectionString) {
+  const QString help = Parse({"--help"}).text;
+  EXPECT_TRUE(help.contains("--password-file <file>")) << help.toStdString();
+  EXPECT_TRUE(help.contains("--password-stdin")) << help.toStdString();
+  EXPECT_TRUE(
+      help.contains("A password in the connection string (Password= or PWD=) is visible\n"
+                    "  to every user of this machine while rowdesk runs"))
+      << help.toStdString();
+  // Every line fits a terminal of 80 columns.
+  for (const QString& line : help.split('\n')) {
+    EXPECT_LE(line.size(), 80) << line.toStdString();
+  }
+}
+
 struct ArgumentCase {
   const char* argument;
   const char* connectionString;

@@ -12,6 +12,8 @@
 
 #include <csignal>
 
+#include "tests/data/mdb_password_support.h"
+#include "tests/data/mdb_test_support.h"
 #include "tools/sample_data.h"
 
 #ifndef ROWDESK_BINARY
@@ -136,6 +138,134 @@ INSTANTIATE_TEST_SUITE_P(Signals, SessionEndTest, ::testing::Values(SIGTERM, SIG
                          [](const ::testing::TestParamInfo<int>& info) {
                            return std::string(info.param == SIGTERM ? "SIGTERM" : "SIGHUP");
                          });
+
+// The database password for scripts, through the real executable: a copy of
+// it runs beside a stand-in reader program (the provider starts the reader
+// found beside the executable first), which notes its arguments; the reader
+// is started only once the password check has let the file open.
+class PasswordProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testing::HaveMdbFixtures()) GTEST_SKIP() << "no sample .mdb files";
+    ASSERT_TRUE(dir_.isValid());
+    program_ = dir_.filePath("rowdesk");
+    ASSERT_TRUE(QFile::copy(ROWDESK_BINARY, program_));
+    ASSERT_TRUE(QFile::setPermissions(program_, QFile::permissions(ROWDESK_BINARY)));
+    WriteFile("rowdesk-mdb-reader", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" +
+                                        dir_.filePath("reader-args.txt").toUtf8() + "'\nexit 3\n");
+    ASSERT_TRUE(QFile::setPermissions(dir_.filePath("rowdesk-mdb-reader"),
+                                      QFile::ReadOwner | QFile::ExeOwner));
+    QFile sample(QString::fromStdString(testing::MdbFixture("DateTestDatabase.mdb")));
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    const QByteArray bytes = sample.readAll();
+    const std::string locked =
+        testing::WithMdbPassword(std::string(bytes.constData(), bytes.size()), u"Sesame-42");
+    WriteFile("locked.mdb", QByteArray(locked.data(), static_cast<qsizetype>(locked.size())));
+  }
+
+  void WriteFile(const char* name, const QByteArray& bytes) {
+    QFile file(dir_.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  }
+
+  // Starts the copy with `arguments` in the test's folder, `input` on its
+  // standard input.
+  void Start(QProcess& process, const QStringList& arguments, const QByteArray& input) {
+    QProcessEnvironment env = Environment(true);
+    // The toolkit's run-time folder: one of the test's own, so that it has
+    // nothing to say on the standard error output.
+    env.insert("XDG_RUNTIME_DIR", dir_.path());
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(dir_.path());
+    process.start(program_, arguments);
+    ASSERT_TRUE(process.waitForStarted(10000));
+    process.write(input);
+    process.closeWriteChannel();
+  }
+
+  QTemporaryDir dir_;
+  QString program_;
+};
+
+TEST_F(PasswordProcessTest, APasswordFromAFileOrTheStandardInputOpensTheFile) {
+  WriteFile("pw.txt", "Sesame-42\nnot this line\n");
+  struct Case {
+    QStringList arguments;
+    QByteArray input;
+  };
+  const Case cases[] = {
+      {{"--password-file", "pw.txt", "locked.mdb"}, {}},
+      {{"locked.mdb", "--password-stdin"}, "Sesame-42\n"},
+      {{"--password-stdin", "Provider=MDB;Data Source=locked.mdb"}, "Sesame-42"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.join(' ').toStdString());
+    QFile::remove(dir_.filePath("reader-args.txt"));
+    QProcess process;
+    Start(process, c.arguments, c.input);
+    QElapsedTimer clock;
+    clock.start();
+    while (!QFile::exists(dir_.filePath("reader-args.txt")) && clock.elapsed() < 15000) {
+      QTest::qWait(20);
+    }
+    EXPECT_TRUE(QFile::exists(dir_.filePath("reader-args.txt")))
+        << "the file never passed the password check";
+    QTest::qWait(100);
+    ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), SIGTERM), 0);
+    ASSERT_TRUE(process.waitForFinished(15000)) << "rowdesk did not end";
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    QFile seen(dir_.filePath("reader-args.txt"));
+    ASSERT_TRUE(seen.open(QIODevice::ReadOnly));
+    const QByteArray arguments = seen.readAll();
+    EXPECT_TRUE(arguments.endsWith("locked.mdb\ntest\n")) << arguments.toStdString();
+    EXPECT_FALSE(arguments.contains("Sesame")) << arguments.toStdString();
+    EXPECT_FALSE(process.readAllStandardError().contains("Sesame"));
+  }
+}
+
+TEST_F(PasswordProcessTest, PasswordInputThatCannotBeUsedEndsWithCodeTwo) {
+  WriteFile("pw.txt", "Sesame-42\n");
+  WriteFile("empty.txt", "");
+  struct Case {
+    QStringList arguments;
+    QByteArray input;
+    QString error;  // the whole standard error output
+  };
+  const QString help = "Try 'rowdesk --help'.\n";
+  const Case cases[] = {
+      {{"--password-file", "missing.txt", "locked.mdb"},
+       {},
+       "rowdesk: cannot open the password file 'missing.txt': No such file or directory\n"},
+      {{"--password-file", "empty.txt", "locked.mdb"},
+       {},
+       "rowdesk: the password file 'empty.txt' holds no password\n"},
+      {{"--password-stdin", "locked.mdb"}, {}, "rowdesk: the standard input holds no password\n"},
+      {{"--password-file", "pw.txt", "--password-stdin", "locked.mdb"},
+       "Sesame-42\n",
+       "rowdesk: --password-file and --password-stdin cannot be used together\n" + help},
+      {{"--password-stdin", "Data Source=locked.mdb;PWD=Sesame-42"},
+       "Sesame-42\n",
+       "rowdesk: the connection string already gives a password (Password= or PWD=); it cannot "
+       "be used with --password-stdin\n" +
+           help},
+      {{"--password-file", "pw.txt"},
+       {},
+       "rowdesk: --password-file needs a database on the command line\n" + help},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.join(' ').toStdString());
+    QProcess process;
+    Start(process, c.arguments, c.input);
+    ASSERT_TRUE(process.waitForFinished(20000)) << "rowdesk did not end";
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 2);
+    EXPECT_EQ(QString::fromUtf8(process.readAllStandardError()), c.error);
+    EXPECT_TRUE(process.readAllStandardOutput().isEmpty());
+    EXPECT_FALSE(QFile::exists(dir_.filePath("reader-args.txt")));
+  }
+}
 
 }  // namespace
 }  // namespace rowdesk

@@ -31,14 +31,18 @@
 #include "grid/grid_level.h"
 #include "grid/grid_navigator.h"
 #include "grid/grid_table_view.h"
+#include "tests/data/mdb_password_support.h"
 #include "tests/data/mdb_test_support.h"
 #include "tests/support/box_watcher.h"
+#include "tests/support/password_dialog_watcher.h"
 #include "tools/sample_data.h"
 
 namespace rowdesk {
 namespace {
 
 using testing::BoxWatcher;
+using testing::PasswordAnswer;
+using testing::PasswordDialogWatcher;
 using Log = std::vector<std::string>;
 
 // What the script saw of the main window while it was up.
@@ -476,6 +480,200 @@ TEST_F(StartupTest, AnMdbFileOnTheCommandLineOpensThroughItsOwnProvider) {
   ASSERT_EQ(boxes.Boxes().size(), 1u);
   EXPECT_TRUE(boxes.Boxes()[0].text.contains(QStringLiteral("there is no such table")))
       << boxes.Boxes()[0].text.toStdString();
+}
+
+// A database file with a password, opened at start-up. The sample files have
+// no table "test", so an open that succeeds still shows one box (the table's).
+class ProtectedStartupTest : public StartupTest {
+ protected:
+  static constexpr const char* kSecret = "Sesame-42";
+
+  void SetUp() override {
+    StartupTest::SetUp();
+    if (!testing::HaveMdbFixtures()) GTEST_SKIP() << "no sample .mdb files";
+    QFile sample(QString::fromStdString(testing::MdbFixture("DateTestDatabase.mdb")));
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    const QByteArray bytes = sample.readAll();
+    const std::string locked =
+        testing::WithMdbPassword(std::string(bytes.constData(), bytes.size()), u"Sesame-42");
+    QFile copy(Path("locked.mdb"));
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    copy.write(locked.data(), static_cast<qint64>(locked.size()));
+  }
+
+  std::string LockedFile() const { return ConnectionStringForFile(Path("locked.mdb")); }
+
+  // What a run showed and left.
+  struct Outcome {
+    int code = -1;
+    bool shown = false;
+    bool connected = false;
+    bool tableActive = false;
+    std::string connectionString;
+    std::vector<testing::BoxRecord> boxes;
+    std::vector<testing::PasswordDialogRecord> dialogs;
+  };
+
+  Outcome Run(StartOptions options, std::initializer_list<PasswordAnswer> answers = {}) {
+    BoxWatcher boxes;
+    PasswordDialogWatcher dialogs;
+    dialogs.Answer(answers);
+    Outcome outcome;
+    outcome.code = RunAndClose(*app_, options, [&](Form2& form) {
+      outcome.shown = true;
+      outcome.connected = form.con1->Connected();
+      outcome.connectionString = form.con1->ConnectionString();
+      outcome.tableActive = form.tbl1->Active();
+    });
+    outcome.boxes = boxes.Boxes();
+    outcome.dialogs = dialogs.Dialogs();
+    return outcome;
+  }
+
+  // The run opened the file: the one box is the missing table's.
+  static void ExpectOpened(const Outcome& outcome) {
+    EXPECT_EQ(outcome.code, 0);
+    EXPECT_TRUE(outcome.shown);
+    EXPECT_TRUE(outcome.connected);
+    EXPECT_FALSE(outcome.tableActive);
+    ASSERT_EQ(outcome.boxes.size(), 1u);
+    EXPECT_TRUE(outcome.boxes[0].text.contains("there is no such table"))
+        << outcome.boxes[0].text.toStdString();
+  }
+
+  // The run refused the file: the connection's open and the table's second
+  // try fail with the same error, and the window shows an empty grid.
+  static void ExpectRefused(const Outcome& outcome) {
+    EXPECT_EQ(outcome.code, 0);
+    EXPECT_TRUE(outcome.shown);
+    EXPECT_FALSE(outcome.connected);
+    EXPECT_FALSE(outcome.tableActive);
+    ASSERT_EQ(outcome.boxes.size(), 2u);
+    for (const testing::BoxRecord& box : outcome.boxes) {
+      EXPECT_TRUE(box.text.startsWith("Not a valid password for file '")) << box.text.toStdString();
+      EXPECT_TRUE(box.text.endsWith("locked.mdb'")) << box.text.toStdString();
+    }
+  }
+
+  // Nothing the run shows or keeps holds `typed`.
+  static void ExpectNowhere(const Outcome& outcome, const QString& typed) {
+    if (typed.isEmpty()) return;
+    for (const testing::BoxRecord& box : outcome.boxes) {
+      EXPECT_FALSE(box.text.contains(typed)) << box.text.toStdString();
+    }
+    for (const testing::PasswordDialogRecord& dialog : outcome.dialogs) {
+      EXPECT_FALSE(dialog.shownWhileTyped.contains(typed));
+      EXPECT_FALSE(dialog.prompt.contains(typed));
+    }
+    EXPECT_EQ(outcome.connectionString.find(typed.toStdString()), std::string::npos)
+        << outcome.connectionString;
+  }
+};
+
+// Without a password from anywhere, the dialog asks once, before the window
+// is shown, and its answer decides the open.
+TEST_F(ProtectedStartupTest, TheDialogAsksOnceAndItsAnswerDecidesTheOpen) {
+  struct Case {
+    const char* name;
+    PasswordAnswer answer;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"right, OK", {"Sesame-42", PasswordAnswer::kOk}, true},
+      {"right, Enter", {"Sesame-42", PasswordAnswer::kEnter}, true},
+      {"wrong case, OK", {"sesame-42", PasswordAnswer::kOk}, false},
+      {"too short, OK", {"Sesame-4", PasswordAnswer::kOk}, false},
+      {"nothing, OK", {"", PasswordAnswer::kOk}, false},
+      {"nothing, Cancel", {"", PasswordAnswer::kCancel}, false},
+      {"right, then Cancel", {"Sesame-42", PasswordAnswer::kCancel}, false},
+      {"right, then Escape", {"Sesame-42", PasswordAnswer::kEscape}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartOptions options;
+    options.connectionString = LockedFile();
+    const Outcome outcome = Run(options, {c.answer});
+    ASSERT_EQ(outcome.dialogs.size(), 1u);
+    const testing::PasswordDialogRecord& dialog = outcome.dialogs[0];
+    EXPECT_EQ(dialog.title, app_->Title());
+    EXPECT_TRUE(dialog.prompt.contains("\"locked.mdb\"")) << dialog.prompt.toStdString();
+    EXPECT_EQ(dialog.echoMode, QLineEdit::Password);
+    EXPECT_EQ(dialog.modality, Qt::ApplicationModal);
+    EXPECT_TRUE(dialog.editHasFocus);
+    EXPECT_FALSE(dialog.otherWindowVisible);
+    EXPECT_EQ(dialog.shownWhileTyped.size(), c.answer.typed.size());
+    if (c.opens) {
+      ExpectOpened(outcome);
+    } else {
+      ExpectRefused(outcome);
+    }
+    ExpectNowhere(outcome, c.answer.typed);
+    ExpectNowhere(outcome, kSecret);
+  }
+}
+
+// A password read for a script is handed to the connection: no dialog,
+// whether it is right or not, and the run wipes it once the window is built.
+TEST_F(ProtectedStartupTest, APasswordGivenForAScriptIsUsedWithoutTheDialog) {
+  for (const char* given : {"Sesame-42", "Sesame-43", ""}) {
+    SCOPED_TRACE(given);
+    StartOptions options;
+    options.connectionString = LockedFile();
+    options.password = std::make_shared<Secret>(given);
+    const Outcome outcome = Run(options);
+    EXPECT_TRUE(outcome.dialogs.empty());
+    if (std::string_view(given) == kSecret) {
+      ExpectOpened(outcome);
+    } else {
+      ExpectRefused(outcome);
+    }
+    EXPECT_TRUE(options.password->Empty());
+    ExpectNowhere(outcome, QString::fromUtf8(given));
+    ExpectNowhere(outcome, kSecret);
+  }
+}
+
+// The dialog asks only for a file that has a password and is given none: a
+// password key in the connection string (even an empty one) is the answer,
+// and a file without a password, or of another engine, never asks.
+TEST_F(ProtectedStartupTest, NoDialogWhenTheConnectionStringAnswersOrNoPasswordIsNeeded) {
+  const std::string locked = "Provider=MDB;Data Source=" + Path("locked.mdb").toStdString();
+  struct Case {
+    std::string connectionString;
+    bool opens;
+  };
+  const Case cases[] = {
+      {locked + ";Password=Sesame-42", true},
+      {locked + ";PWD=Sesame-42", true},
+      {locked + ";Password=Wrong-one", false},
+      {locked + ";PWD=", false},
+      {ConnectionStringForFile(QString::fromStdString(testing::MdbFixture("nwind.mdb"))), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.connectionString);
+    StartOptions options;
+    options.connectionString = c.connectionString;
+    const Outcome outcome = Run(options, {{"Sesame-42", PasswordAnswer::kOk}});
+    EXPECT_TRUE(outcome.dialogs.empty());
+    if (c.opens) {
+      ExpectOpened(outcome);
+    } else {
+      ExpectRefused(outcome);
+    }
+    // The boxes never show a password. (The connection string keeps one
+    // that it gave itself until an open succeeds.)
+    for (const testing::BoxRecord& box : outcome.boxes) {
+      EXPECT_FALSE(box.text.contains(kSecret)) << box.text.toStdString();
+      EXPECT_FALSE(box.text.contains("Wrong-one")) << box.text.toStdString();
+    }
+    if (c.opens) ExpectNowhere(outcome, kSecret);
+  }
+  // An SQLite database never asks either.
+  const Outcome sqlite = Run(StartOptions{}, {{"Sesame-42", PasswordAnswer::kOk}});
+  EXPECT_TRUE(sqlite.dialogs.empty());
+  EXPECT_TRUE(sqlite.boxes.empty());
+  EXPECT_TRUE(sqlite.connected);
+  EXPECT_TRUE(sqlite.tableActive);
 }
 
 }  // namespace

@@ -11,11 +11,14 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <optional>
 
 #include "data/connection.h"
+#include "data/component.h"
 #include "data/connection_string.h"
 #include "data/exception.h"
 #include "data/mdb/mdb_provider.h"
+#include "data/password_request.h"
 #include "data/provider.h"
 #include "data/table.h"
 #include "tests/data/mdb_password_support.h"
@@ -310,6 +313,98 @@ TEST_F(MdbPasswordTest, DamagedHeadersGiveAClearErrorNeverACrash) {
     EXPECT_EQ(ErrorOf([&] { MdbConnection connection(path, "pw"); }),
               "ProviderError: File '" + path + "' is damaged: its header page cannot be read")
         << date;
+  }
+}
+
+// Without a password key in the connection string, a protected file asks
+// the request, once and with its absolute path, and the answer decides as a
+// key would; no answer fails as a wrong password does. A key (even an empty
+// one) or a file without a password never asks. No error names a password.
+TEST_F(MdbPasswordTest, APasswordRequestAnswersWhenTheConnectionStringGivesNone) {
+  const Sample& sample = kSamples[0];
+  const std::string locked = Protected(sample, u"Sesame-42");
+  struct Case {
+    std::string connectionString;
+    std::optional<std::string> answer;
+    int asks;
+    bool opens;
+  };
+  const std::string base = "Data Source=" + locked;
+  const Case cases[] = {
+      {base, "Sesame-42", 1, true},
+      {"Provider=MDB;" + base, "Sesame-42", 1, true},
+      {base, "sesame-42", 1, false},
+      {base, "", 1, false},
+      {base, std::nullopt, 1, false},
+      {base + ";Password=Sesame-42", "Wrong", 0, true},
+      {base + ";PWD=", "Sesame-42", 0, false},
+      {base + ";Password=Wrong", "Sesame-42", 0, false},
+      {std::string("Data Source=") + MdbFixture(sample.file), "Wrong", 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.connectionString + " / " + c.answer.value_or("<no answer>"));
+    int asks = 0;
+    std::string askedFor;
+    const PasswordRequest request = [&](const std::string& file) -> std::optional<Secret> {
+      ++asks;
+      askedFor = file;
+      if (!c.answer) return std::nullopt;
+      return Secret(*c.answer);
+    };
+    const std::string error = ErrorOf([&] {
+      OpenProvider(ConnectionString::Parse(c.connectionString), request)->OpenTable(sample.table);
+    });
+    EXPECT_EQ(asks, c.asks);
+    if (c.asks > 0) {
+      EXPECT_EQ(askedFor, locked);
+    }
+    if (c.opens) {
+      EXPECT_EQ(error, "no error");
+    } else {
+      EXPECT_EQ(error, "ProviderError: Not a valid password for file '" + locked + "'");
+    }
+    EXPECT_EQ(error.find("esame"), std::string::npos) << error;
+  }
+}
+
+// Through the connection: its load notification asks the context's request,
+// a later open asks no one, and the connection string never takes in the
+// answer.
+TEST_F(MdbPasswordTest, TheConnectionAsksOnlyInItsLoadNotification) {
+  const Sample& sample = kSamples[1];
+  const std::string locked = Protected(sample, u"Sesame-42");
+  for (const char* answer : {"Sesame-42", "wrong"}) {
+    SCOPED_TRACE(answer);
+    Connection connection;
+    connection.SetName("con1");
+    connection.SetProperty("ConnectionString", "Data Source=" + locked);
+    connection.SetProperty("Connected", true);
+    int asks = 0;
+    std::string reported;
+    LoadContext context;
+    context.requestPassword = [&](const std::string&) -> std::optional<Secret> {
+      ++asks;
+      return Secret(answer);
+    };
+    context.handleException = [&] {
+      try {
+        throw;
+      } catch (const std::exception& e) {
+        reported = e.what();
+      }
+    };
+    connection.Loaded(context);
+    EXPECT_EQ(asks, 1);
+    const bool right = std::string_view(answer) == "Sesame-42";
+    EXPECT_EQ(connection.Connected(), right);
+    EXPECT_EQ(reported, right ? "" : "Not a valid password for file '" + locked + "'");
+    EXPECT_EQ(connection.ConnectionString().find(answer), std::string::npos);
+    if (!right) {
+      // The table's second try: no one is asked, and it fails the same way.
+      EXPECT_EQ(ErrorOf([&] { connection.Open(); }),
+                "DatabaseError: Not a valid password for file '" + locked + "'");
+      EXPECT_EQ(asks, 1);
+    }
   }
 }
 

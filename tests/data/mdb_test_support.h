@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -15,9 +16,13 @@
 
 namespace rowdesk::testing {
 
-// The folder of the sample files: shared/fixtures/mdb beside the repository.
+// The folder of the sample files: mdb in the folder that ROWDESK_FIXTURES
+// names, else in the one the build found (ROWDESK_FIXTURES_DIR).
 inline std::filesystem::path MdbFixturesDir() {
-  return std::filesystem::path(ROWDESK_SOURCE_DIR).parent_path() / "shared" / "fixtures" / "mdb";
+  if (const char* fixtures = std::getenv("ROWDESK_FIXTURES"); fixtures != nullptr && *fixtures) {
+    return std::filesystem::path(fixtures) / "mdb";
+  }
+  return std::filesystem::path(ROWDESK_FIXTURES_DIR) / "mdb";
 }
 
 inline std::string MdbFixture(const std::string& name) {

@@ -74,7 +74,8 @@ struct GridFixture {
     view.SetReference("DataController.DataSource", &source);
     level.SetReference("GridView", &view);
     source.SetDataSet(dataSet.get());
-    const LoadContext context{[] {}};
+    LoadContext context;
+    context.handleException = [] {};
     for (auto& column : columns) column->Loaded(context);
     view.Loaded(context);
     level.Loaded(context);
