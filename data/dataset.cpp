@@ -155,19 +155,20 @@ std::size_t CodePointCount(std::string_view text) {
 
 // Raises ConvertError naming the field when `text` cannot be stored in it
 // whole: text with a NUL character (the database would keep it, but SQL
-// would see only what comes before it), or text longer than the field's
-// size in characters. Text is never shortened to fit.
-void CheckTextFits(const Field& field, std::string_view text) {
+// would see only what comes before it), or text longer than the column's
+// declared `maxLength` in characters (0: no limit). Text is never shortened
+// to fit.
+void CheckTextFits(const Field& field, int maxLength, std::string_view text) {
   if (text.find('\0') != std::string_view::npos) {
     throw ConvertError("Value for field '" + field.FieldName() +
                        "' contains a NUL character, which text cannot hold");
   }
-  if (field.Size() <= 0 || !IsStringType(field.DataType())) return;
+  if (maxLength <= 0 || !IsStringType(field.DataType())) return;
   const std::size_t length = CodePointCount(text);
-  if (length > static_cast<std::size_t>(field.Size())) {
+  if (length > static_cast<std::size_t>(maxLength)) {
     throw ConvertError("Value for field '" + field.FieldName() +
                        "' is too long: " + std::to_string(length) + " characters, at most " +
-                       std::to_string(field.Size()) + " fit");
+                       std::to_string(maxLength) + " fit");
   }
 }
 
@@ -176,7 +177,9 @@ void CheckTextFits(const Field& field, std::string_view text) {
 // value in the database for the record being edited (Null for a new one):
 // text equal to it is taken back as it is, so that a value that was already
 // too long stays readable and can be left unchanged.
-Value ConvertForField(const Field& field, ValueKind kind, const Value& value, const Value& stored) {
+Value ConvertForField(const Field& field, const ColumnInfo& column, const Value& value,
+                      const Value& stored) {
+  const ValueKind kind = ValueKindOf(column);
   if (IsNull(value)) return value;
   switch (kind) {
     case ValueKind::Integer: {
@@ -268,7 +271,7 @@ Value ConvertForField(const Field& field, ValueKind kind, const Value& value, co
       std::string text =
           std::holds_alternative<std::string>(value) ? std::get<std::string>(value) : ToText(value);
       const auto* kept = std::get_if<std::string>(&stored);
-      if (kept == nullptr || *kept != text) CheckTextFits(field, text);
+      if (kept == nullptr || *kept != text) CheckTextFits(field, column.maxLength, text);
       return text;
     }
   }
@@ -345,7 +348,7 @@ void DataSet::SetFieldValue(int fieldIndex, const Value& value) {
     stored = recordset_->GetValue(static_cast<std::size_t>(position_),
                                   static_cast<std::size_t>(fieldColumns_[index]));
   }
-  buffer_[index] = ConvertForField(field, kind, value, stored);
+  buffer_[index] = ConvertForField(field, column, value, stored);
   if (!assigned_[index]) {
     assigned_[index] = true;
     changedFields_.push_back(&field);

@@ -28,6 +28,9 @@ struct ColumnInfo {
   bool autoIncrement = false;
   bool currency = false;
   bool rowIdentifier = false;  // hidden: gets no field
+  // The most characters a text value may hold, as the table declares it; 0
+  // when it declares none (size is then only the width a value is shown in).
+  int maxLength = 0;
 };
 
 ValueKind ValueKindOf(const ColumnInfo& column);

@@ -223,6 +223,7 @@ ColumnInfo ColumnInfoForDeclaredType(std::string_view declaredType) {
       case Sizing::Chars:
         if (declaredSize > 0) {
           column.size = declaredSize;
+          column.maxLength = declaredSize;
         } else if (entry.type == FieldType::ftFixedWideChar) {
           column.type = FieldType::ftWideString;
           column.size = kDefaultTextSize;
@@ -248,6 +249,7 @@ ColumnInfo ColumnInfoForDeclaredType(std::string_view declaredType) {
   } else if (Contains(name, "CHAR") || Contains(name, "CLOB") || Contains(name, "TEXT")) {
     column.type = FieldType::ftWideString;
     column.size = declaredSize > 0 ? declaredSize : kDefaultTextSize;
+    column.maxLength = declaredSize;
   } else if (Contains(name, "BLOB")) {
     column.type = FieldType::ftBlob;
   } else if (Contains(name, "REAL") || Contains(name, "FLOA") || Contains(name, "DOUB")) {

@@ -37,7 +37,7 @@ class TextFitTest : public ::testing::Test {
   TextFitTest() : path_(dir_.File("db1.sqlite")) {
     RunSql(path_,
            "CREATE TABLE test (ID INTEGER PRIMARY KEY AUTOINCREMENT, 村名 VARCHAR(50) NOT NULL, "
-           "期初 MONEY, 备注 CLOB, 代码 CHAR(4));"
+           "期初 MONEY, 备注 CLOB, 代码 CHAR(4), 说明 TEXT);"
            "INSERT INTO test (村名, 期初, 代码) VALUES ('张家村', 1, 'AB01');"
            "INSERT INTO test (村名, 期初) VALUES ('" +
                kStoredTooLong + "', 2);");
@@ -88,6 +88,9 @@ TEST_F(TextFitTest, TextIsTakenWholeOrRefusedWithTheFieldAndItsSize) {
       // A memo has no size of its own, but a NUL is refused all the same.
       {"备注", Repeated("x", 100000), "no error"},
       {"备注", std::string("第一行\0", 10), "ConvertError: Value for field '备注'" + hasNul},
+      // Text without a declared size is shown 255 characters wide, but SQLite
+      // holds any length, and so does the field.
+      {"说明", Repeated(kVillage, 300), "no error"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.field) + " taking " + std::to_string(c.text.size()) + " bytes");
