@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
                            "",
                            nullptr},
         // Keys that only end in "Password" give no database password.
-        PasswordOptionCase{{"--password-stdin", "Data Source=a.mdb;Jet OLEDB:Database Password=x"},
+        PasswordOptionCase{{"--password-stdin", "Data Source=a.mdb;Database Password=x"},
                            Input::kStandardInput,
                            "",
                            nullptr},
