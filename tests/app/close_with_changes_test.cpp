@@ -19,6 +19,7 @@
 #include "data/field.h"
 #include "data/table.h"
 #include "grid/grid_table_view.h"
+#include "tests/app/main_window_run.h"
 #include "tests/support/box_watcher.h"
 #include "tests/support/qt_printers.h"
 #include "tools/sample_data.h"
@@ -27,36 +28,7 @@ namespace rowdesk {
 namespace {
 
 using testing::BoxWatcher;
-
-// Runs the program; once its window is up and active, runs `script`, then
-// ends the run if the script left it going.
-int RunWith(Application& app, const std::function<void(Form2&)>& script) {
-  QTimer poll;
-  poll.setInterval(10);
-  QElapsedTimer clock;
-  clock.start();
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    Form* form = app.MainForm();
-    if (clock.elapsed() > 10000) {
-      poll.stop();
-      ADD_FAILURE() << "the main window did not become active";
-      app.Terminate();
-      return;
-    }
-    if (form == nullptr || !form->isVisible() || QApplication::activeModalWidget() != nullptr) {
-      return;
-    }
-    if (!form->isActiveWindow()) {
-      form->activateWindow();
-      return;
-    }
-    poll.stop();
-    script(*dynamic_cast<Form2*>(form));
-    if (!app.Terminated()) app.Terminate();
-  });
-  poll.start();
-  return RunRowdesk(app, StartOptions{});
-}
+using testing::RunWithMainWindow;
 
 class CloseWithChangesTest : public ::testing::Test {
  protected:
@@ -146,7 +118,7 @@ TEST_F(CloseWithChangesTest, AnswersDecideWhatHappensToTheEditedRecord) {
     boxes.Answer({c.answer});
     bool closed = false;
     DataSetState stateAfter = DataSetState::dsInactive;
-    const int code = RunWith(*app_, [&](Form2& form) {
+    const int code = RunWithMainWindow(*app_, [&](Form2& form) {
       EditFirstName(form, "改过的村");
       form.close();
       closed = app_->Terminated();
@@ -171,7 +143,7 @@ TEST_F(CloseWithChangesTest, ARefusedSaveShowsTheErrorAndKeepsTheWindowOpen) {
   bool closed = true;
   DataSetState stateAfter = DataSetState::dsInactive;
   Value amountAfter;
-  RunWith(*app_, [&](Form2& form) {
+  RunWithMainWindow(*app_, [&](Form2& form) {
     // A new record without the name that the table requires.
     form.tbl1->Insert();
     form.tbl1->FieldByName("期初")->SetValue(Value{std::int64_t{12}});
@@ -194,7 +166,7 @@ TEST_F(CloseWithChangesTest, AnUntouchedNewRecordIsDroppedWithoutAsking) {
   BoxWatcher boxes;
   const int rows = StoredRows();
   bool closed = false;
-  RunWith(*app_, [&](Form2& form) {
+  RunWithMainWindow(*app_, [&](Form2& form) {
     form.tbl1->Insert();
     form.close();
     closed = app_->Terminated();
@@ -207,7 +179,7 @@ TEST_F(CloseWithChangesTest, AnUntouchedNewRecordIsDroppedWithoutAsking) {
 TEST_F(CloseWithChangesTest, TextTypedIntoTheGridIsSavedOnYes) {
   BoxWatcher boxes;
   boxes.Answer({QMessageBox::Yes});
-  RunWith(*app_, [&](Form2& form) {
+  RunWithMainWindow(*app_, [&](Form2& form) {
     form.grid1TableView1->SetFocusedColumn(1);
     // The editor opens on the first key; the text is still in it, not yet
     // in the record, when the window is closed.
@@ -243,7 +215,7 @@ TEST_F(CloseWithChangesTest, OnlyAValueLeftInTheRecordOrTheEditorIsWorthTheQuest
     boxes.Answer({QMessageBox::No});
     bool closed = false;
     DataSetState stateBeforeClose = DataSetState::dsInactive;
-    RunWith(*app_, [&](Form2& form) {
+    RunWithMainWindow(*app_, [&](Form2& form) {
       form.grid1TableView1->SetFocusedColumn(2);
       for (const char* key = c.keys; *key != '\0'; ++key) {
         if (*key == '\x1b') {
@@ -273,7 +245,7 @@ TEST_F(CloseWithChangesTest, OnlyAValueLeftInTheRecordOrTheEditorIsWorthTheQuest
 
 TEST_F(CloseWithChangesTest, TheSessionEndingSavesTheEditedRecordWithoutAsking) {
   BoxWatcher boxes;
-  const int code = RunWith(*app_, [&](Form2& form) {
+  const int code = RunWithMainWindow(*app_, [&](Form2& form) {
     EditFirstName(form, "会话结束时保存");
     app_->EndSession();
   });

@@ -25,6 +25,7 @@
 #include "grid/cell_editor.h"
 #include "grid/grid.h"
 #include "grid/grid_table_view.h"
+#include "tests/app/main_window_run.h"
 #include "tests/support/box_watcher.h"
 #include "tests/support/qt_printers.h"
 #include "tools/sample_data.h"
@@ -33,36 +34,7 @@ namespace rowdesk {
 namespace {
 
 using testing::BoxWatcher;
-
-// Runs the program; once its window is up and active, runs `script`, then
-// ends the run.
-void RunWith(Application& app, const std::function<void(Form2&)>& script) {
-  QTimer poll;
-  poll.setInterval(10);
-  QElapsedTimer clock;
-  clock.start();
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    Form* form = app.MainForm();
-    if (clock.elapsed() > 10000) {
-      poll.stop();
-      ADD_FAILURE() << "the main window did not become active";
-      app.Terminate();
-      return;
-    }
-    if (form == nullptr || !form->isVisible() || QApplication::activeModalWidget() != nullptr) {
-      return;
-    }
-    if (!form->isActiveWindow()) {
-      form->activateWindow();
-      return;
-    }
-    poll.stop();
-    script(*dynamic_cast<Form2*>(form));
-    if (!app.Terminated()) app.Terminate();
-  });
-  poll.start();
-  RunRowdesk(app, StartOptions{});
-}
+using testing::RunWithMainWindow;
 
 // Where the user's keys go: the cell editor while one is open, else the grid.
 QWidget* KeyTarget() { return QApplication::focusWidget(); }
@@ -164,7 +136,7 @@ TEST_F(RefusedTextTest, TextThatDoesNotFitIsRefusedAndKeptInTheEditor) {
     QString shownAfterRefusal;
     bool editorOpenAfterRefusal = false;
     DataSetState stateAfterRefusal = DataSetState::dsInactive;
-    RunWith(*app_, [&](Form2& form) {
+    RunWithMainWindow(*app_, [&](Form2& form) {
       form.grid1TableView1->SetFocusedColumn(1);
       if (c.pasted) {
         QApplication::clipboard()->setText(c.text);
@@ -220,7 +192,7 @@ TEST_F(RefusedTextTest, ANameStoredTooLongOpensWholeAndIsLeftAloneWhenAnotherCel
   }
   BoxWatcher boxes;
   QString opened;
-  RunWith(*app_, [&](Form2& form) {
+  RunWithMainWindow(*app_, [&](Form2& form) {
     form.grid1TableView1->SetFocusedColumn(1);
     Key(Qt::Key_F2);
     opened = EditorText(form);

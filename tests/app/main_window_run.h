@@ -1,0 +1,48 @@
+// Runs the program as the tests of its main window need it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <functional>
+
+#include "app/application.h"
+#include "app/form2.h"
+#include "app/startup.h"
+
+namespace rowdesk::testing {
+
+// Runs the program; once its window is up and active (and no box is up),
+// runs `script` with it, then ends the run if the script left it going.
+// Gives up, and ends the run, after ten seconds. Returns the exit code.
+inline int RunWithMainWindow(Application& app, const std::function<void(Form2&)>& script) {
+  QTimer poll;
+  poll.setInterval(10);
+  QElapsedTimer clock;
+  clock.start();
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    Form* form = app.MainForm();
+    if (clock.elapsed() > 10000) {
+      poll.stop();
+      ADD_FAILURE() << "the main window did not become active";
+      app.Terminate();
+      return;
+    }
+    if (form == nullptr || !form->isVisible() || QApplication::activeModalWidget() != nullptr) {
+      return;
+    }
+    if (!form->isActiveWindow()) {
+      form->activateWindow();
+      return;
+    }
+    poll.stop();
+    script(*dynamic_cast<Form2*>(form));
+    if (!app.Terminated()) app.Terminate();
+  });
+  poll.start();
+  return RunRowdesk(app, StartOptions{});
+}
+
+}  // namespace rowdesk::testing
