@@ -101,7 +101,7 @@ bool ParseTimeOfDay(std::string_view& text, std::int64_t& micros) {
 std::string FormatTimeOfDay(std::int64_t micros) {
   const std::int64_t seconds = micros / 1000000;
   const std::int64_t fraction = micros % 1000000;
-  char buffer[32];
+  char buffer[64];  // room for any int in each field, so nothing is cut
   if (fraction == 0) {
     std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", static_cast<int>(seconds / 3600),
                   static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
@@ -277,7 +277,7 @@ std::optional<Date> Date::Parse(std::string_view text) {
 std::string Date::ToString() const {
   int y = 0, m = 0, d = 0;
   ToYmd(y, m, d);
-  char buffer[24];
+  char buffer[48];  // room for any int in each field, so nothing is cut
   std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", y, m, d);
   return buffer;
 }

@@ -33,7 +33,7 @@ fi
 scripts/install-deps.sh
 jobs="${JOBS:-$(nproc)}"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DROWDESK_FUZZ=ON -DROWDESK_TESTS=OFF -DROWDESK_BENCH=OFF >/dev/null
+  -DROWDESK_FUZZ=ON -DROWDESK_WERROR=ON -DROWDESK_TESTS=OFF -DROWDESK_BENCH=OFF >/dev/null
 cmake --build build-fuzz -j"$jobs" --target rowdesk_fuzz
 
 export QT_QPA_PLATFORM=offscreen
