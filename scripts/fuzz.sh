@@ -52,7 +52,9 @@ for target in "${chosen[@]}"; do
     -artifact_prefix="$findings/" \
     "$findings/corpus" "tests/fuzz/corpus/$target" >"$log" 2>&1 || status=$?
   last="$(grep -E '^#[0-9]+' "$log" | tail -n 1 || true)"
-  faults="$(find "$findings" -maxdepth 1 -type f \
+  # An empty crash file is what the fork mode leaves when the time is up while
+  # a worker runs; it is no finding.
+  faults="$(find "$findings" -maxdepth 1 -type f -size +0 \
     \( -name 'crash-*' -o -name 'timeout-*' -o -name 'oom-*' -o -name 'leak-*' -o -name 'slow-unit-*' \) |
     wc -l)"
   echo "   last status: ${last:-none} (exit $status)"
