@@ -9,6 +9,7 @@
 #include "data/exception.h"
 #include "data/mdb/mdb_password.h"
 #include "data/mdb/mdb_provider.h"
+#include "data/secret.h"
 #include "data/sqlite/sqlite_provider.h"
 
 namespace rowdesk {
@@ -46,7 +47,7 @@ std::unique_ptr<ProviderConnection> OpenMdb(const std::string& dataSource,
   for (std::string_view key : kMdbPasswordKeys) {
     if (auto value = connectionString.Get(key)) {
       password = *value;
-      mdb::WipeSecret(*value);
+      WipeText(*value);
       given = true;
       break;
     }
@@ -54,10 +55,10 @@ std::unique_ptr<ProviderConnection> OpenMdb(const std::string& dataSource,
   try {
     auto connection =
         std::make_unique<MdbConnection>(dataSource, password, given ? PasswordRequest() : request);
-    mdb::WipeSecret(password);
+    WipeText(password);
     return connection;
   } catch (...) {
-    mdb::WipeSecret(password);
+    WipeText(password);
     throw;
   }
 }

@@ -5,16 +5,16 @@
 
 namespace rowdesk {
 
+void WipeText(std::string& text) {
+  if (!text.empty()) explicit_bzero(text.data(), text.size());
+  text.clear();
+}
+
 namespace {
 
 // Large enough for any password, so that the buffer never moves while a
 // secret grows (a move would leave the old bytes behind unwiped).
 constexpr std::size_t kReserved = 256;
-
-void Overwrite(std::string& text) {
-  if (!text.empty()) explicit_bzero(text.data(), text.size());
-  text.clear();
-}
 
 }  // namespace
 
@@ -27,18 +27,18 @@ Secret::Secret(std::string_view text) {
 
 Secret::Secret(Secret&& other) noexcept : text_(std::move(other.text_)) {
   // The heap buffer went with the move; the other side starts afresh.
-  Overwrite(other.text_);
+  WipeText(other.text_);
 }
 
 Secret& Secret::operator=(Secret&& other) noexcept {
   if (this != &other) {
-    Overwrite(text_);
+    WipeText(text_);
     std::swap(text_, other.text_);
   }
   return *this;
 }
 
-Secret::~Secret() { Overwrite(text_); }
+Secret::~Secret() { WipeText(text_); }
 
 void Secret::Append(char byte) {
   if (text_.size() == text_.capacity() || text_.capacity() < kReserved) {
@@ -48,12 +48,12 @@ void Secret::Append(char byte) {
     std::string larger;
     larger.reserve(text_.capacity() < kReserved ? kReserved : 2 * text_.capacity());
     larger.assign(text_);
-    Overwrite(text_);
+    WipeText(text_);
     text_.swap(larger);
   }
   text_.push_back(byte);
 }
 
-void Secret::Wipe() { Overwrite(text_); }
+void Secret::Wipe() { WipeText(text_); }
 
 }  // namespace rowdesk

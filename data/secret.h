@@ -8,6 +8,10 @@
 
 namespace rowdesk {
 
+// Overwrites the bytes of `text` (in a way the compiler may not drop) and
+// empties it.
+void WipeText(std::string& text);
+
 class Secret {
  public:
   Secret();
