@@ -30,20 +30,8 @@ namespace {
 using testing::BoxWatcher;
 using testing::RunWithMainWindow;
 
-class CloseWithChangesTest : public ::testing::Test {
+class CloseWithChangesTest : public testing::SampleDatabaseTest {
  protected:
-  void SetUp() override {
-    app_ = Application::Instance();
-    ASSERT_NE(app_, nullptr);
-    ASSERT_TRUE(dir_.isValid());
-    previousDir_ = QDir::currentPath();
-    QDir::setCurrent(dir_.path());
-    CreateSampleDatabase(Path().toStdString());
-  }
-  void TearDown() override { QDir::setCurrent(previousDir_); }
-
-  QString Path() const { return dir_.filePath("db1.sqlite"); }
-
   // The name stored for a record, read from the file itself.
   std::string StoredName(int id) const {
     sqlite3* db = nullptr;
@@ -92,10 +80,6 @@ class CloseWithChangesTest : public ::testing::Test {
     form.tbl1->Edit();
     form.tbl1->FieldByName("村名")->SetValue(Value{std::string(name)});
   }
-
-  Application* app_ = nullptr;
-  QTemporaryDir dir_;
-  QString previousDir_;
 };
 
 TEST_F(CloseWithChangesTest, AnswersDecideWhatHappensToTheEditedRecord) {

@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
 
 #include "app/application.h"
 #include "app/form2.h"
 #include "app/startup.h"
+#include "tools/sample_data.h"
 
 namespace rowdesk::testing {
 
@@ -44,5 +47,27 @@ inline int RunWithMainWindow(Application& app, const std::function<void(Form2&)>
   poll.start();
   return RunRowdesk(app, StartOptions{});
 }
+
+// A test that runs the program in a fresh folder of its own, which is the
+// current folder and holds the sample database "db1.sqlite", as the main
+// window's description expects.
+class SampleDatabaseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app_ = Application::Instance();
+    ASSERT_NE(app_, nullptr);
+    ASSERT_TRUE(dir_.isValid());
+    previousDir_ = QDir::currentPath();
+    QDir::setCurrent(dir_.path());
+    CreateSampleDatabase(Path().toStdString());
+  }
+  void TearDown() override { QDir::setCurrent(previousDir_); }
+
+  QString Path() const { return dir_.filePath("db1.sqlite"); }
+
+  Application* app_ = nullptr;
+  QTemporaryDir dir_;
+  QString previousDir_;
+};
 
 }  // namespace rowdesk::testing

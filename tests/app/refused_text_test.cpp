@@ -64,22 +64,12 @@ QString EditorText(Form2& form) {
   return line != nullptr ? line->text() : QString();
 }
 
-class RefusedTextTest : public ::testing::Test {
+class RefusedTextTest : public testing::SampleDatabaseTest {
  protected:
-  void SetUp() override {
-    app_ = Application::Instance();
-    ASSERT_NE(app_, nullptr);
-    ASSERT_TRUE(dir_.isValid());
-    previousDir_ = QDir::currentPath();
-    QDir::setCurrent(dir_.path());
-    CreateSampleDatabase(Path().toStdString());
-  }
   void TearDown() override {
     QApplication::clipboard()->clear();
-    QDir::setCurrent(previousDir_);
+    SampleDatabaseTest::TearDown();
   }
-
-  QString Path() const { return dir_.filePath("db1.sqlite"); }
 
   // A column of a record as the file holds it, read whole (a NUL inside
   // would not cut it short).
@@ -100,10 +90,6 @@ class RefusedTextTest : public ::testing::Test {
     sqlite3_close(db);
     return name;
   }
-
-  Application* app_ = nullptr;
-  QTemporaryDir dir_;
-  QString previousDir_;
 };
 
 TEST_F(RefusedTextTest, TextThatDoesNotFitIsRefusedAndKeptInTheEditor) {
