@@ -10,7 +10,7 @@
 #include "app/exception_text.h"
 #include "app/form.h"
 #include "data/exception.h"
-#include "grid/grid.h"
+#include "grid/widgets/grid.h"
 
 namespace rowdesk {
 

@@ -4,10 +4,10 @@
 #include "data/data_source.h"
 #include "data/exception.h"
 #include "data/table.h"
-#include "grid/grid.h"
 #include "grid/grid_column.h"
 #include "grid/grid_level.h"
 #include "grid/grid_table_view.h"
+#include "grid/widgets/grid.h"
 
 namespace rowdesk {
 

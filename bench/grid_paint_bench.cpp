@@ -8,7 +8,7 @@
 #include <QImage>
 #include <memory>
 
-#include "tests/grid/grid_fixture.h"
+#include "tests/grid/widgets/grid_fixture.h"
 
 namespace {
 

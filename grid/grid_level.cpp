@@ -1,13 +1,12 @@
 #include "grid/grid_level.h"
 
-#include "grid/grid.h"
 #include "grid/grid_table_view.h"
 
 namespace rowdesk {
 
 GridLevel::~GridLevel() {
   if (viewController_ != nullptr) viewController_->RemoveObserver(this);
-  if (grid_ != nullptr) grid_->LevelDestroyed(this);
+  if (host_ != nullptr) host_->LevelDestroyed(this);
 }
 
 void GridLevel::SetGridView(GridTableView* view) {
@@ -16,7 +15,7 @@ void GridLevel::SetGridView(GridTableView* view) {
   view_ = view;
   viewController_ = view != nullptr ? &view->DataController() : nullptr;
   if (viewController_ != nullptr) viewController_->AddObserver(this);
-  if (grid_ != nullptr) grid_->LevelChanged(this);
+  if (host_ != nullptr) host_->LevelChanged(this);
 }
 
 void GridLevel::ControllerDestroyed(GridDataController* controller) {
@@ -24,7 +23,7 @@ void GridLevel::ControllerDestroyed(GridDataController* controller) {
   if (controller != viewController_) return;
   view_ = nullptr;
   viewController_ = nullptr;
-  if (grid_ != nullptr) grid_->LevelViewDestroyed(this);
+  if (host_ != nullptr) host_->LevelViewDestroyed(this);
 }
 
 void GridLevel::SetProperty(std::string_view property, const PropertyValue& value) {

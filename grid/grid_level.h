@@ -1,5 +1,6 @@
 // GridLevel: one level of a grid, naming the view the grid shows at that
-// level. A level refers to its view; it never owns it.
+// level. A level refers to its view; it never owns it. The grid that holds
+// the level hears of its changes through GridLevel::Host.
 #pragma once
 
 #include <string_view>
@@ -9,11 +10,23 @@
 
 namespace rowdesk {
 
-class Grid;
 class GridTableView;
 
 class GridLevel : public Component, private GridDataController::Observer {
  public:
+  // The grid that holds a level: told when the level shows another view,
+  // when its view is being destroyed (nothing of the view may be touched
+  // then) and when the level itself goes.
+  class Host {
+   public:
+    virtual void LevelChanged(GridLevel* level) = 0;
+    virtual void LevelViewDestroyed(GridLevel* level) = 0;
+    virtual void LevelDestroyed(GridLevel* level) = 0;
+
+   protected:
+    ~Host() = default;
+  };
+
   GridLevel() = default;
   ~GridLevel() override;
   std::string_view ClassName() const override { return "GridLevel"; }
@@ -21,16 +34,15 @@ class GridLevel : public Component, private GridDataController::Observer {
   // The view shown at this level, or null (also once that view is destroyed).
   GridTableView* GridView() const { return view_; }
   void SetGridView(GridTableView* view);
-  // The grid the level belongs to (set when the grid attaches it).
-  rowdesk::Grid* Grid() const { return grid_; }
+  // The grid the level belongs to: set by the grid when it attaches the
+  // level, cleared when the grid goes; null for a level of no grid.
+  Host* GridHost() const { return host_; }
+  void SetGridHost(Host* host) { host_ = host; }
 
   void SetProperty(std::string_view property, const PropertyValue& value) override;
   void SetReference(std::string_view property, Component* target) override;
 
  private:
-  friend class rowdesk::Grid;
-  void SetGrid(rowdesk::Grid* grid) { grid_ = grid; }
-
   void RowsChanged() override {}
   void FocusChanged() override {}
   void ContentChanged() override {}
@@ -38,7 +50,7 @@ class GridLevel : public Component, private GridDataController::Observer {
 
   GridTableView* view_ = nullptr;
   GridDataController* viewController_ = nullptr;  // view_'s, kept to unsubscribe
-  rowdesk::Grid* grid_ = nullptr;
+  Host* host_ = nullptr;
 };
 
 }  // namespace rowdesk

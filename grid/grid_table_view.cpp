@@ -683,7 +683,7 @@ void GridTableView::SetFilterEnabled(bool enabled) {
   ApplyArrangement();
 }
 
-std::string GridTableView::FilterText() const {
+std::string GridTableView::FilterText(const FilterGroup& filter) const {
   FilterTextStyle style;
   style.columnName = [this](int column) -> std::string {
     if (const GridColumn* target = Column(column)) return target->DisplayCaption();
@@ -694,7 +694,7 @@ std::string GridTableView::FilterText() const {
     if (const auto* text = std::get_if<std::string>(&value)) return *text;
     return ValueText(column, value).toStdString();
   };
-  return rowdesk::FilterText(filter_, style);
+  return rowdesk::FilterText(filter, style);
 }
 
 std::vector<FilterGroup> GridTableView::RecentColumnFilters(int column) const {

@@ -153,7 +153,12 @@ class GridTableView : public Component {
   bool FilterSet() const { return !filter_.Empty(); }
   // The filter as text: columns by caption, values as the cells show them,
   // text as it is, Null as "(Blanks)"; e.g. "村名 = 张家村 AND 期初 > 1000".
-  std::string FilterText() const;
+  std::string FilterText() const { return FilterText(filter_); }
+  // Any filter on the view's columns written the same way (a column index
+  // outside the view as "#index"). Every place that shows a filter as text
+  // (the filter box, the drop-down's recent conditions, the filter builder)
+  // writes it through here.
+  std::string FilterText(const FilterGroup& filter) const;
   // The 10 most recent distinct filters, newest first.
   const std::vector<FilterGroup>& RecentFilters() const { return recentFilters_; }
   // The 5 most recent distinct conditions set on a column through its

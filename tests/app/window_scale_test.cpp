@@ -16,7 +16,7 @@
 #include "app/application.h"
 #include "app/form2.h"
 #include "app/startup.h"
-#include "grid/grid.h"
+#include "grid/widgets/grid.h"
 #include "tests/support/box_watcher.h"
 #include "tools/sample_data.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "data/value.h"
-#include "grid/editors/date_time_text.h"
+#include "grid/date_time_text.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace rowdesk::fuzz {
@@ -48,8 +48,8 @@ void CheckRoundTrip(QStringView text, MomentParts parts, const QLocale& locale) 
   // no finer part.
   const QString shown = MomentEditText(*value, parts, locale);
   const std::optional<Value> again = ParseMomentText(shown, parts, locale);
-  ROWDESK_FUZZ_CHECK(again.has_value(), "[%s] (%s) does not read back",
-                     shown.toUtf8().constData(), locale.name().toUtf8().constData());
+  ROWDESK_FUZZ_CHECK(again.has_value(), "[%s] (%s) does not read back", shown.toUtf8().constData(),
+                     locale.name().toUtf8().constData());
   ROWDESK_FUZZ_CHECK(MomentEditText(*again, parts, locale) == shown,
                      "[%s] (%s) is shown differently once read back", shown.toUtf8().constData(),
                      locale.name().toUtf8().constData());

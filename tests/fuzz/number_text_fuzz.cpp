@@ -16,7 +16,7 @@
 #include "data/exception.h"
 #include "data/field.h"
 #include "data/value.h"
-#include "grid/editors/number_text.h"
+#include "grid/number_text.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace rowdesk::fuzz {

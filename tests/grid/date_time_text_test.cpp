@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "grid/editors/date_time_text.h"
+#include "grid/date_time_text.h"
 
 namespace rowdesk {
 namespace {

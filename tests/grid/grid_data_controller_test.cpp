@@ -7,7 +7,7 @@
 #include "data/data_source.h"
 #include "grid/grid_column.h"
 #include "grid/grid_data_controller.h"
-#include "tests/grid/grid_fixture.h"
+#include "tests/grid/memory_dataset.h"
 
 namespace rowdesk {
 namespace {

@@ -14,7 +14,7 @@
 #include "grid/grid_column.h"
 #include "grid/grid_data_controller.h"
 #include "grid/grid_row_list.h"
-#include "tests/grid/grid_fixture.h"
+#include "tests/grid/memory_dataset.h"
 
 namespace rowdesk {
 namespace {

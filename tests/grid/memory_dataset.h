@@ -74,4 +74,16 @@ class GeneratedDataSet : public DataSet {
   std::int64_t rows_;
 };
 
+// `count` generated village records, and a live data set of them.
+inline std::vector<std::vector<Value>> GeneratedRows(std::int64_t count) {
+  std::vector<std::vector<Value>> rows;
+  rows.reserve(static_cast<std::size_t>(count));
+  for (std::int64_t i = 0; i < count; ++i) rows.push_back(GeneratedRow(i));
+  return rows;
+}
+
+inline std::unique_ptr<LiveMemoryDataSet> VillageDataSet(std::int64_t rows) {
+  return std::make_unique<LiveMemoryDataSet>(VillageColumns(), GeneratedRows(rows));
+}
+
 }  // namespace rowdesk::testing

@@ -1,8 +1,0 @@
-#include "grid/editors/currency_editor.h"
-
-namespace rowdesk {
-
-CurrencyEditor::CurrencyEditor(const Field& field, const QLocale& locale)
-    : MaskEditor(field, locale, true) {}
-
-}  // namespace rowdesk

@@ -1,8 +1,0 @@
-#include "grid/editors/image_editor.h"
-
-namespace rowdesk {
-
-ImageEditor::ImageEditor(const Field& field, const QLocale& locale)
-    : BlobEditor(field, locale, true) {}
-
-}  // namespace rowdesk
