@@ -9,6 +9,7 @@
 #include "app/application_title.h"
 #include "app/exception_text.h"
 #include "app/form.h"
+#include "data/connection.h"
 #include "data/exception.h"
 #include "grid/widgets/grid.h"
 
@@ -17,7 +18,8 @@ namespace rowdesk {
 Application::Application(int& argc, char** argv)
     : QApplication(argc, argv),
       title_(ApplicationTitle(QCoreApplication::applicationFilePath())),
-      registry_(ComponentRegistry::Standard()) {
+      registry_(ComponentRegistry::Standard()),
+      lockWait_(std::make_unique<LockWaitBox>(title_)) {
   // Closing the main window ends the run through Terminate, never because
   // the last visible window (an error box, say) went away.
   setQuitOnLastWindowClosed(false);
@@ -50,10 +52,13 @@ Form& Application::CreateForm(std::unique_ptr<Form> form, Form*& reference,
     context.handleException = [this, built] { HandleException(built); };
     context.requestPassword = options.requestPassword;
     reader.Load(context);
-    // The grids' navigator hints stay up for the run's hint hide pause.
+    // The grids' navigator hints stay up for the run's hint hide pause, and
+    // writes that wait for a lock show it.
     for (const std::unique_ptr<Component>& component : built->Components()) {
       if (auto* grid = dynamic_cast<Grid*>(component.get())) {
         grid->SetHintHidePause(hints_.hintHidePause);
+      } else if (auto* connection = dynamic_cast<Connection*>(component.get())) {
+        connection->SetLockWait(lockWait_.get());
       }
     }
   } catch (...) {

@@ -12,6 +12,7 @@
 
 #include "app/component_registry.h"
 #include "app/form_reader.h"
+#include "app/lock_wait_box.h"
 #include "data/password_request.h"
 
 namespace rowdesk {
@@ -110,6 +111,9 @@ class Application : public QApplication {
   QString title_;
   HintSettings hints_;
   ComponentRegistry registry_;
+  // Shown while a write waits for another program's lock; every connection
+  // of a window built here tells it. Declared before forms_, so it outlives them.
+  std::unique_ptr<LockWaitBox> lockWait_;
   std::vector<std::unique_ptr<Form>> forms_;  // creation order
   Form* mainForm_ = nullptr;
   bool terminated_ = false;

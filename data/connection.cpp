@@ -21,6 +21,7 @@ void Connection::Open(const PasswordRequest& request) {
     // Errors of the engine's open reach the caller as the connection's own.
     throw DatabaseError(e.Message());
   }
+  provider_->SetLockWait(lockWait_);
   // Persist Security Info=False (the default): no password is kept once open.
   const auto persist = parsed.Get("Persist Security Info");
   if (!persist || !SameNameIgnoringCase(*persist, "true")) {
@@ -29,6 +30,11 @@ void Connection::Open(const PasswordRequest& request) {
 }
 
 void Connection::Close() { provider_.reset(); }
+
+void Connection::SetLockWait(LockWait* lockWait) {
+  lockWait_ = lockWait;
+  if (provider_ != nullptr) provider_->SetLockWait(lockWait);
+}
 
 void Connection::SetProviderName(const std::string& name) {
   // The provider is the connection string's Provider= entry.

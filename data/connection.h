@@ -26,6 +26,10 @@ class Connection : public Component {
   void Open(const PasswordRequest& request);
   void Close();
   ProviderConnection* Provider() const { return provider_.get(); }
+  // Who is told while a write waits for another program's lock (see
+  // data/lock_wait.h): kept for this connection's opens from now on, and
+  // given at once to an open provider. Null: writes wait silently.
+  void SetLockWait(LockWait* lockWait);
 
   void SetProperty(std::string_view property, const PropertyValue& value) override;
   // Opens the connection when the description says Connected: true, asking
@@ -42,6 +46,7 @@ class Connection : public Component {
   std::string mode_;
   bool connectPending_ = false;  // Connected true read from the description
   std::unique_ptr<ProviderConnection> provider_;
+  LockWait* lockWait_ = nullptr;
 };
 
 }  // namespace rowdesk

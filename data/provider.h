@@ -12,6 +12,7 @@
 namespace rowdesk {
 
 class ConnectionString;
+class LockWait;
 
 class ProviderConnection {
  public:
@@ -19,6 +20,10 @@ class ProviderConnection {
   // Opens the table as a static recordset with every row read. Raises
   // ProviderError when it cannot be read.
   virtual std::unique_ptr<Recordset> OpenTable(const std::string& tableName) = 0;
+  // Who is told while a write waits for another program's lock (null: no
+  // one; the write waits silently up to its timeout). Engines without such
+  // locks ignore it. The LockWait must outlive the connection's recordsets.
+  virtual void SetLockWait(LockWait* lockWait) { (void)lockWait; }
 };
 
 // Opens a database through the provider that the connection string's

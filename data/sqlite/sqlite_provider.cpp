@@ -347,13 +347,15 @@ SqliteConnection::SqliteConnection(const std::string& path) {
   // NOMUTEX: the connection is used by one thread at a time, so SQLite need
   // not lock it on every call (it does so per cell otherwise).
   int rc = sqlite3_open_v2(path_.c_str(), &raw, flags | SQLITE_OPEN_NOMUTEX, nullptr);
-  sqlite::DatabaseHandle db(raw, [](sqlite3* handle) { sqlite3_close_v2(handle); });
+  // The busy handler lives as long as the handle, which recordsets share.
+  auto busyWait = std::make_shared<sqlite::BusyWait>(kDefaultBusyTimeoutMs);
+  sqlite::DatabaseHandle db(raw, [busyWait](sqlite3* handle) { sqlite3_close_v2(handle); });
   if (rc != SQLITE_OK) {
     const std::string reason = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
     throw ProviderError(ProviderErrorText("Could not open file '" + path_ + "': " + reason,
                                           static_cast<unsigned>(rc)));
   }
-  sqlite3_busy_timeout(raw, kDefaultBusyTimeoutMs);  // wait for other programs using the file
+  busyWait->Install(raw);  // wait for other programs using the file
 
   // Reading the schema now refuses a file that is not a database; reading
   // changes nothing in the file.
@@ -366,13 +368,14 @@ SqliteConnection::SqliteConnection(const std::string& path) {
   }
   readOnly_ = sqlite3_db_readonly(raw, "main") == 1;
   db_ = std::move(db);
+  busyWait_ = std::move(busyWait);
 }
 
 SqliteConnection::~SqliteConnection() = default;
 
-void SqliteConnection::SetBusyTimeout(int milliseconds) {
-  sqlite3_busy_timeout(db_.get(), milliseconds);
-}
+void SqliteConnection::SetBusyTimeout(int milliseconds) { busyWait_->SetTimeout(milliseconds); }
+
+void SqliteConnection::SetLockWait(LockWait* lockWait) { busyWait_->SetLockWait(lockWait); }
 
 // Reads the whole table. The column list is the table's own (SELECT *), with
 // each declared type mapped by ColumnInfoForDeclaredType; generated columns
@@ -459,7 +462,8 @@ std::unique_ptr<Recordset> SqliteConnection::OpenTable(const std::string& tableN
   }
   access.selectSql += " FROM " + access.quotedTable;
 
-  auto recordset = std::make_unique<SqliteRecordset>(db_, std::move(columns), std::move(access));
+  auto recordset =
+      std::make_unique<SqliteRecordset>(db_, busyWait_, std::move(columns), std::move(access));
   recordset->ReadTable();
   return recordset;
 }

@@ -17,6 +17,10 @@ struct sqlite3;
 
 namespace rowdesk {
 
+namespace sqlite {
+class BusyWait;
+}
+
 // The column metadata a declared SQLite column type maps onto (type, size,
 // precision, scale, currency). The name is left empty; rowid aliases are
 // marked by the caller. Declared types are compared without regard to case;
@@ -48,13 +52,16 @@ class SqliteConnection : public ProviderConnection {
   // set). Applies to the recordsets opened through this connection too.
   void SetBusyTimeout(int milliseconds);
   static constexpr int kDefaultBusyTimeoutMs = 5000;
+  // A write that waits for the lock tells `lockWait`, which may stop it.
+  void SetLockWait(LockWait* lockWait) override;
 
   // The recordset shares the database handle: it stays usable after this
   // connection object is gone, and the file is closed when both are.
   std::unique_ptr<Recordset> OpenTable(const std::string& tableName) override;
 
  private:
-  std::shared_ptr<sqlite3> db_;  // open for the object's whole life
+  std::shared_ptr<sqlite3> db_;                 // open for the object's whole life
+  std::shared_ptr<sqlite::BusyWait> busyWait_;  // db_'s busy handler, living as long as db_
   std::string path_;
   bool readOnly_ = false;
 };

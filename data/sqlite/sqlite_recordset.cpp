@@ -27,11 +27,14 @@ bool SameValue(const Value& a, const Value& b) {
 
 // A write transaction on the connection. BEGIN IMMEDIATE takes the database's
 // write lock at once (waiting up to the busy timeout when another program
-// holds it), so that nobody can change a row between its check and its
-// write. Everything done inside is rolled back unless Commit succeeds.
+// holds it, and telling the connection's LockWait meanwhile), so that nobody
+// can change a row between its check and its write. Everything done inside
+// is rolled back unless Commit succeeds.
 class WriteTransaction {
  public:
-  explicit WriteTransaction(sqlite3* db) : db_(db) { Execute(db_, "BEGIN IMMEDIATE"); }
+  WriteTransaction(sqlite3* db, sqlite::BusyWait& busyWait) : writing_(busyWait), db_(db) {
+    Execute(db_, "BEGIN IMMEDIATE");
+  }
   ~WriteTransaction() {
     // SQLite may have rolled back already after some errors (a full disk).
     if (!committed_ && sqlite3_get_autocommit(db_) == 0) {
@@ -49,6 +52,7 @@ class WriteTransaction {
   }
 
  private:
+  sqlite::BusyWait::WriteScope writing_;  // ends after the rollback
   sqlite3* db_;
   bool committed_ = false;
 };
@@ -64,9 +68,13 @@ std::string Parameter(int index) { return "?" + std::to_string(index); }
 
 }  // namespace
 
-SqliteRecordset::SqliteRecordset(sqlite::DatabaseHandle db, std::vector<ColumnInfo> columns,
-                                 SqliteTableAccess access)
-    : Recordset(std::move(columns)), db_(std::move(db)), access_(std::move(access)) {
+SqliteRecordset::SqliteRecordset(sqlite::DatabaseHandle db,
+                                 std::shared_ptr<sqlite::BusyWait> busyWait,
+                                 std::vector<ColumnInfo> columns, SqliteTableAccess access)
+    : Recordset(std::move(columns)),
+      db_(std::move(db)),
+      busyWait_(std::move(busyWait)),
+      access_(std::move(access)) {
   readers_.reserve(columns_.size());
   for (const ColumnInfo& column : columns_) readers_.push_back(sqlite::ReaderFor(column));
 }
@@ -274,7 +282,7 @@ std::vector<Value> SqliteRecordset::WriteUpdate(std::size_t position, const RowC
   requireWritable();
 
   sqlite3* db = db_.get();
-  WriteTransaction transaction(db);
+  WriteTransaction transaction(db, *busyWait_);
   checkRowUnchanged(asRead);
 
   std::string sql = "UPDATE " + access_.quotedTable + " SET ";
@@ -303,7 +311,7 @@ std::vector<Value> SqliteRecordset::WriteInsert(const RowChange& change) {
   }
 
   sqlite3* db = db_.get();
-  WriteTransaction transaction(db);
+  WriteTransaction transaction(db, *busyWait_);
   std::string sql = "INSERT INTO " + access_.quotedTable;
   if (written.empty()) {
     sql += " DEFAULT VALUES";
@@ -335,7 +343,7 @@ void SqliteRecordset::WriteDelete(std::size_t position) {
   requireWritable();
   const std::vector<Value> asRead = RowValues(position);
   sqlite3* db = db_.get();
-  WriteTransaction transaction(db);
+  WriteTransaction transaction(db, *busyWait_);
   checkRowUnchanged(asRead);
   Statement statement = Prepare(db, "DELETE FROM " + access_.quotedTable + whereKey(1));
   const std::vector<Value> key = keyOf(asRead);

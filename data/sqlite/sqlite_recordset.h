@@ -3,11 +3,13 @@
 // makes one (SqliteConnection::OpenTable); others see a Recordset.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "data/recordset.h"
+#include "data/sqlite/sqlite_busy_wait.h"
 #include "data/sqlite/sqlite_cells.h"
 
 namespace rowdesk {
@@ -29,8 +31,9 @@ class SqliteRecordset : public Recordset {
  public:
   // A recordset without rows over the table that `access` describes, on the
   // shared handle db.
-  SqliteRecordset(sqlite::DatabaseHandle db, std::vector<ColumnInfo> columns,
-                  SqliteTableAccess access);
+  // `busyWait` is db's busy handler, which each write tells that it writes.
+  SqliteRecordset(sqlite::DatabaseHandle db, std::shared_ptr<sqlite::BusyWait> busyWait,
+                  std::vector<ColumnInfo> columns, SqliteTableAccess access);
 
   // Reads every row of the table into this recordset, which holds none yet.
   // Raises ProviderError with SQLite's text when the rows cannot be read.
@@ -87,6 +90,7 @@ class SqliteRecordset : public Recordset {
   std::optional<std::size_t> findRow(const std::vector<Value>& key) const;
 
   sqlite::DatabaseHandle db_;
+  std::shared_ptr<sqlite::BusyWait> busyWait_;
   SqliteTableAccess access_;
   std::vector<sqlite::CellReader> readers_;  // one per column, as loading reads it
 };

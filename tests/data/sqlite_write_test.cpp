@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include "data/exception.h"
+#include "data/lock_wait.h"
 #include "data/sqlite/sqlite_provider.h"
 #include "tests/data/sqlite_test_support.h"
 
@@ -366,11 +369,14 @@ TEST_F(SqliteWriteTest, ARefusedWriteCarriesSqlitesTextAndLeavesNoTrace) {
 // A trigger may refuse a row with an empty message; the error then carries
 // the engine's own text for its code instead of a bare number.
 TEST_F(SqliteWriteTest, AnEmptyRefusalCarriesTheEnginesTextForItsCode) {
-  RunSql(path_, "CREATE TRIGGER no_zero BEFORE UPDATE ON test WHEN NEW.期初 = 0 "
-                "BEGIN SELECT RAISE(ABORT, ''); END;");
+  RunSql(path_,
+         "CREATE TRIGGER no_zero BEFORE UPDATE ON test WHEN NEW.期初 = 0 "
+         "BEGIN SELECT RAISE(ABORT, ''); END;");
   auto rows = Open();
   const std::string before = Villages(path_);
-  EXPECT_EQ(ProviderErrorOf([&] { rows->UpdateRow(0, Change({{kOpening, Money(0)}})); }),
+  EXPECT_EQ(ProviderErrorOf([&] {
+              rows->UpdateRow(0, Change({{kOpening, Money(0)}}));
+            }),
             "constraint failed");
   EXPECT_EQ(Villages(path_), before);
   EXPECT_EQ(rows->GetValue(0, kOpening), Money(1234567));
@@ -390,8 +396,12 @@ TEST_F(SqliteWriteTest, AFileDeletedWhileOpenSaysItIsNoLongerThere) {
     if (replaced) RunSql(path_, kVillages);
     const std::string left = replaced ? Villages(path_) : "";
     const std::string messages[] = {
-        ProviderErrorOf([&] { rows->UpdateRow(0, Change({{kOpening, Money(1)}})); }),
-        ProviderErrorOf([&] { rows->InsertRow(3, Change({{kName, Text("新村")}})); }),
+        ProviderErrorOf([&] {
+          rows->UpdateRow(0, Change({{kOpening, Money(1)}}));
+        }),
+        ProviderErrorOf([&] {
+          rows->InsertRow(3, Change({{kName, Text("新村")}}));
+        }),
         ProviderErrorOf([&] { rows->DeleteRow(0); }),
     };
     for (const std::string& message : messages) {
@@ -436,6 +446,60 @@ TEST_F(SqliteWriteTest, ALockedDatabaseFailsAfterTheBusyTimeout) {
   sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(other);
   rows->UpdateRow(0, Change({{kOpening, Money(1)}}));
+  EXPECT_EQ(QueryText(path_, "SELECT quote(期初) FROM test WHERE ID = 1"), "0.01\n");
+}
+
+// Records what a write tells while it waits, and stops the wait after
+// `stopAfter` calls.
+class RecordingLockWait : public LockWait {
+ public:
+  explicit RecordingLockWait(int stopAfter) : stopAfter_(stopAfter) {}
+  bool Waiting(std::chrono::milliseconds waited) noexcept override {
+    waits.push_back(waited);
+    return static_cast<int>(waits.size()) < stopAfter_;
+  }
+  void WaitOver() noexcept override { ++over; }
+  std::vector<std::chrono::milliseconds> waits;
+  int over = 0;
+
+ private:
+  int stopAfter_;
+};
+
+TEST_F(SqliteWriteTest, AWriteTellsItsWaitForTheLockAndMayStopIt) {
+  auto rows = Open();
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(path_.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+  // Stopped on the third call, long before the 5 s timeout.
+  RecordingLockWait stopping(3);
+  connection_->SetLockWait(&stopping);
+  EXPECT_EQ(ProviderErrorOf([&] {
+              rows->UpdateRow(0, Change({{kOpening, Money(1)}}));
+            }),
+            "database is locked");
+  ASSERT_EQ(stopping.waits.size(), 3u);
+  EXPECT_LT(stopping.waits.front(), stopping.waits.back());
+  EXPECT_LT(stopping.waits.back(), std::chrono::milliseconds(1000));
+  EXPECT_EQ(stopping.over, 1);
+  EXPECT_EQ(rows->GetValue(0, kOpening), Money(1234567));
+
+  // A write without a wait tells nothing.
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  RecordingLockWait quiet(1000);
+  connection_->SetLockWait(&quiet);
+  rows->UpdateRow(0, Change({{kOpening, Money(1)}}));
+  EXPECT_TRUE(quiet.waits.empty());
+  EXPECT_EQ(quiet.over, 0);
+
+  // A read that waits goes on silently: only writes are told.
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  connection_->SetBusyTimeout(50);
+  EXPECT_EQ(ProviderErrorOf([&] { rows->Requery(0); }), "database is locked");
+  EXPECT_TRUE(quiet.waits.empty());
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
   EXPECT_EQ(QueryText(path_, "SELECT quote(期初) FROM test WHERE ID = 1"), "0.01\n");
 }
 
