@@ -1,10 +1,17 @@
 // Opening the table `test` and loading the view's storage, against a plain
 // SQLite scan of the same four columns, at 1,000,000 rows. Also reports the
-// heap that the open table and its view hold per row.
+// memory that the open table and its view hold per row, counted as the
+// process really holds it: every allocated byte, the large blocks that the
+// allocator maps directly included, and the growth of resident memory over
+// the process's first load (a fresh process, as a user meets it, pays for
+// fresh pages; later loads reuse freed ones).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sqlite3.h>
 
+#include <unistd.h>
+#include <chrono>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -17,29 +24,59 @@ using rowdesk::bench::OpenView;
 
 const std::string& DatabasePath() { return rowdesk::bench::SampleDatabasePath(); }
 
+// Bytes handed out by the allocator, in its arenas and in directly mapped blocks.
+std::size_t AllocatedBytes() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+// The process's resident memory, from /proc/self/statm.
+std::size_t ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t pages = 0;
+  std::size_t resident = 0;
+  statm >> pages >> resident;
+  return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
 void BM_RawSqliteScan(benchmark::State& state) {
   rowdesk::bench::StepEveryRow(state, DatabasePath(), "SELECT ID, 村名, 期初, 期末 FROM test");
 }
 
 void BM_OpenTableAndLoadView(benchmark::State& state) {
   double bytesPerRow = 0;
+  // The first load of this process: its time and its growth of resident memory.
+  static double firstLoadSeconds = 0;
+  static double firstResidentPerRow = 0;
+  static bool firstDone = false;
   for (auto _ : state) {
     state.PauseTiming();
     auto open = std::make_unique<OpenView>(DatabasePath());
     malloc_trim(0);
-    const std::size_t before = mallinfo2().uordblks;
+    const std::size_t before = AllocatedBytes();
+    const std::size_t residentBefore = ResidentBytes();
+    const auto start = std::chrono::steady_clock::now();
     state.ResumeTiming();
 
     open->table.Open();
 
     state.PauseTiming();
-    const std::size_t after = mallinfo2().uordblks;
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    const std::size_t after = AllocatedBytes();
     bytesPerRow = static_cast<double>(after - before) / static_cast<double>(kRows);
+    if (!firstDone) {
+      firstDone = true;
+      firstLoadSeconds = took.count();
+      firstResidentPerRow =
+          static_cast<double>(ResidentBytes() - residentBefore) / static_cast<double>(kRows);
+    }
     if (open->controller.RecordCount() != kRows) state.SkipWithError("not every record loaded");
     open.reset();
     state.ResumeTiming();
   }
-  state.counters["heap_bytes_per_row"] = bytesPerRow;
+  state.counters["allocated_bytes_per_row"] = bytesPerRow;
+  state.counters["first_load_s"] = firstLoadSeconds;
+  state.counters["first_load_resident_bytes_per_row"] = firstResidentPerRow;
 }
 
 // The table alone, without a view: what the provider's read costs.
