@@ -12,6 +12,7 @@
 #include "grid/grid_table_view.h"
 #include "grid/widgets/grid.h"
 #include "grid/widgets/modal_boxes.h"
+#include "grid/widgets/rows_input.h"
 
 namespace rowdesk {
 
@@ -53,7 +54,7 @@ bool CellEditorHost::Show(QKeyEvent* firstKey) {
     GridTableView* shown = grid_.shownView();
     return shown != nullptr && shown->BeginCellChange(column);
   };
-  editor->KeyForHost = [this](QKeyEvent* key) { return grid_.editorKey(key); };
+  editor->KeyForHost = [this](QKeyEvent* key) { return grid_.rowsInput_->EditorKey(key); };
   editor->SetValue(controller.RowValue(row, column));
 
   editor_ = std::move(editor);

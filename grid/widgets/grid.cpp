@@ -18,6 +18,7 @@
 #include "grid/widgets/header_press_tracker.h"
 #include "grid/widgets/header_strip.h"
 #include "grid/widgets/modal_boxes.h"
+#include "grid/widgets/rows_input.h"
 #include "grid/widgets/rows_painter.h"
 
 namespace rowdesk {
@@ -28,6 +29,7 @@ Grid::Grid(QWidget* parent)
       headerStrip_(std::make_unique<HeaderStrip>(*this)),
       rowsPainter_(std::make_unique<RowsPainter>(*this)),
       headerPress_(std::make_unique<HeaderPressTracker>(*this)),
+      rowsInput_(std::make_unique<RowsInput>(*this)),
       boxes_(std::make_unique<ModalBoxes>(*this)),
       filters_(std::make_unique<FilterControls>(*this)),
       editorHost_(std::make_unique<CellEditorHost>(*this)) {
@@ -436,122 +438,11 @@ void Grid::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
-  // A focused group row takes Left, Right, "+" and "-" (and Enter) to
-  // collapse and expand; the other keys move as on any row.
-  if (Editor() == nullptr && focusedGroupRow() &&
-      !event->modifiers().testAnyFlags(Qt::ControlModifier | Qt::AltModifier)) {
-    switch (event->key()) {
-      case Qt::Key_Left:
-      case Qt::Key_Minus:
-        expandFocusedGroup(false);
-        event->accept();
-        return;
-      case Qt::Key_Right:
-      case Qt::Key_Plus:
-        expandFocusedGroup(true);
-        event->accept();
-        return;
-      case Qt::Key_Return:
-      case Qt::Key_Enter: {
-        const GridDataController& controller = shownView()->DataController();
-        expandFocusedGroup(!controller.RowExpanded(controller.FocusedRow()));
-        event->accept();
-        return;
-      }
-      default:
-        break;
-    }
-  }
-  const KeyAction action = GridTableView::KeyActionFor(event->key(), event->modifiers(),
-                                                       event->text(), Editor() != nullptr);
-  if (!runKeyAction(action, event)) {
+  if (!rowsInput_->Key(event)) {
     QAbstractScrollArea::keyPressEvent(event);
     return;
   }
   event->accept();
-}
-
-void Grid::expandFocusedGroup(bool expand) {
-  GridTableView* view = shownView();
-  if (view == nullptr) return;
-  GridDataController& controller = view->DataController();
-  const int row = controller.FocusedRow();
-  if (row < 0 || controller.KindOfRow(row) != GridDataController::RowKind::Group) return;
-  if (controller.RowExpanded(row) != expand) controller.SetRowExpanded(row, expand);
-  updateScrollBars();
-  viewport()->update();
-}
-
-bool Grid::editorKey(QKeyEvent* event) {
-  const KeyAction action =
-      GridTableView::KeyActionFor(event->key(), event->modifiers(), event->text(), true);
-  return runKeyAction(action, event);
-}
-
-bool Grid::runKeyAction(KeyAction action, QKeyEvent* event) {
-  GridTableView* view = shownView();
-  if (view == nullptr) return false;
-  GridDataController& controller = view->DataController();
-  switch (action) {
-    case KeyAction::kaNone:
-      return false;
-    case KeyAction::kaIgnore:
-      return true;
-    case KeyAction::kaOpenEditorWithKey:
-      ShowEditor(event);
-      return true;
-    case KeyAction::kaOpenEditor:
-      ShowEditor();
-      return true;
-    case KeyAction::kaCloseEditor:
-      editorHost_->AcceptEditor();
-      return true;
-    case KeyAction::kaDiscardEditor:
-      editorHost_->Close();
-      return true;
-    case KeyAction::kaCancelRecord:
-      controller.CancelEdit();
-      break;
-    case KeyAction::kaPriorRow:
-      controller.GotoPrior();
-      break;
-    case KeyAction::kaNextRow:
-      controller.MoveDown();
-      break;
-    case KeyAction::kaPriorPage:
-      controller.GotoPriorPage();
-      break;
-    case KeyAction::kaNextPage:
-      controller.GotoNextPage();
-      break;
-    case KeyAction::kaFirstRow:
-      controller.GotoFirst();
-      break;
-    case KeyAction::kaLastRow:
-      controller.GotoLast();
-      break;
-    case KeyAction::kaPriorColumn:
-      view->FocusPriorColumn();
-      break;
-    case KeyAction::kaNextColumn:
-      view->FocusNextColumn();
-      break;
-    case KeyAction::kaFirstColumn:
-      view->FocusFirstColumn();
-      break;
-    case KeyAction::kaLastColumn:
-      view->FocusLastColumn();
-      break;
-    case KeyAction::kaInsertRecord:
-      InsertRecord();
-      break;
-    case KeyAction::kaDeleteRecord:
-      DeleteRecord();
-      break;
-  }
-  makeFocusedColumnVisible();
-  viewport()->update();
-  return true;
 }
 
 void Grid::mousePressEvent(QMouseEvent* event) {
@@ -560,9 +451,8 @@ void Grid::mousePressEvent(QMouseEvent* event) {
     QAbstractScrollArea::mousePressEvent(event);
     return;
   }
-  pressedRow_ = pressedColumn_ = -1;
+  rowsInput_->ForgetPress();
   headerPress_->Reset();
-  GridDataController& controller = view->DataController();
   const QPoint point = event->position().toPoint();
 
   // A press in the group-by box or the header row is followed to its release.
@@ -572,35 +462,7 @@ void Grid::mousePressEvent(QMouseEvent* event) {
     return;
   }
 
-  const int row = RowAt(point);
-  const int column = ColumnAt(point);
-  if (row >= 0 && controller.KindOfRow(row) == GridDataController::RowKind::Group) {
-    // A group row takes the focus; its button expands or collapses it.
-    const bool onButton = GroupButtonRect(row).contains(point);
-    if (row != controller.FocusedRow()) controller.SetFocusedRow(row);
-    if (onButton) {
-      const int focused = controller.FocusedRow();
-      if (focused >= 0 && controller.KindOfRow(focused) == GridDataController::RowKind::Group) {
-        controller.SetRowExpanded(focused, !controller.RowExpanded(focused));
-        updateScrollBars();
-      }
-    }
-  } else if (row >= 0) {
-    // Leaving the row settles its pending change; moving to another column
-    // of the row writes the editor's value. Either may raise, and then the
-    // focus stays where it is.
-    if (row != controller.FocusedRow()) controller.SetFocusedRow(row);
-    if (column >= 0 && column != view->FocusedColumn()) {
-      editorHost_->AcceptEditor();
-      view->SetFocusedColumn(column);
-    }
-    makeFocusedColumnVisible();
-    const bool plain = !event->modifiers().testAnyFlags(Qt::ShiftModifier | Qt::ControlModifier);
-    if (plain && column >= 0 && column == view->FocusedColumn()) {
-      pressedRow_ = controller.FocusedRow();
-      pressedColumn_ = column;
-    }
-  }
+  rowsInput_->Press(*view, point, event->modifiers());
   // A click beside the cells leaves an open editor open and with the focus.
   if (Editor() == nullptr) {
     setFocus(Qt::MouseFocusReason);
@@ -622,7 +484,7 @@ void Grid::mouseDoubleClickEvent(QMouseEvent* event) {
       !GroupButtonRect(row).contains(point)) {
     mousePressEvent(event);
     if (view->DataController().FocusedRow() == row) {
-      expandFocusedGroup(!view->DataController().RowExpanded(row));
+      rowsInput_->ExpandFocusedGroup(!view->DataController().RowExpanded(row));
     }
     return;
   }
@@ -658,19 +520,7 @@ void Grid::mouseReleaseEvent(QMouseEvent* event) {
     headerPress_->Release(point);
     return;
   }
-  // A plain click opens the editor when released over the cell it focused.
-  const int row = pressedRow_;
-  const int column = pressedColumn_;
-  pressedRow_ = pressedColumn_ = -1;
-  GridTableView* view = shownView();
-  if (view == nullptr || row < 0 || Editor() != nullptr ||
-      !view->OptionsBehavior().immediateEditor) {
-    return;
-  }
-  if (RowAt(point) == row && ColumnAt(point) == column &&
-      view->DataController().FocusedRow() == row && view->FocusedColumn() == column) {
-    ShowEditor();
-  }
+  rowsInput_->Release(point);
 }
 
 // --- Sorting, grouping, moving and filtering ---

@@ -21,12 +21,12 @@
 // The work is shared among the grid's parts, each in its own file:
 // GroupByBox, HeaderStrip and RowsPainter lay out and paint the group-by
 // box, the header row and the rows; HeaderPressTracker follows a press on a
-// header to its release; CellEditorHost runs the cell editor's life and the
+// header to its release; RowsInput turns keys and clicks on the rows into
+// calls on the view; CellEditorHost runs the cell editor's life and the
 // focus rules; FilterControls runs the filter drop-down, the filter dialogs
 // and the filter box; ModalBoxes runs the modal boxes. The grid owns them,
-// keeps the view it shows, the measures and the scroll state, turns keys and
-// clicks on the rows into calls on the view, and forwards the rest of Qt's
-// events to its parts.
+// keeps the view it shows, the measures and the scroll state, and forwards
+// Qt's events to its parts.
 #pragma once
 
 #include <QAbstractScrollArea>
@@ -52,14 +52,13 @@ class FilterBox;
 class FilterControls;
 class FilterPopup;
 class GridNavigator;
+class GridTableView;
 class GroupByBox;
 class HeaderPressTracker;
 class HeaderStrip;
 class ModalBoxes;
+class RowsInput;
 class RowsPainter;
-class GridTableView;
-enum class IndicatorKind;
-enum class KeyAction;
 
 class Grid : public QAbstractScrollArea,
              public Component,
@@ -204,6 +203,7 @@ class Grid : public QAbstractScrollArea,
   friend class FilterControls;
   friend class HeaderPressTracker;
   friend class HeaderStrip;
+  friend class RowsInput;
   friend class RowsPainter;
 
   // GridLevel::Host
@@ -215,11 +215,6 @@ class Grid : public QAbstractScrollArea,
   void FocusChanged() override;
   void ContentChanged() override;
   void ControllerDestroyed(GridDataController* controller) override;
-
-  // A key offered by the open editor; true when the grid consumed it.
-  bool editorKey(QKeyEvent* event);
-  // Carries out a key's action; false for keys that are not the grid's.
-  bool runKeyAction(KeyAction action, QKeyEvent* event);
 
   // Subscribes to the view to show when it has changed; returns it.
   GridTableView* shownView();
@@ -247,8 +242,6 @@ class Grid : public QAbstractScrollArea,
   void updateNavigator();
   // Brings the navigator's enabled states up to date.
   void refreshNavigator();
-  // Expands or collapses the focused group row.
-  void expandFocusedGroup(bool expand);
 
   struct AttachedView {
     GridTableView* view;
@@ -263,10 +256,6 @@ class Grid : public QAbstractScrollArea,
   std::string align_;
   int tabOrder_ = -1;
 
-  // The cell a plain left press focused, opened on release over it; -1 none.
-  int pressedRow_ = -1;
-  int pressedColumn_ = -1;
-
   GridNavigator* navigator_ = nullptr;  // beside the horizontal scroll bar, made when first needed
   int hintHidePause_ = 2500;
 
@@ -277,6 +266,7 @@ class Grid : public QAbstractScrollArea,
   std::unique_ptr<HeaderStrip> headerStrip_;
   std::unique_ptr<RowsPainter> rowsPainter_;
   std::unique_ptr<HeaderPressTracker> headerPress_;
+  std::unique_ptr<RowsInput> rowsInput_;
   std::unique_ptr<ModalBoxes> boxes_;
   std::unique_ptr<FilterControls> filters_;
   std::unique_ptr<CellEditorHost> editorHost_;
