@@ -17,10 +17,19 @@
 // within the header row to move the column, a grouped header out of the box
 // to ungroup); a press on a header's right edge sizes the column; a click on
 // the filter button opens the column's filter drop-down.
+//
+// The work is shared among the grid's parts, each in its own file:
+// GroupByBox, HeaderStrip and RowsPainter lay out and paint the group-by
+// box, the header row and the rows; HeaderPressTracker follows a press on a
+// header to its release; RowsInput turns keys and clicks on the rows into
+// calls on the view; CellEditorHost runs the cell editor's life and the
+// focus rules; FilterControls runs the filter drop-down, the filter dialogs
+// and the filter box; ModalBoxes runs the modal boxes. The grid owns them,
+// keeps the view it shows, the measures and the scroll state, and forwards
+// Qt's events to its parts.
 #pragma once
 
 #include <QAbstractScrollArea>
-#include <QPointer>
 #include <QRect>
 #include <functional>
 #include <memory>
@@ -38,18 +47,23 @@ class QDialog;
 
 namespace rowdesk {
 
+class CellEditorHost;
 class FilterBox;
+class FilterControls;
 class FilterPopup;
 class GridNavigator;
 class GridTableView;
-enum class IndicatorKind;
-enum class KeyAction;
+class GroupByBox;
+class HeaderPressTracker;
+class HeaderStrip;
+class ModalBoxes;
+class RowsInput;
+class RowsPainter;
 
 class Grid : public QAbstractScrollArea,
              public Component,
              private GridDataController::Observer,
-             private GridLevel::Host,
-             private GridDataController::EditorHost {
+             private GridLevel::Host {
   Q_OBJECT
 
  public:
@@ -126,10 +140,10 @@ class Grid : public QAbstractScrollArea,
   void ShowFilterBuilder();
   // The filter box: null until a filter was first set; shown while the view
   // has a row filter.
-  FilterBox* GetFilterBox() const { return filterBox_; }
+  FilterBox* GetFilterBox() const;
   // The column whose header is being dragged, or -1.
   int DraggedColumn() const;
-  void SetDialogRunner(DialogRunner runner) { dialogRunner_ = std::move(runner); }
+  void SetDialogRunner(DialogRunner runner);
 
   // --- Navigator ---
   // The navigator bar, shown at the bottom-left beside the horizontal scroll
@@ -141,8 +155,8 @@ class Grid : public QAbstractScrollArea,
 
   // --- Editing ---
   // The open cell editor, or null; the column it edits, or -1.
-  CellEditor* Editor() const { return editor_.get(); }
-  int EditorColumn() const { return editorColumn_; }
+  CellEditor* Editor() const;
+  int EditorColumn() const;
   // Opens the cell editor in the focused cell when the view allows it,
   // handing it `firstKey` as its first input when given. Returns whether an
   // editor is open afterwards.
@@ -163,7 +177,7 @@ class Grid : public QAbstractScrollArea,
   // last one, when the view may append.
   void AppendRecord();
   // Replaces how the grid makes its cell editors.
-  void SetEditorFactory(EditorFactory factory) { editorFactory_ = std::move(factory); }
+  void SetEditorFactory(EditorFactory factory);
 
   void SetProperty(std::string_view property, const PropertyValue& value) override;
   void AttachChild(Component* child) override;
@@ -184,6 +198,14 @@ class Grid : public QAbstractScrollArea,
   void focusOutEvent(QFocusEvent* event) override;
 
  private:
+  // The grid's parts: each does one job for it and reaches the helpers below.
+  friend class CellEditorHost;
+  friend class FilterControls;
+  friend class HeaderPressTracker;
+  friend class HeaderStrip;
+  friend class RowsInput;
+  friend class RowsPainter;
+
   // GridLevel::Host
   void LevelChanged(GridLevel* level) override;
   void LevelViewDestroyed(GridLevel* level) override;
@@ -193,30 +215,6 @@ class Grid : public QAbstractScrollArea,
   void FocusChanged() override;
   void ContentChanged() override;
   void ControllerDestroyed(GridDataController* controller) override;
-
-  // EditorHost: the edit cycle writes and closes the editor through these.
-  void AcceptEditor() override;
-  void DiscardEditor() override;
-
-  // Writes the open editor's changed value into its field; on an error marks
-  // the editor and rethrows.
-  void writeEditorValue();
-  // Closes the open editor without writing; the grid keeps the input focus
-  // if the editor had it.
-  void closeEditor();
-  // Puts the open editor over its cell (below the rows when the cell is out of view).
-  void placeEditor();
-  // Closes an open editor whose row is no longer the focused row.
-  void closeEditorOffRow();
-  // A key offered by the open editor; true when the grid consumed it.
-  bool editorKey(QKeyEvent* event);
-  // Carries out a key's action; false for keys that are not the grid's.
-  bool runKeyAction(KeyAction action, QKeyEvent* event);
-  bool confirmDelete();
-  // The grid or its editor lost the input focus: when it went outside the
-  // grid (not into the editor or a box the grid shows), the editor closes
-  // with its value written and an unchanged new record is dropped.
-  void focusLeaving(Qt::FocusReason reason);
 
   // Subscribes to the view to show when it has changed; returns it.
   GridTableView* shownView();
@@ -231,64 +229,19 @@ class Grid : public QAbstractScrollArea,
 
   // The columns of the header row, in order (the view's HeaderColumns).
   std::vector<int> headerColumns() const;
-  // Whether a point lies in the header row.
-  bool inHeaderRow(const QPoint& point) const;
-  // The column whose header's right edge is within kSizingEdge of a point
-  // of the header row and which may be sized, or -1.
-  int sizingColumnAt(const QPoint& point) const;
-  // The grouped column whose header in the group-by box holds a point, or -1.
-  int boxColumnAt(const QPoint& point) const;
-  int boxHeaderWidth(int column) const;
   // Whether the focused row is a group row.
   bool focusedGroupRow() const;
 
-  // Where a dragged header would go if dropped at a point.
-  enum class DropKind { None, HeaderRow, GroupByBox, Outside };
-  struct DropTarget {
-    DropKind kind = DropKind::None;
-    // HeaderRow: the header column before which it goes, or -1 for the end;
-    // GroupByBox: the grouping position.
-    int position = -1;
-    int markX = 0;  // where the insertion mark stands
-  };
-  DropTarget dropTargetAt(const QPoint& point) const;
-  // Carries out the drop of a dragged header (of the header row, or of the
-  // group-by box when fromBox).
-  void dropHeader(const DropTarget& target, int column, bool fromBox);
-  // Moves the column at view index `from` before the column at `before`
-  // (-1: after the last column of the header row).
-  void moveColumnBefore(int from, int before);
-  // A header click: sorts by the column as the modifiers say.
-  void headerClicked(int column, Qt::KeyboardModifiers modifiers, bool inGroupByBox);
   // Runs a change of the view's arrangement (sort, grouping, filter, column
   // order): an open editor is closed with its value written first, and
   // afterwards the layout, the filter box and the focused row's place in
   // view are brought up to date.
   void arrange(const std::function<void(GridTableView&)>& change);
-  void showCustomFilter(int column);
-  int runDialog(QDialog& dialog);
-  // Shows or hides the filter box as the view's filter says, and fills it.
-  void updateFilterBox();
-  void placeFilterBox();
   // Shows or hides the navigator bar as the shown view says; makes it when
   // first needed.
   void updateNavigator();
   // Brings the navigator's enabled states up to date.
   void refreshNavigator();
-  // Expands or collapses the focused group row.
-  void expandFocusedGroup(bool expand);
-
-  void paintGroupByBox(QPainter& painter, const GridTableView& view);
-  void paintHeader(QPainter& painter, const GridTableView& view);
-  // One header (in the header row or the group-by box) at `rect`.
-  void paintHeaderCell(QPainter& painter, const GridTableView& view, int column, const QRect& rect,
-                       bool withFilterButton);
-  void paintSortMark(QPainter& painter, const QRect& rect, SortOrder order);
-  void paintFilterButton(QPainter& painter, const QRect& rect, bool active);
-  void paintRows(QPainter& painter, const GridTableView& view);
-  void paintGroupRow(QPainter& painter, const GridTableView& view, int row, bool focused);
-  void paintDrag(QPainter& painter, const GridTableView& view);
-  void paintIndicatorMark(QPainter& painter, const QRect& rect, IndicatorKind kind);
 
   struct AttachedView {
     GridTableView* view;
@@ -303,38 +256,20 @@ class Grid : public QAbstractScrollArea,
   std::string align_;
   int tabOrder_ = -1;
 
-  // The open cell editor, the column it edits and the row it was opened on.
-  // Invariant: editor_ is null or its widget is a child of viewport() and
-  // editorRow_ is the controller's focused row.
-  std::unique_ptr<CellEditor> editor_;
-  int editorColumn_ = -1;
-  int editorRow_ = -1;
-  EditorFactory editorFactory_;
-  // The cell a plain left press focused, opened on release over it; -1 none.
-  int pressedRow_ = -1;
-  int pressedColumn_ = -1;
-  int boxesOpen_ = 0;  // confirmation boxes and dialogs the grid is showing
-
-  // A left press on a header, a header in the group-by box, a sizing edge or
-  // a filter button, followed until the button is released.
-  enum class PressKind { None, Header, BoxHeader, Sizing, FilterButton };
-  struct HeaderPress {
-    PressKind kind = PressKind::None;
-    int column = -1;
-    QPoint origin;  // where the press was
-    QPoint at;      // where the mouse is now
-    int startWidth = 0;
-    bool dragging = false;
-    Qt::KeyboardModifiers modifiers;
-  };
-  HeaderPress headerPress_;
-  DropTarget dropTarget_;
-
-  QPointer<FilterPopup> filterPopup_;
-  FilterBox* filterBox_ = nullptr;      // a child of the grid, made when first needed
   GridNavigator* navigator_ = nullptr;  // beside the horizontal scroll bar, made when first needed
   int hintHidePause_ = 2500;
-  DialogRunner dialogRunner_;
+
+  // The parts. Invariant: each is made with the grid, before any event can
+  // reach it, and lives as long as it; ~Grid drops the open editor first,
+  // while its widget is still the viewport's child.
+  std::unique_ptr<GroupByBox> groupByBox_;
+  std::unique_ptr<HeaderStrip> headerStrip_;
+  std::unique_ptr<RowsPainter> rowsPainter_;
+  std::unique_ptr<HeaderPressTracker> headerPress_;
+  std::unique_ptr<RowsInput> rowsInput_;
+  std::unique_ptr<ModalBoxes> boxes_;
+  std::unique_ptr<FilterControls> filters_;
+  std::unique_ptr<CellEditorHost> editorHost_;
 };
 
 }  // namespace rowdesk

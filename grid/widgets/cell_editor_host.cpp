@@ -1,0 +1,189 @@
+#include "grid/widgets/cell_editor_host.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <algorithm>
+
+#include "data/dataset.h"
+#include "data/field.h"
+#include "grid/grid_column.h"
+#include "grid/grid_table_view.h"
+#include "grid/widgets/grid.h"
+#include "grid/widgets/modal_boxes.h"
+#include "grid/widgets/rows_input.h"
+
+namespace rowdesk {
+
+namespace {
+
+// Holds a closed cell editor until control is back in the event loop that
+// closed it: the editor may be closed from inside one of its own event
+// handlers (a key it offered to the grid), which must not outlive it.
+class RetiredEditor : public QObject {
+ public:
+  explicit RetiredEditor(std::unique_ptr<CellEditor> editor) : editor_(std::move(editor)) {}
+
+ private:
+  std::unique_ptr<CellEditor> editor_;
+};
+
+}  // namespace
+
+CellEditorHost::~CellEditorHost() = default;
+
+bool CellEditorHost::Show(QKeyEvent* firstKey) {
+  if (editor_ != nullptr) return true;
+  GridTableView* view = grid_.shownView();
+  // A group row has no cells to edit.
+  if (view == nullptr || !view->CanOpenEditor() || grid_.focusedGroupRow()) return false;
+  GridDataController& controller = view->DataController();
+  const int column = view->FocusedColumn();
+  const int row = controller.FocusedRow();
+  const Field* field = view->Column(column)->BoundField();
+  controller.MakeFocusedRowVisible();
+  grid_.makeFocusedColumnVisible();
+
+  const EditorKind kind = view->ColumnEditorKind(column);
+  std::unique_ptr<CellEditor> editor = editorFactory_
+                                           ? editorFactory_(kind, *field, view->Locale())
+                                           : CreateCellEditor(kind, *field, view->Locale());
+  if (editor == nullptr) return false;
+  editor->BeforeChange = [this, column] {
+    GridTableView* shown = grid_.shownView();
+    return shown != nullptr && shown->BeginCellChange(column);
+  };
+  editor->KeyForHost = [this](QKeyEvent* key) { return grid_.rowsInput_->EditorKey(key); };
+  editor->SetValue(controller.RowValue(row, column));
+
+  editor_ = std::move(editor);
+  editorColumn_ = column;
+  editorRow_ = row;
+  QWidget* widget = editor_->Widget();
+  widget->setParent(grid_.viewport());
+  widget->installEventFilter(&grid_);
+  if (editor_->FocusWidget() != widget) editor_->FocusWidget()->installEventFilter(&grid_);
+  Place();
+  editor_->FocusWidget()->setFocus(Qt::OtherFocusReason);
+  grid_.viewport()->update();
+  if (firstKey != nullptr) editor_->SendFirstKey(firstKey);
+  return true;
+}
+
+void CellEditorHost::AcceptEditor() {
+  if (editor_ == nullptr) return;
+  writeValue();
+  Close();
+}
+
+void CellEditorHost::DiscardEditor() { Close(); }
+
+void CellEditorHost::writeValue() {
+  CellEditor* editor = editor_.get();
+  GridTableView* view = grid_.shownView();
+  if (editor == nullptr || view == nullptr || !editor->Modified()) return;
+  const GridColumn* column = view->Column(editorColumn_);
+  Field* field = column != nullptr ? column->BoundField() : nullptr;
+  if (field == nullptr) return;
+  try {
+    const Value value = editor->EditValue();
+    // The change began the edit state; should something have ended it since,
+    // the field is asked again, and a refusal leaves the record alone.
+    if (!view->DataController().Editing() && !view->BeginCellChange(editorColumn_)) return;
+    field->SetValue(value);
+  } catch (...) {
+    if (editor_.get() == editor) editor->SetErrorMark(true);
+    throw;
+  }
+  if (editor_.get() == editor) editor->SetErrorMark(false);
+}
+
+void CellEditorHost::Close() {
+  if (editor_ == nullptr) return;
+  std::unique_ptr<CellEditor> editor = std::move(editor_);
+  editorColumn_ = editorRow_ = -1;
+  QWidget* widget = editor->Widget();
+  // The editor has the focus, or will get it back when its window is active
+  // again (a box the grid showed took it for a while).
+  auto holds = [widget](const QWidget* focus) {
+    return focus != nullptr && (focus == widget || widget->isAncestorOf(focus));
+  };
+  const bool hadFocus = holds(QApplication::focusWidget()) || holds(grid_.window()->focusWidget());
+  widget->removeEventFilter(&grid_);
+  editor->FocusWidget()->removeEventFilter(&grid_);
+  // The grid takes the focus before the editor's widget goes, so that the
+  // focus never wanders outside the grid on the way.
+  if (hadFocus) grid_.setFocus(Qt::OtherFocusReason);
+  widget->hide();
+  widget->setParent(nullptr);
+  (new RetiredEditor(std::move(editor)))->deleteLater();
+  grid_.viewport()->update();
+}
+
+void CellEditorHost::CloseOffRow() {
+  if (editor_ == nullptr) return;
+  const GridTableView* view = grid_.ActiveView();
+  if (view == nullptr || view->DataController().FocusedRow() != editorRow_) Close();
+}
+
+void CellEditorHost::Place() {
+  if (editor_ == nullptr) return;
+  const GridTableView* view = grid_.ActiveView();
+  if (view == nullptr) return;
+  const GridDataController& controller = view->DataController();
+  QRect rect = grid_.CellRect(controller.FocusedRow(), editorColumn_);
+  if (rect.isEmpty()) {
+    // Out of view: parked below the rows rather than hidden, so that it keeps
+    // the input focus while the rows scroll.
+    const int left = grid_.IndicatorWidth() + std::max(grid_.columnContentLeft(editorColumn_), 0);
+    rect = QRect(left - grid_.HorizontalOffset(), grid_.viewport()->height() + grid_.RowHeight(),
+                 std::max(grid_.ColumnWidth(editorColumn_), 1), grid_.RowHeight());
+  }
+  // An editor that needs more room than its cell reaches over the cells to
+  // the right, or to the left where the viewport ends.
+  const int wanted = editor_->WidthWanted() + 1;
+  if (wanted > rect.width()) {
+    rect.setWidth(std::min(wanted, grid_.viewport()->width()));
+    const int overflow = rect.right() - (grid_.viewport()->width() - 1);
+    if (overflow > 0) rect.moveLeft(std::max(rect.left() - overflow, grid_.IndicatorWidth()));
+  }
+  QWidget* widget = editor_->Widget();
+  widget->setGeometry(rect.adjusted(0, 0, -1, -1));
+  if (!widget->isVisible()) widget->show();
+}
+
+void CellEditorHost::FocusLeaving(Qt::FocusReason reason) {
+  // The window losing activation (another window, a box, a popup) takes the
+  // focus away only for a while: it comes back with the window.
+  if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return;
+  if (grid_.boxes_->AnyOpen() || QApplication::activeModalWidget() != nullptr) return;
+  QWidget* now = QApplication::focusWidget();
+  if (now != nullptr && (now == &grid_ || grid_.isAncestorOf(now) ||
+                         qobject_cast<QMessageBox*>(now->window()) != nullptr)) {
+    return;
+  }
+  GridTableView* view = grid_.shownView();
+  if (view == nullptr) return;
+  AcceptEditor();
+  GridDataController& controller = view->DataController();
+  const DataSet* dataSet = controller.GetDataSet();
+  if (view->OptionsData().cancelOnExit && dataSet != nullptr &&
+      dataSet->State() == DataSetState::dsInsert && !dataSet->Modified()) {
+    controller.CancelEdit();
+  }
+}
+
+void CellEditorHost::Drop() {
+  editor_.reset();
+  editorColumn_ = editorRow_ = -1;
+}
+
+void CellEditorHost::WatchedEvent(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusOut && editor_ != nullptr &&
+      (watched == editor_->Widget() || watched == editor_->FocusWidget())) {
+    FocusLeaving(static_cast<QFocusEvent*>(event)->reason());
+  }
+}
+
+}  // namespace rowdesk

@@ -1,0 +1,82 @@
+// CellEditorHost: the life of the grid's cell editor — opening it over the
+// focused cell, keeping it placed there while the rows scroll and columns
+// move or size, writing its value into the field, and closing it — and the
+// focus rules that end an edit when the input focus leaves the grid. The
+// view's edit cycle writes and closes the editor through the
+// GridDataController::EditorHost this class is.
+#pragma once
+
+#include <QtGlobal>
+#include <functional>
+#include <memory>
+
+#include "grid/grid_data_controller.h"
+#include "grid/widgets/cell_editor.h"
+
+class QEvent;
+class QKeyEvent;
+class QObject;
+
+namespace rowdesk {
+
+class Grid;
+
+class CellEditorHost : public GridDataController::EditorHost {
+ public:
+  // Makes the cell editor of a kind for a field (see Grid::EditorFactory).
+  using EditorFactory =
+      std::function<std::unique_ptr<CellEditor>(EditorKind, const Field&, const QLocale&)>;
+
+  explicit CellEditorHost(Grid& grid) : grid_(grid) {}
+  ~CellEditorHost() override;
+  CellEditorHost(const CellEditorHost&) = delete;
+  CellEditorHost& operator=(const CellEditorHost&) = delete;
+
+  // The open editor, or null; the column it edits, or -1.
+  CellEditor* Editor() const { return editor_.get(); }
+  int Column() const { return editorColumn_; }
+  void SetEditorFactory(EditorFactory factory) { editorFactory_ = std::move(factory); }
+
+  // Opens the editor in the focused cell when the view allows it (see
+  // Grid::ShowEditor). Returns whether an editor is open afterwards.
+  bool Show(QKeyEvent* firstKey);
+  // Writes the open editor's changed value into its field, then closes it;
+  // on an error the editor stays open, marked, and the error propagates.
+  void AcceptEditor() override;
+  // Closes the open editor without writing.
+  void DiscardEditor() override;
+  // Closes the open editor without writing; the grid keeps the input focus
+  // if the editor had it.
+  void Close();
+  // Closes an open editor whose row is no longer the focused row.
+  void CloseOffRow();
+  // Forgets the open editor at once, without writing or moving the focus:
+  // its view is going away, or the grid is.
+  void Drop();
+  // Puts the open editor over its cell (below the rows when the cell is out of view).
+  void Place();
+
+  // The grid or its editor lost the input focus: when it went outside the
+  // grid (not into the editor or a box the grid shows), the editor closes
+  // with its value written and an unchanged new record is dropped.
+  void FocusLeaving(Qt::FocusReason reason);
+  // An event of a widget the grid watches; the editor's focus leaving is
+  // taken to FocusLeaving.
+  void WatchedEvent(QObject* watched, QEvent* event);
+
+ private:
+  // Writes the open editor's changed value into its field; on an error marks
+  // the editor and rethrows.
+  void writeValue();
+
+  Grid& grid_;
+  // The open cell editor, the column it edits and the row it was opened on.
+  // Invariant: editor_ is null or its widget is a child of the grid's
+  // viewport and editorRow_ is the controller's focused row.
+  std::unique_ptr<CellEditor> editor_;
+  int editorColumn_ = -1;
+  int editorRow_ = -1;
+  EditorFactory editorFactory_;
+};
+
+}  // namespace rowdesk

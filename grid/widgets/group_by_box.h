@@ -1,0 +1,43 @@
+// GroupByBox: the band above the header row where the grouped columns'
+// headers stand, in grouping order, each joined to the next; while nothing
+// is grouped it shows the view's hint text. It says where each grouped
+// header stands and which one a point hits, and paints the band. It holds
+// no state of its own: everything is read from the grid and its view.
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+
+class QPainter;
+
+namespace rowdesk {
+
+class Grid;
+class GridTableView;
+class HeaderStrip;
+
+class GroupByBox {
+ public:
+  // Left margin of the first header in the box, and the space between two headers.
+  static constexpr int kMargin = 8;
+  static constexpr int kGap = 12;
+
+  explicit GroupByBox(const Grid& grid) : grid_(grid) {}
+
+  // The band, in viewport coordinates; empty while the view hides it.
+  QRect Rect() const;
+  // A grouped column's header in the box; empty when it is not grouped.
+  QRect HeaderRect(int column) const;
+  // The width of a column's header in the box (0 for an unknown column).
+  int HeaderWidth(int column) const;
+  // The grouped column whose header holds a point, or -1.
+  int ColumnAt(const QPoint& point) const;
+
+  // Paints the band and its headers; each header's face is drawn by `headers`.
+  void Paint(QPainter& painter, const GridTableView& view, const HeaderStrip& headers) const;
+
+ private:
+  const Grid& grid_;
+};
+
+}  // namespace rowdesk

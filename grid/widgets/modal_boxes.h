@@ -1,0 +1,39 @@
+// ModalBoxes: the modal boxes and dialogs the grid runs — the delete
+// confirmation box and the filter dialogs — and the count of those open now.
+// Invariant: the count is the number of boxes of this grid whose event loop
+// is running; the grid's focus rules read it, since a box takes the input
+// focus only for as long as it is open.
+#pragma once
+
+#include <functional>
+
+class QDialog;
+
+namespace rowdesk {
+
+class Grid;
+
+class ModalBoxes {
+ public:
+  // Runs a dialog and returns its result code (see Grid::DialogRunner).
+  using DialogRunner = std::function<int(QDialog&)>;
+
+  explicit ModalBoxes(Grid& grid) : grid_(grid) {}
+
+  // Replaces how dialogs are run; an empty runner runs QDialog::exec.
+  void SetDialogRunner(DialogRunner runner) { dialogRunner_ = std::move(runner); }
+  // Runs a dialog application-modal and returns its result code.
+  int RunDialog(QDialog& dialog);
+  // Asks with the delete confirmation box ("Confirm", "Delete record?", OK
+  // and Cancel); true after OK only.
+  bool ConfirmDelete();
+  // Whether a box or dialog of the grid is open now.
+  bool AnyOpen() const { return open_ > 0; }
+
+ private:
+  Grid& grid_;
+  int open_ = 0;
+  DialogRunner dialogRunner_;
+};
+
+}  // namespace rowdesk

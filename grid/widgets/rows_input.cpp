@@ -1,0 +1,175 @@
+#include "grid/widgets/rows_input.h"
+
+#include <QKeyEvent>
+
+#include "grid/grid_data_controller.h"
+#include "grid/grid_table_view.h"
+#include "grid/widgets/cell_editor_host.h"
+#include "grid/widgets/grid.h"
+
+namespace rowdesk {
+
+bool RowsInput::Key(QKeyEvent* event) {
+  // A focused group row takes Left, Right, "+" and "-" (and Enter) to
+  // collapse and expand; the other keys move as on any row.
+  if (grid_.Editor() == nullptr && grid_.focusedGroupRow() &&
+      !event->modifiers().testAnyFlags(Qt::ControlModifier | Qt::AltModifier)) {
+    switch (event->key()) {
+      case Qt::Key_Left:
+      case Qt::Key_Minus:
+        ExpandFocusedGroup(false);
+        return true;
+      case Qt::Key_Right:
+      case Qt::Key_Plus:
+        ExpandFocusedGroup(true);
+        return true;
+      case Qt::Key_Return:
+      case Qt::Key_Enter: {
+        const GridDataController& controller = grid_.shownView()->DataController();
+        ExpandFocusedGroup(!controller.RowExpanded(controller.FocusedRow()));
+        return true;
+      }
+      default:
+        break;
+    }
+  }
+  const KeyAction action = GridTableView::KeyActionFor(event->key(), event->modifiers(),
+                                                       event->text(), grid_.Editor() != nullptr);
+  return runKeyAction(action, event);
+}
+
+bool RowsInput::EditorKey(QKeyEvent* event) {
+  const KeyAction action =
+      GridTableView::KeyActionFor(event->key(), event->modifiers(), event->text(), true);
+  return runKeyAction(action, event);
+}
+
+bool RowsInput::runKeyAction(KeyAction action, QKeyEvent* event) {
+  GridTableView* view = grid_.shownView();
+  if (view == nullptr) return false;
+  GridDataController& controller = view->DataController();
+  switch (action) {
+    case KeyAction::kaNone:
+      return false;
+    case KeyAction::kaIgnore:
+      return true;
+    case KeyAction::kaOpenEditorWithKey:
+      grid_.ShowEditor(event);
+      return true;
+    case KeyAction::kaOpenEditor:
+      grid_.ShowEditor();
+      return true;
+    case KeyAction::kaCloseEditor:
+      grid_.editorHost_->AcceptEditor();
+      return true;
+    case KeyAction::kaDiscardEditor:
+      grid_.editorHost_->Close();
+      return true;
+    case KeyAction::kaCancelRecord:
+      controller.CancelEdit();
+      break;
+    case KeyAction::kaPriorRow:
+      controller.GotoPrior();
+      break;
+    case KeyAction::kaNextRow:
+      controller.MoveDown();
+      break;
+    case KeyAction::kaPriorPage:
+      controller.GotoPriorPage();
+      break;
+    case KeyAction::kaNextPage:
+      controller.GotoNextPage();
+      break;
+    case KeyAction::kaFirstRow:
+      controller.GotoFirst();
+      break;
+    case KeyAction::kaLastRow:
+      controller.GotoLast();
+      break;
+    case KeyAction::kaPriorColumn:
+      view->FocusPriorColumn();
+      break;
+    case KeyAction::kaNextColumn:
+      view->FocusNextColumn();
+      break;
+    case KeyAction::kaFirstColumn:
+      view->FocusFirstColumn();
+      break;
+    case KeyAction::kaLastColumn:
+      view->FocusLastColumn();
+      break;
+    case KeyAction::kaInsertRecord:
+      grid_.InsertRecord();
+      break;
+    case KeyAction::kaDeleteRecord:
+      grid_.DeleteRecord();
+      break;
+  }
+  grid_.makeFocusedColumnVisible();
+  grid_.viewport()->update();
+  return true;
+}
+
+void RowsInput::ForgetPress() { pressedRow_ = pressedColumn_ = -1; }
+
+void RowsInput::Press(GridTableView& view, const QPoint& point, Qt::KeyboardModifiers modifiers) {
+  GridDataController& controller = view.DataController();
+  const int row = grid_.RowAt(point);
+  const int column = grid_.ColumnAt(point);
+  if (row >= 0 && controller.KindOfRow(row) == GridDataController::RowKind::Group) {
+    // A group row takes the focus; its button expands or collapses it.
+    const bool onButton = grid_.GroupButtonRect(row).contains(point);
+    if (row != controller.FocusedRow()) controller.SetFocusedRow(row);
+    if (onButton) {
+      const int focused = controller.FocusedRow();
+      if (focused >= 0 && controller.KindOfRow(focused) == GridDataController::RowKind::Group) {
+        controller.SetRowExpanded(focused, !controller.RowExpanded(focused));
+        grid_.updateScrollBars();
+      }
+    }
+  } else if (row >= 0) {
+    // Leaving the row settles its pending change; moving to another column
+    // of the row writes the editor's value. Either may raise, and then the
+    // focus stays where it is.
+    if (row != controller.FocusedRow()) controller.SetFocusedRow(row);
+    if (column >= 0 && column != view.FocusedColumn()) {
+      grid_.editorHost_->AcceptEditor();
+      view.SetFocusedColumn(column);
+    }
+    grid_.makeFocusedColumnVisible();
+    const bool plain = !modifiers.testAnyFlags(Qt::ShiftModifier | Qt::ControlModifier);
+    if (plain && column >= 0 && column == view.FocusedColumn()) {
+      pressedRow_ = controller.FocusedRow();
+      pressedColumn_ = column;
+    }
+  }
+}
+
+void RowsInput::Release(const QPoint& point) {
+  // A plain click opens the editor when released over the cell it focused.
+  const int row = pressedRow_;
+  const int column = pressedColumn_;
+  pressedRow_ = pressedColumn_ = -1;
+  GridTableView* view = grid_.shownView();
+  if (view == nullptr || row < 0 || grid_.Editor() != nullptr ||
+      !view->OptionsBehavior().immediateEditor) {
+    return;
+  }
+  if (grid_.RowAt(point) == row && grid_.ColumnAt(point) == column &&
+      view->DataController().FocusedRow() == row && view->FocusedColumn() == column) {
+    grid_.ShowEditor();
+  }
+}
+
+void RowsInput::ExpandFocusedGroup(bool expand) {
+  GridTableView* view = grid_.shownView();
+  if (view == nullptr) return;
+  GridDataController& controller = view->DataController();
+  const int row = controller.FocusedRow();
+  if (row < 0 || controller.KindOfRow(row) != GridDataController::RowKind::Group) return;
+  if (controller.RowExpanded(row) != expand) controller.SetRowExpanded(row, expand);
+  grid_.updateScrollBars();
+  grid_.viewport()->update();
+}
+
+}  // namespace rowdesk

@@ -1,0 +1,55 @@
+// RowsInput: turns keys and clicks on the rows into calls on the grid's
+// view — moves of the focused row and column, the opening and closing of
+// the cell editor, inserting and deleting records, and expanding and
+// collapsing group rows. What a key means is decided by
+// GridTableView::KeyActionFor; this class carries the action out and keeps
+// the focused cell in view. Presses on the headers are HeaderPressTracker's.
+#pragma once
+
+#include <QPoint>
+#include <Qt>
+
+class QKeyEvent;
+
+namespace rowdesk {
+
+class Grid;
+class GridTableView;
+enum class KeyAction;
+
+class RowsInput {
+ public:
+  explicit RowsInput(Grid& grid) : grid_(grid) {}
+
+  // A key the grid received while it shows a view; true when it was the
+  // grid's and has been carried out.
+  bool Key(QKeyEvent* event);
+  // A key offered by the open editor; true when the grid consumed it.
+  bool EditorKey(QKeyEvent* event);
+
+  // Forgets the cell an earlier press focused.
+  void ForgetPress();
+  // A left press at a point under the headers: focuses the row and the
+  // column there (a group row's button expands or collapses it) and, for a
+  // plain press on a cell, remembers the cell for the release. Errors of
+  // leaving the row or writing the editor propagate, and then the focus
+  // stays where it is.
+  void Press(GridTableView& view, const QPoint& point, Qt::KeyboardModifiers modifiers);
+  // The left button was released at a point: a plain click opens the editor
+  // when released over the cell its press focused and the view edits on
+  // the first click.
+  void Release(const QPoint& point);
+  // Expands or collapses the focused group row.
+  void ExpandFocusedGroup(bool expand);
+
+ private:
+  // Carries out a key's action; false for keys that are not the grid's.
+  bool runKeyAction(KeyAction action, QKeyEvent* event);
+
+  Grid& grid_;
+  // The cell a plain left press focused, opened on release over it; -1 none.
+  int pressedRow_ = -1;
+  int pressedColumn_ = -1;
+};
+
+}  // namespace rowdesk

@@ -1,0 +1,224 @@
+#include "grid/widgets/rows_painter.h"
+
+#include <QPainter>
+#include <QPolygon>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <algorithm>
+#include <optional>
+
+#include "grid/grid_column.h"
+#include "grid/grid_table_view.h"
+#include "grid/widgets/grid.h"
+#include "grid/widgets/grid_look.h"
+
+namespace rowdesk {
+
+QRect RowsPainter::GroupButtonRect(int row) const {
+  const GridTableView* view = grid_.ActiveView();
+  if (view == nullptr) return {};
+  const GridDataController& controller = view->DataController();
+  if (row < 0 || row >= controller.RowCount() ||
+      controller.KindOfRow(row) != GridDataController::RowKind::Group) {
+    return {};
+  }
+  if (row < controller.TopRow()) return {};
+  const int top = grid_.dataTop() + (row - controller.TopRow()) * grid_.RowHeight();
+  if (top >= grid_.viewport()->height()) return {};
+  const int size = 9;
+  const int x = grid_.IndicatorWidth() - grid_.HorizontalOffset() +
+                std::max(controller.GroupLevelOfRow(row), 0) * kGroupRowIndent + 4;
+  return QRect(x, top + (grid_.RowHeight() - size) / 2, size, size);
+}
+
+QString RowsPainter::GroupRowText(int row) const {
+  const GridTableView* view = grid_.ActiveView();
+  if (view == nullptr) return {};
+  const GridDataController& controller = view->DataController();
+  if (row < 0 || row >= controller.RowCount() ||
+      controller.KindOfRow(row) != GridDataController::RowKind::Group) {
+    return {};
+  }
+  const GridColumn* target = view->Column(controller.GroupColumnOfRow(row));
+  const QString valueText = view->GroupValueText(row);
+  const int count = controller.GroupRecordCountOfRow(row);
+  const QString caption =
+      target != nullptr ? QString::fromStdString(target->DisplayCaption()) : QString();
+  return QStringLiteral("%1 : %2 (%3 %4)")
+      .arg(caption, valueText, QString::number(count),
+           count == 1 ? QStringLiteral("record") : QStringLiteral("records"));
+}
+
+void RowsPainter::Paint(QPainter& painter, const GridTableView& view) const {
+  const GridDataController& controller = view.DataController();
+  const QRect area = grid_.DataAreaRect();
+  if (controller.RowCount() == 0) {
+    painter.setPen(grid_.palette().color(QPalette::Text));
+    painter.drawText(area.adjusted(0, kGridCellPadding * 2, 0, 0), Qt::AlignHCenter | Qt::AlignTop,
+                     QString::fromUtf8(GridTableView::kNoDataText));
+    return;
+  }
+
+  const int rowHeight = std::max(grid_.RowHeight(), 1);
+  const int first = controller.TopRow();
+  const int shown = (area.height() + rowHeight - 1) / rowHeight;
+  const int last = std::min(controller.RowCount(), first + shown);  // exclusive
+  const bool focusedWidget = grid_.hasFocus();
+  const int focusedRow = controller.FocusedRow();
+  const bool linesHorizontal = view.OptionsView().gridLines == GridLines::glBoth ||
+                               view.OptionsView().gridLines == GridLines::glHorizontal;
+  const bool linesVertical = view.OptionsView().gridLines == GridLines::glBoth ||
+                             view.OptionsView().gridLines == GridLines::glVertical;
+  const bool showSelection = focusedWidget || !view.OptionsSelection().hideSelection;
+
+  // The indicator column stays put; the cells scroll sideways under a clip.
+  if (grid_.IndicatorWidth() > 0) {
+    const QColor face = grid_.palette().color(QPalette::Button);
+    for (int row = first; row < last; ++row) {
+      const QRect rect = grid_.IndicatorRect(row);
+      painter.fillRect(rect, face);
+      painter.setPen(HeaderLineColor());
+      painter.drawLine(rect.topRight(), rect.bottomRight());
+      painter.drawLine(rect.bottomLeft(), rect.bottomRight());
+      paintIndicatorMark(painter, rect, view.RowIndicator(row));
+    }
+  }
+
+  painter.save();
+  painter.setClipRect(QRect(grid_.IndicatorWidth(), area.top(), area.width(), area.height()));
+  const int viewportWidth = grid_.viewport()->width();
+  // Group rows span the whole width; the cells below skip them.
+  bool anyGroupRow = false;
+  for (int row = first; row < last; ++row) {
+    if (controller.KindOfRow(row) == GridDataController::RowKind::Group) {
+      paintGroupRow(painter, view, row, row == focusedRow && showSelection);
+      anyGroupRow = true;
+    }
+  }
+  int x = grid_.IndicatorWidth() - grid_.HorizontalOffset();
+  for (const int column : grid_.headerColumns()) {
+    const int columnLeft = x;
+    x += grid_.ColumnWidth(column);
+    if (x <= grid_.IndicatorWidth() || columnLeft >= viewportWidth) {
+      continue;  // the column is out of view: none of its cells is read
+    }
+    const int textFlags = static_cast<int>(view.CellAlignment(column)) | Qt::TextSingleLine;
+    const bool checkBox = view.ColumnEditorKind(column) == EditorKind::CheckBoxEditor;
+    for (int row = first; row < last; ++row) {
+      if (anyGroupRow && controller.KindOfRow(row) == GridDataController::RowKind::Group) {
+        continue;
+      }
+      const QRect rect(columnLeft, grid_.dataTop() + (row - first) * rowHeight, x - columnLeft,
+                       rowHeight);
+      if (grid_.Editor() != nullptr && row == focusedRow && column == grid_.EditorColumn()) {
+        continue;  // the open editor covers this cell
+      }
+      const bool focusedCell =
+          row == focusedRow && column == view.FocusedColumn() && view.OptionsSelection().cellSelect;
+      const bool selected = row == focusedRow && showSelection && !focusedCell;
+      QColor textColor = grid_.palette().color(QPalette::Text);
+      if (selected) {
+        painter.fillRect(rect, grid_.palette().color(QPalette::Highlight));
+        textColor = grid_.palette().color(QPalette::HighlightedText);
+      }
+      if (checkBox) {
+        const std::optional<bool> checked = view.CellChecked(row, column);
+        QStyleOptionButton option;
+        option.initFrom(&grid_);
+        const int box = std::min(rect.height() - 2, 13);
+        option.rect = QRect(rect.center().x() - box / 2, rect.center().y() - box / 2, box, box);
+        option.state = QStyle::State_Enabled;
+        option.state |=
+            !checked ? QStyle::State_NoChange : (*checked ? QStyle::State_On : QStyle::State_Off);
+        grid_.style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter, &grid_);
+      } else {
+        painter.setPen(textColor);
+        painter.drawText(rect.adjusted(kGridCellPadding + 1, 0, -kGridCellPadding - 1, -1),
+                         textFlags, view.CellText(row, column));
+      }
+      painter.setPen(GridLineColor());
+      if (linesVertical) painter.drawLine(rect.topRight(), rect.bottomRight());
+      if (linesHorizontal) painter.drawLine(rect.bottomLeft(), rect.bottomRight());
+      if (focusedCell && view.OptionsView().focusRect && focusedWidget) {
+        QPen pen(grid_.palette().color(QPalette::Text));
+        pen.setStyle(Qt::DotLine);
+        painter.setPen(pen);
+        painter.drawRect(rect.adjusted(0, 0, -2, -2));
+      }
+    }
+  }
+  painter.restore();
+}
+
+void RowsPainter::paintGroupRow(QPainter& painter, const GridTableView& view, int row,
+                                bool focused) const {
+  const GridDataController& controller = view.DataController();
+  const int top = grid_.dataTop() + (row - controller.TopRow()) * grid_.RowHeight();
+  const QRect rect(grid_.IndicatorWidth(), top, grid_.viewport()->width() - grid_.IndicatorWidth(),
+                   grid_.RowHeight());
+  painter.fillRect(rect, focused ? grid_.palette().color(QPalette::Highlight)
+                                 : grid_.palette().color(QPalette::AlternateBase));
+  painter.setPen(GridLineColor());
+  painter.drawLine(rect.bottomLeft(), rect.bottomRight());
+
+  // The button: a box with "+" while collapsed, "-" while expanded.
+  const QRect button = GroupButtonRect(row);
+  const QColor ink = focused ? grid_.palette().color(QPalette::HighlightedText)
+                             : grid_.palette().color(QPalette::Text);
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.fillRect(button, grid_.palette().color(QPalette::Base));
+  painter.setPen(grid_.palette().color(QPalette::Dark));
+  painter.drawRect(button.adjusted(0, 0, -1, -1));
+  painter.setPen(grid_.palette().color(QPalette::Text));
+  const QPoint center = button.adjusted(0, 0, -1, -1).center();
+  painter.drawLine(center.x() - 2, center.y(), center.x() + 2, center.y());
+  if (!controller.RowExpanded(row)) {
+    painter.drawLine(center.x(), center.y() - 2, center.x(), center.y() + 2);
+  }
+  painter.restore();
+
+  painter.setPen(ink);
+  const QRect text(button.right() + 6, top, std::max(0, rect.right() - button.right() - 6),
+                   grid_.RowHeight() - 1);
+  painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, GroupRowText(row));
+}
+
+void RowsPainter::paintIndicatorMark(QPainter& painter, const QRect& rect,
+                                     IndicatorKind kind) const {
+  const QPoint center = rect.center();
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.setPen(grid_.palette().color(QPalette::ButtonText));
+  painter.setBrush(grid_.palette().color(QPalette::ButtonText));
+  switch (kind) {
+    case IndicatorKind::ikArrow: {
+      // A small triangle pointing at the row.
+      QPolygon arrow;
+      arrow << QPoint(center.x() - 2, center.y() - 4) << QPoint(center.x() + 2, center.y())
+            << QPoint(center.x() - 2, center.y() + 4);
+      painter.drawPolygon(arrow);
+      break;
+    }
+    case IndicatorKind::ikEdit: {
+      // A text cursor: the record is being edited.
+      painter.drawLine(center.x(), center.y() - 4, center.x(), center.y() + 4);
+      painter.drawLine(center.x() - 2, center.y() - 4, center.x() + 2, center.y() - 4);
+      painter.drawLine(center.x() - 2, center.y() + 4, center.x() + 2, center.y() + 4);
+      break;
+    }
+    case IndicatorKind::ikInsert: {
+      // An asterisk: a new record.
+      painter.drawLine(center.x() - 3, center.y(), center.x() + 3, center.y());
+      painter.drawLine(center.x(), center.y() - 3, center.x(), center.y() + 3);
+      painter.drawLine(center.x() - 2, center.y() - 2, center.x() + 2, center.y() + 2);
+      painter.drawLine(center.x() - 2, center.y() + 2, center.x() + 2, center.y() - 2);
+      break;
+    }
+    case IndicatorKind::ikNone:
+      break;
+  }
+  painter.restore();
+}
+
+}  // namespace rowdesk

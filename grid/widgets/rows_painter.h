@@ -1,0 +1,40 @@
+// RowsPainter: the rows in view under the header row — the indicator column
+// with each row's mark, the data rows' cells with the selection, the grid
+// lines and the focus rectangle, and the group rows with their expand
+// button and text — or the empty text when there are no rows. It reads the
+// rows in view only, so its cost does not grow with the number of rows, and
+// it holds no state of its own. The cell the open editor covers is left to
+// the editor.
+#pragma once
+
+#include <QRect>
+#include <QString>
+
+class QPainter;
+
+namespace rowdesk {
+
+class Grid;
+class GridTableView;
+enum class IndicatorKind;
+
+class RowsPainter {
+ public:
+  explicit RowsPainter(const Grid& grid) : grid_(grid) {}
+
+  // The expand/collapse button of a group row in view; empty for other rows.
+  QRect GroupButtonRect(int row) const;
+  // The text a group row shows: "<caption> : <value> (<n> records)".
+  QString GroupRowText(int row) const;
+
+  // Paints the indicator column and the rows in view of the data area.
+  void Paint(QPainter& painter, const GridTableView& view) const;
+
+ private:
+  void paintGroupRow(QPainter& painter, const GridTableView& view, int row, bool focused) const;
+  void paintIndicatorMark(QPainter& painter, const QRect& rect, IndicatorKind kind) const;
+
+  const Grid& grid_;
+};
+
+}  // namespace rowdesk
