@@ -27,11 +27,13 @@ TEST(MessageLoopTimers, FireNoEarlierThanAsked) {
   }
   ASSERT_EQ(fired.size(), 6U);
   // No firing comes before its time: the first at 400 ms, the repeats every
-  // 100 ms after it (a repeat that came late does not push the later ones
-  // back). A timer of 5 % accuracy fires up to 20 ms early at 400 ms.
+  // 100 ms after the first was handled, where they were started (a repeat
+  // that came late does not push the later ones back, so they are measured
+  // from that start, never from a late repeat). A timer of 5 % accuracy
+  // fires up to 20 ms early at 400 ms.
   EXPECT_GE(fired[0], 399);
-  for (std::size_t i = 2; i < fired.size(); ++i) {
-    EXPECT_GE(fired[i] - fired[1], static_cast<qint64>(i - 1) * 100 - 1) << i;
+  for (std::size_t i = 1; i < fired.size(); ++i) {
+    EXPECT_GE(fired[i] - fired[0], static_cast<qint64>(i) * 100 - 1) << i;
   }
 }
 
