@@ -1,26 +1,33 @@
-// GridDataController: the view's link to its data source and its own copy of
-// the table's records. It holds one compact value column per view column,
-// the rows shown (a separate list mapping rows to records or groups), the
-// arrangement of the rows (sorting, grouping and the row filter, worked out
-// from the stored records, never from the table), the focused row, the
-// table's current record as a stored-record index, the rows in view, and the
-// edit cycle: the new row of a record being inserted, settling a pending
-// change before the focus leaves its row, and keeping the stored records in
-// step with each posted or deleted record without re-reading the table.
-// Plain C++: no widgets; the widget listens through Observer and lends the
-// cell editor through EditorHost.
+// GridDataController: the view's link to its data source. It owns the four
+// classes that make up what a view shows and keeps them in step with the
+// table and with each other:
+//   RecordStore  the view's own copy of the table's records (record_store.h);
+//   RowLayout    the rows in view order, with group rows and the new row,
+//                arranged from the stored records, never from the table
+//                (row_layout.h);
+//   RowFocus     the focused row, the table's current record, the bookmark
+//                and the rows in view (row_focus.h);
+//   EditCycle    the data set's edit and insert states and the cell editor
+//                (edit_cycle.h).
+// It listens to the data source (DataLink): a load fills the store, a posted
+// or deleted record patches store and rows without re-reading the table, and
+// the focus and the table's current record follow each other. Plain C++: no
+// widgets; the widget listens through Observer and lends the cell editor
+// through EditorHost.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "data/data_link.h"
 #include "data/dataset.h"
 #include "data/value.h"
 #include "data/value_column.h"
-#include "grid/grid_row_list.h"
+#include "grid/edit_cycle.h"
+#include "grid/record_store.h"
 #include "grid/row_arrangement.h"
+#include "grid/row_focus.h"
+#include "grid/row_layout.h"
 
 namespace rowdesk {
 
@@ -52,17 +59,8 @@ class GridDataController : public DataLink {
   };
 
   // The cell editor that the view's widget keeps open over the focused cell,
-  // as the edit cycle needs it.
-  class EditorHost {
-   public:
-    virtual ~EditorHost() = default;
-    // Writes an open editor's value into its field when it was changed, then
-    // closes the editor. When writing raises, the editor stays open, marked in
-    // error, and the error propagates.
-    virtual void AcceptEditor() = 0;
-    // Closes an open editor without writing its value.
-    virtual void DiscardEditor() = 0;
-  };
+  // as the edit cycle needs it (see EditCycle::EditorHost).
+  using EditorHost = EditCycle::EditorHost;
 
   GridDataController() = default;
   ~GridDataController() override;
@@ -84,11 +82,11 @@ class GridDataController : public DataLink {
   void SetColumns(std::vector<GridColumn*> columns);
 
   // --- Stored records (indexes follow the table's order at load time) ---
-  int RecordCount() const { return recordCount_; }
+  int RecordCount() const { return store_.Count(); }
   // The stored value of a record in a view column; Null for an unbound column.
-  Value GetValue(int record, int column) const;
+  Value GetValue(int record, int column) const { return store_.Get(record, column); }
   // The stored values of a view column, or null while it is unbound.
-  const ValueColumn* ColumnValues(int column) const;
+  const ValueColumn* ColumnValues(int column) const { return store_.Column(column); }
   std::size_t MemoryBytes() const;
 
   // --- Rows (what the view shows, in view order) ---
@@ -97,19 +95,16 @@ class GridDataController : public DataLink {
   // before its rows. While the data set inserts, the rows include the new
   // row: it stands for the record being entered, which is not stored until
   // it is posted.
-  int RowCount() const { return rows_.Count() + (newRow_ >= 0 ? 1 : 0); }
+  int RowCount() const { return layout_.Count(); }
   // The stored record of a row (row in [0, RowCount())); -1 for the new row
   // and for a group row.
-  int RecordOfRow(int row) const {
-    const int listed = ListedRow(row);
-    return listed >= 0 ? rows_.RecordOfRow(listed) : -1;
-  }
+  int RecordOfRow(int row) const { return layout_.RecordOfRow(row); }
   // The row of a stored record, or -1 when it has none (filtered out, or
   // inside a collapsed group).
-  int RowOfRecord(int record) const { return ShownRow(rows_.RowOfRecord(record)); }
+  int RowOfRecord(int record) const { return layout_.RowOfRecord(record); }
   // The row of the record being inserted, or -1 while nothing is inserted.
   // Invariant: while there is a new row it is the focused row.
-  int NewRow() const { return newRow_; }
+  int NewRow() const { return layout_.NewRow(); }
   // The value a cell shows: on the focused row while the data set edits or
   // inserts, the value being entered into the record; otherwise the stored
   // value. Null for an unbound column, a group row or a row out of range.
@@ -126,10 +121,10 @@ class GridDataController : public DataLink {
   // and keeps the focus on the same record or group row when it still has a
   // row (else the outermost collapsed group holding the record, else the
   // first row, the table following to a data row), then brings it into view.
-  const RowArrangementSpec& Arrangement() const { return arrangement_; }
+  const RowArrangementSpec& Arrangement() const { return layout_.Arrangement(); }
   void SetArrangement(RowArrangementSpec arrangement);
   // Whether the rows are sorted, grouped or filtered.
-  bool Arranged() const { return !arrangement_.Identity(); }
+  bool Arranged() const { return layout_.Arranged(); }
   // The column at view index `from` moves to `to` (the view's columns have
   // moved the same way): stored values, known ranks and the arrangement
   // follow, and the rows stay as they are.
@@ -141,30 +136,29 @@ class GridDataController : public DataLink {
   // Forgets the ranks kept for sorting, grouping and value lists; they are
   // worked out again when next needed (the rows stay as they are). Frees
   // memory, and lets a measurement start from freshly loaded records.
-  void DropCachedRanks() { ranks_.InvalidateAll(); }
+  void DropCachedRanks() { store_.DropRanks(); }
 
   // --- Row kinds and groups ---
   RowKind KindOfRow(int row) const {
-    const int listed = ListedRow(row);
-    return listed >= 0 && rows_.GroupOfRow(listed) >= 0 ? RowKind::Group : RowKind::Data;
+    return layout_.GroupOfRow(row) >= 0 ? RowKind::Group : RowKind::Data;
   }
   // The number of grouping levels.
-  int GroupingLevels() const { return groups_.Levels(); }
+  int GroupingLevels() const { return layout_.GroupingLevels(); }
   // A group row's level (0 = outermost); for a data row the number of
   // grouping levels (its indent). -1 for a row out of range.
-  int GroupLevelOfRow(int row) const;
+  int GroupLevelOfRow(int row) const { return layout_.GroupLevelOfRow(row); }
   // A group row's value (the value of its grouping column that its records
   // share); Null for a data row.
-  Value GroupValueOfRow(int row) const;
+  Value GroupValueOfRow(int row) const { return layout_.GroupValueOfRow(row); }
   // A group row's grouping column (a view column); -1 for a data row.
-  int GroupColumnOfRow(int row) const;
+  int GroupColumnOfRow(int row) const { return layout_.GroupColumnOfRow(row); }
   // How many data records a group row stands for (those that meet the
   // filter, nested groups' included); 0 for a data row.
-  int GroupRecordCountOfRow(int row) const;
+  int GroupRecordCountOfRow(int row) const { return layout_.GroupRecordCountOfRow(row); }
   // Whether a group row shows its rows beneath it; false for a data row.
   // Groups start expanded; a group collapsed by the user stays collapsed
   // across rebuilds of the rows as long as the grouping columns stay the same.
-  bool RowExpanded(int row) const;
+  bool RowExpanded(int row) const { return layout_.RowExpanded(row); }
   // Expands or collapses a group row (a data row is ignored). A pending
   // change is settled first (its errors propagate, nothing changed). When
   // the focused row is among the rows that hide, the group row takes the
@@ -172,13 +166,13 @@ class GridDataController : public DataLink {
   void SetRowExpanded(int row, bool expanded);
 
   // --- Focus ---
-  int FocusedRow() const { return focusedRow_; }
+  int FocusedRow() const { return focus_.Row(); }
   // The focused row's stored record, or -1 (also for a group row).
   int FocusedRecord() const;
   // The table's current record as a stored-record index, or -1.
-  int TableCurrentRecord() const { return tableCurrentRecord_; }
-  bool HasPriorRow() const { return focusedRow_ > 0; }
-  bool HasNextRow() const { return focusedRow_ >= 0 && focusedRow_ + 1 < RowCount(); }
+  int TableCurrentRecord() const { return focus_.TableRecord(); }
+  bool HasPriorRow() const { return focus_.HasPriorRow(); }
+  bool HasNextRow() const { return focus_.HasNextRow(); }
   // Focuses a row (clamped to the rows) and moves the table's current record
   // to its record; a group row takes the focus without moving the table.
   // A pending change of the focused row is settled first (see
@@ -188,10 +182,10 @@ class GridDataController : public DataLink {
   void SetFocusedRow(int row);
   void GotoFirst() { SetFocusedRow(0); }
   void GotoPrior() {
-    if (HasPriorRow()) SetFocusedRow(focusedRow_ - 1);
+    if (HasPriorRow()) SetFocusedRow(focus_.Row() - 1);
   }
   void GotoNext() {
-    if (HasNextRow()) SetFocusedRow(focusedRow_ + 1);
+    if (HasNextRow()) SetFocusedRow(focus_.Row() + 1);
   }
   void GotoLast() { SetFocusedRow(RowCount() - 1); }
   // The Down key: the next row; on the last row the pending change is
@@ -208,9 +202,9 @@ class GridDataController : public DataLink {
   // arrangement; it is dropped when its record is deleted and when the
   // records are read again (a refresh), since the re-read rows need not be
   // the records that were remembered.
-  bool BookmarkSet() const { return bookmarkRecord_ >= 0; }
+  bool BookmarkSet() const { return focus_.BookmarkRecord() >= 0; }
   // The bookmarked stored record, or -1.
-  int BookmarkRecord() const { return bookmarkRecord_; }
+  int BookmarkRecord() const { return focus_.BookmarkRecord(); }
   // Remembers the focused row's record. On a group row or the new row of a
   // record being inserted (no stored record yet) nothing changes.
   void SaveBookmark();
@@ -223,24 +217,24 @@ class GridDataController : public DataLink {
   bool GotoBookmark();
 
   // --- Rows in view ---
-  int TopRow() const { return topRow_; }
+  int TopRow() const { return focus_.TopRow(); }
   // Scrolls so that row is the first row in view (clamped).
   void SetTopRow(int row);
   // How many whole rows the widget shows at once (at least 1).
-  int RowsInView() const { return rowsInView_; }
+  int RowsInView() const { return focus_.RowsInView(); }
   void SetRowsInView(int rows);
   // The last row in view, or -1 without rows.
-  int BottomRowInView() const;
+  int BottomRowInView() const { return focus_.BottomRowInView(); }
   // Scrolls just enough for the focused row to be in view.
   void MakeFocusedRowVisible();
 
   // --- The edit cycle ---
   // The data set's state; dsInactive without a data set.
-  DataSetState State() const;
+  DataSetState State() const { return edit_.State(); }
   // Whether the data set edits or inserts a record (a pending change).
-  bool Editing() const;
+  bool Editing() const { return edit_.Editing(); }
   // Whether the data set can change records (open and modifiable).
-  bool CanModify() const;
+  bool CanModify() const { return edit_.CanModify(); }
   // Asked before the cell editor of a field changes its content for the first
   // time: true when the field may be changed, the data set having been put
   // into its edit state through the data source (its AutoEdit) unless it
@@ -270,8 +264,8 @@ class GridDataController : public DataLink {
   // the same row position, or the last row when that position is gone.
   void CancelEdit();
   // The widget whose cell editor the edit cycle writes and closes; null for none.
-  void SetEditorHost(EditorHost* host) { editorHost_ = host; }
-  EditorHost* GetEditorHost() const { return editorHost_; }
+  void SetEditorHost(EditorHost* host) { edit_.SetEditorHost(host); }
+  EditorHost* GetEditorHost() const { return edit_.GetEditorHost(); }
 
   // Reads every record of the data set again (see LoadRecords). The
   // arrangement, the collapsed groups and a focused group row survive it.
@@ -291,6 +285,8 @@ class GridDataController : public DataLink {
   virtual void BeforeFocusedRowChange();
 
  private:
+  using RowKey = RowLayout::RowKey;
+
   void ActiveChanged();
   void DataSetChanged();
   void DataSetScrolled(int distance);
@@ -304,56 +300,15 @@ class GridDataController : public DataLink {
   void RecordDeleted(int position);
   void ShowNewRow();
   void DropNewRow();
-  // Re-reads a stored record from the data set's current record.
-  void ReadCurrentInto(int record, bool insert);
   void BindColumns();
   void UnbindColumns();
   void ClearRecords();
   void LoadRecords();
-  void CancelPendingEdit(DataSet& dataSet);
-  // Follows a tracked record index across a record inserted or erased at `record`.
-  static void ShiftForInsert(int& tracked, int record);
-  static void ShiftForErase(int& tracked, int record);
-
-  // What a row stands for, to find it again after the rows are rebuilt: a
-  // data row by its record, a group row by its grouping values.
-  struct RowKey {
-    int record = -1;
-    std::vector<Value> groupPath;  // outermost value first; empty for a data row
-  };
-  RowKey KeyOfRow(int row) const;
-  // The row standing for a key: its own row, or, while it lies inside a
-  // collapsed group, that group's row; -1 when it has none.
-  int RowOfKey(const RowKey& key) const;
-  // The index into rows_ of a row, or -1 for the new row or a row out of range.
-  int ListedRow(int row) const {
-    if (row < 0 || row >= RowCount()) return -1;
-    if (newRow_ >= 0) {
-      if (row == newRow_) return -1;
-      if (row > newRow_) return row - 1;
-    }
-    return row;
-  }
-  // The row of an index into rows_ (-1 stays -1).
-  int ShownRow(int listed) const { return newRow_ >= 0 && listed >= newRow_ ? listed + 1 : listed; }
   // The group of a row, or -1 for a data row.
-  int GroupOfRow(int row) const {
-    const int listed = ListedRow(row);
-    return listed >= 0 ? rows_.GroupOfRow(listed) : -1;
-  }
-  Value GroupValue(int group) const;
-  std::vector<Value> GroupPath(int group) const;
-  // The group with these grouping values, or -1.
-  int FindGroup(const std::vector<Value>& path) const;
-  // The row of the outermost collapsed group holding `record`, or -1 when the
-  // record is not among the arranged records or no group holding it is collapsed.
-  int CollapsedRowOfRecord(int record) const;
-
+  int GroupOfRow(int row) const { return layout_.GroupOfRow(row); }
   // Rebuilds the rows from the stored records and the arrangement (no focus
-  // change): the records that meet the filter or are kept, in order, grouped.
-  void ArrangeRows();
-  // Lays out the group rows again after an expand or collapse.
-  void LayOutGroupRows();
+  // change).
+  void ArrangeRows() { layout_.Arrange(static_cast<int>(columns_.size())); }
   // After the rows were rebuilt: focuses the row of `wanted` (or the group
   // row standing for it, else the row of the table's current record, else
   // the first row); a data row focused there takes the table with it when
@@ -362,14 +317,9 @@ class GridDataController : public DataLink {
   // Moves the table's current record to a stored record by MoveBy (the
   // table browses); returns whether the table is now there.
   bool MoveTableTo(int record);
-  // A posted record keeps its row while the filter stays as it is.
-  void KeepShown(int record);
-  // Marks the groups on the collapsed list as collapsed.
-  void ApplyCollapsedGroups();
   // Focuses the row of the table's current record without moving the table.
   void SyncFocusWithTable();
   void FocusRowQuietly(int row);
-  int MaxTopRow() const;
   void NotifyRowsChanged();
   void NotifyFocusChanged();
   void NotifyContentChanged();
@@ -377,48 +327,19 @@ class GridDataController : public DataLink {
   DataSource* dataSource_ = nullptr;
   std::vector<GridColumn*> columns_;
 
-  // Storage. Invariant: values_ has one entry per column; an entry is null
-  // when its column was unbound at the last load, else it holds exactly
-  // recordCount_ values.
-  std::vector<std::unique_ptr<ValueColumn>> values_;
-  int recordCount_ = 0;
-  GridRowList rows_;
+  // The four, each built over the one before it. Invariants: the store has one
+  // value column entry per view column; the focus stays within the layout's
+  // rows (see RowFocus) and the table's record within the stored records;
+  // the layout has a new row only while the data set is in dsInsert, and
+  // then the focused row is the new row; the edit cycle works on
+  // dataSource_ (both are set together).
+  RecordStore store_;
+  RowLayout layout_{store_};
+  RowFocus focus_{layout_};
+  EditCycle edit_;
 
-  // Invariant: -1 <= focusedRow_ < RowCount(), and focusedRow_ is -1 only
-  // while there are no rows; -1 <= tableCurrentRecord_ < recordCount_.
-  int focusedRow_ = -1;
-  int tableCurrentRecord_ = -1;
-  int topRow_ = 0;
-  int rowsInView_ = 1;
   bool loading_ = false;   // LoadRecords is under way
   bool locating_ = false;  // this controller is moving the table
-
-  // The new row's place among the rows, or -1. Invariant: newRow_ >= 0 only
-  // while the data set is in dsInsert, and then focusedRow_ == newRow_.
-  int newRow_ = -1;
-  // The record a focus move is heading for while the pending change is being
-  // settled (posts and deletes shift it with the others), or -1.
-  int targetRecord_ = -1;
-  // The data set's state as last seen, to tell where a state change came from.
-  DataSetState seenState_ = DataSetState::dsInactive;
-  EditorHost* editorHost_ = nullptr;
-  // The bookmarked stored record, or -1. Invariant: < recordCount_.
-  int bookmarkRecord_ = -1;
-
-  // Arrangement. Invariants: ranks_ has one entry per column and knows only
-  // ranks of the current stored values; while grouped, arranged_ holds the
-  // records that have rows, in arranged order, and groups_ its groups.
-  RowArrangementSpec arrangement_;
-  mutable ColumnRankCache ranks_;  // a cache: filling it changes nothing shown
-  GroupTree groups_;
-  std::vector<std::uint32_t> arranged_;
-  // Records posted since the rows were last arranged for a new arrangement
-  // or a reload, ascending: they keep their rows even when they no longer
-  // meet the filter, so that a record never vanishes under the user's hands.
-  std::vector<std::uint32_t> kept_;
-  // The grouping values of the groups the user collapsed; cleared when the
-  // grouping columns change.
-  std::vector<std::vector<Value>> collapsed_;
 
   std::vector<Observer*> observers_;
 };
