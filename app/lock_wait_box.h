@@ -16,7 +16,7 @@
 
 namespace rowdesk {
 
-class LockWaitBox : public LockWait {
+class LockWaitBox final : public LockWait {
  public:
   static constexpr const char* kWaitingText =
       "Waiting for another program to release the database...";

@@ -1,7 +1,9 @@
 // The cost of painting the grid, at 100 and at 1,000,000 rows: painting reads
 // the rows in view only, so both should cost the same. Also the cost of
 // reloading the view's storage from an open in-memory table of 1,000,000
-// rows, and the memory the open table and the view hold per row.
+// rows, and the memory the open table and the view hold per row. And the
+// cost of painting rows that hold a 50 MB text and a 50 MB binary value,
+// which should be that of any other rows.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -47,6 +49,36 @@ void BM_PaintGrid(benchmark::State& state) {
   state.counters["rows"] = static_cast<double>(fixture->controller().RowCount());
 }
 
+// A grid whose first row holds 50 MB of text and 50 MB of binary data.
+void BM_PaintRowOf50MegabyteValues(benchmark::State& state) {
+  using rowdesk::ColumnInfo;
+  using rowdesk::FieldType;
+  using rowdesk::Value;
+  std::vector<ColumnInfo> columns = {{"ID", FieldType::ftInteger},
+                                     {"村名", FieldType::ftWideMemo},
+                                     {"期初", FieldType::ftBlob},
+                                     {"期末", FieldType::ftWideString, 50}};
+  std::vector<std::vector<Value>> rows;
+  rows.push_back({Value{std::int64_t{1}}, Value{std::string(50 << 20, 'x')},
+                  Value{rowdesk::Bytes(50 << 20, std::uint8_t{7})}, Value{std::string("a")}});
+  for (std::int64_t i = 2; i <= 30; ++i) {
+    rows.push_back(
+        {Value{i}, Value{std::string("short")}, Value{rowdesk::Bytes{1}}, Value{std::string("b")}});
+  }
+  GridFixture fixture(
+      std::make_unique<rowdesk::testing::LiveMemoryDataSet>(std::move(columns), std::move(rows)));
+  fixture.dataSet->Open();
+  fixture.grid->resize(624, 441);
+  fixture.grid->show();
+  QApplication::processEvents();
+  fixture.controller().SetFocusedRow(static_cast<int>(state.range(0)));
+  QImage image(fixture.grid->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    PaintInto(fixture, image);
+    benchmark::DoNotOptimize(image.constBits());
+  }
+}
+
 void BM_ReloadView(benchmark::State& state) {
   auto fixture = ShownGrid(state.range(0));
   for (auto _ : state) {
@@ -64,6 +96,8 @@ void BM_ReloadView(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_PaintGrid)->Arg(100)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+// Focused on the row of small values (1) and on the row of 50 MB values (0).
+BENCHMARK(BM_PaintRowOf50MegabyteValues)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReloadView)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Google Benchmark inside a QApplication on the offscreen platform.

@@ -6,10 +6,13 @@ namespace rowdesk {
 
 ValueColumn::Storage ValueColumn::StorageOf(ValueKind kind) {
   switch (kind) {
-    case ValueKind::Float: return Storage::Real;
+    case ValueKind::Float:
+      return Storage::Real;
     case ValueKind::Text:
-    case ValueKind::Bytes: return Storage::Text;
-    default: return Storage::Int;
+    case ValueKind::Bytes:
+      return Storage::Text;
+    default:
+      return Storage::Int;
   }
 }
 
@@ -19,8 +22,12 @@ ValueColumn::ValueColumn(ValueKind kind, int scale)
 void ValueColumn::Reserve(std::size_t rows) {
   tags_.reserve(rows);
   switch (storage_) {
-    case Storage::Int: ints_.reserve(rows); break;
-    case Storage::Real: reals_.reserve(rows); break;
+    case Storage::Int:
+      ints_.reserve(rows);
+      break;
+    case Storage::Real:
+      reals_.reserve(rows);
+      break;
     case Storage::Text:
       textOffsets_.reserve(rows);
       textLengths_.reserve(rows);
@@ -58,7 +65,8 @@ bool ValueColumn::TryEncode(const Value& value, std::int64_t& out) const {
       if (const auto* i = std::get_if<std::int64_t>(&value)) d = Decimal{*i, 0}.Rescaled(scale_);
       if (!d) return false;
       // Only keep it here when rescaling lost nothing; otherwise it is kept as read.
-      if (const auto* x = std::get_if<Decimal>(&value); x && rowdesk::Compare(*d, *x) != 0) return false;
+      if (const auto* x = std::get_if<Decimal>(&value); x && rowdesk::Compare(*d, *x) != 0)
+        return false;
       out = d->units;
       return true;
     }
@@ -80,7 +88,8 @@ bool ValueColumn::TryEncode(const Value& value, std::int64_t& out) const {
         return true;
       }
       return false;
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -147,8 +156,12 @@ void ValueColumn::Store(std::size_t row, const Value& value) {
 void ValueColumn::AppendNull() {
   tags_.push_back(static_cast<std::uint8_t>(Tag::Null));
   switch (storage_) {
-    case Storage::Int: ints_.push_back(0); break;
-    case Storage::Real: reals_.push_back(0); break;
+    case Storage::Int:
+      ints_.push_back(0);
+      break;
+    case Storage::Real:
+      reals_.push_back(0);
+      break;
     case Storage::Text:
       textOffsets_.push_back(static_cast<std::uint32_t>(arena_.size()));
       textLengths_.push_back(0);
@@ -212,8 +225,12 @@ void ValueColumn::AppendFrom(const ValueColumn& source, std::size_t row) {
   if (tag == Tag::Normal && source.kind_ == kind_ && source.scale_ == scale_) {
     tags_.push_back(static_cast<std::uint8_t>(Tag::Normal));
     switch (storage_) {
-      case Storage::Int: ints_.push_back(source.ints_[row]); break;
-      case Storage::Real: reals_.push_back(source.reals_[row]); break;
+      case Storage::Int:
+        ints_.push_back(source.ints_[row]);
+        break;
+      case Storage::Real:
+        reals_.push_back(source.reals_[row]);
+        break;
       case Storage::Text: {
         const std::string_view text = source.TextAt(row);
         textOffsets_.push_back(static_cast<std::uint32_t>(arena_.size()));
@@ -241,10 +258,15 @@ void ValueColumn::ShiftOthers(std::size_t from, int delta) {
 
 void ValueColumn::Insert(std::size_t row, const Value& value) {
   ShiftOthers(row, 1);
-  tags_.insert(tags_.begin() + static_cast<std::ptrdiff_t>(row), static_cast<std::uint8_t>(Tag::Null));
+  tags_.insert(tags_.begin() + static_cast<std::ptrdiff_t>(row),
+               static_cast<std::uint8_t>(Tag::Null));
   switch (storage_) {
-    case Storage::Int: ints_.insert(ints_.begin() + static_cast<std::ptrdiff_t>(row), 0); break;
-    case Storage::Real: reals_.insert(reals_.begin() + static_cast<std::ptrdiff_t>(row), 0.0); break;
+    case Storage::Int:
+      ints_.insert(ints_.begin() + static_cast<std::ptrdiff_t>(row), 0);
+      break;
+    case Storage::Real:
+      reals_.insert(reals_.begin() + static_cast<std::ptrdiff_t>(row), 0.0);
+      break;
     case Storage::Text:
       textOffsets_.insert(textOffsets_.begin() + static_cast<std::ptrdiff_t>(row),
                           static_cast<std::uint32_t>(arena_.size()));
@@ -259,8 +281,12 @@ void ValueColumn::Erase(std::size_t row) {
   ShiftOthers(row + 1, -1);
   tags_.erase(tags_.begin() + static_cast<std::ptrdiff_t>(row));
   switch (storage_) {
-    case Storage::Int: ints_.erase(ints_.begin() + static_cast<std::ptrdiff_t>(row)); break;
-    case Storage::Real: reals_.erase(reals_.begin() + static_cast<std::ptrdiff_t>(row)); break;
+    case Storage::Int:
+      ints_.erase(ints_.begin() + static_cast<std::ptrdiff_t>(row));
+      break;
+    case Storage::Real:
+      reals_.erase(reals_.begin() + static_cast<std::ptrdiff_t>(row));
+      break;
     case Storage::Text:
       textOffsets_.erase(textOffsets_.begin() + static_cast<std::ptrdiff_t>(row));
       textLengths_.erase(textLengths_.begin() + static_cast<std::ptrdiff_t>(row));
@@ -274,19 +300,30 @@ std::string_view ValueColumn::TextAt(std::size_t row) const {
 
 Value ValueColumn::Get(std::size_t row) const {
   switch (TagAt(row)) {
-    case Tag::Null: return Value{};
-    case Tag::Other: return others_.at(static_cast<std::uint32_t>(row));
-    case Tag::Normal: break;
+    case Tag::Null:
+      return Value{};
+    case Tag::Other:
+      return others_.at(static_cast<std::uint32_t>(row));
+    case Tag::Normal:
+      break;
   }
   switch (kind_) {
-    case ValueKind::Bool: return Value{ints_[row] != 0};
-    case ValueKind::Integer: return Value{ints_[row]};
-    case ValueKind::Float: return Value{reals_[row]};
-    case ValueKind::Decimal: return Value{Decimal{ints_[row], scale_}};
-    case ValueKind::Text: return Value{std::string(TextAt(row))};
-    case ValueKind::Date: return Value{Date{static_cast<std::int32_t>(ints_[row])}};
-    case ValueKind::Time: return Value{Time{ints_[row]}};
-    case ValueKind::DateTime: return Value{DateTime{ints_[row]}};
+    case ValueKind::Bool:
+      return Value{ints_[row] != 0};
+    case ValueKind::Integer:
+      return Value{ints_[row]};
+    case ValueKind::Float:
+      return Value{reals_[row]};
+    case ValueKind::Decimal:
+      return Value{Decimal{ints_[row], scale_}};
+    case ValueKind::Text:
+      return Value{std::string(TextAt(row))};
+    case ValueKind::Date:
+      return Value{Date{static_cast<std::int32_t>(ints_[row])}};
+    case ValueKind::Time:
+      return Value{Time{ints_[row]}};
+    case ValueKind::DateTime:
+      return Value{DateTime{ints_[row]}};
     case ValueKind::Bytes: {
       const std::string_view raw = TextAt(row);
       return Value{Bytes(raw.begin(), raw.end())};
@@ -295,12 +332,40 @@ Value ValueColumn::Get(std::size_t row) const {
   return Value{};
 }
 
+Value ValueColumn::GetPrefix(std::size_t row, std::size_t maxBytes) const {
+  if (TagAt(row) == Tag::Other) {
+    Value value = others_.at(static_cast<std::uint32_t>(row));
+    if (auto* text = std::get_if<std::string>(&value); text != nullptr && text->size() > maxBytes) {
+      std::size_t end = maxBytes;
+      while (end > 0 && (static_cast<unsigned char>((*text)[end]) & 0xC0) == 0x80) --end;
+      text->resize(end);
+    } else if (auto* bytes = std::get_if<Bytes>(&value); bytes != nullptr) {
+      if (bytes->size() > maxBytes) bytes->resize(maxBytes);
+    }
+    return value;
+  }
+  if (TagAt(row) != Tag::Normal || storage_ != Storage::Text) return Get(row);
+  std::string_view raw = TextAt(row);
+  if (raw.size() > maxBytes) {
+    std::size_t end = maxBytes;
+    if (kind_ == ValueKind::Text) {
+      // Back to the first byte of the character that would be cut.
+      while (end > 0 && (static_cast<unsigned char>(raw[end]) & 0xC0) == 0x80) --end;
+    }
+    raw = raw.substr(0, end);
+  }
+  if (kind_ == ValueKind::Bytes) return Value{Bytes(raw.begin(), raw.end())};
+  return Value{std::string(raw)};
+}
+
 int ValueColumn::Compare(std::size_t a, std::size_t b) const {
   const Tag ta = TagAt(a), tb = TagAt(b);
   if (ta == Tag::Normal && tb == Tag::Normal) {
     switch (storage_) {
-      case Storage::Int: return ints_[a] < ints_[b] ? -1 : (ints_[a] > ints_[b] ? 1 : 0);
-      case Storage::Real: return reals_[a] < reals_[b] ? -1 : (reals_[a] > reals_[b] ? 1 : 0);
+      case Storage::Int:
+        return ints_[a] < ints_[b] ? -1 : (ints_[a] > ints_[b] ? 1 : 0);
+      case Storage::Real:
+        return reals_[a] < reals_[b] ? -1 : (reals_[a] > reals_[b] ? 1 : 0);
       case Storage::Text: {
         const int c = TextAt(a).compare(TextAt(b));
         return c < 0 ? -1 : (c > 0 ? 1 : 0);

@@ -65,6 +65,11 @@ class ValueColumn {
   void Insert(std::size_t row, const Value& value);
   void Erase(std::size_t row);
   Value Get(std::size_t row) const;
+  // As Get, except that text and bytes longer than `maxBytes` come back cut
+  // to at most their first `maxBytes` bytes (text before a character that
+  // would not fit whole), and the rest is never copied: what a cell or a
+  // list shows of a value of any size. Values of other kinds come whole.
+  Value GetPrefix(std::size_t row, std::size_t maxBytes) const;
 
   Tag TagAt(std::size_t row) const { return static_cast<Tag>(tags_[row]); }
   bool IsNull(std::size_t row) const { return TagAt(row) == Tag::Null; }

@@ -107,6 +107,12 @@ Value GridDataController::RowValue(int row, int column) const {
   return store_.Get(RecordOfRow(row), column);
 }
 
+Value GridDataController::RowValuePrefix(int row, int column, std::size_t maxBytes) const {
+  if (row < 0 || row >= RowCount() || GroupOfRow(row) >= 0) return RowValue(row, column);
+  if (row == focus_.Row() && Editing()) return RowValue(row, column);
+  return store_.GetPrefix(RecordOfRow(row), column, maxBytes);
+}
+
 // --- Focus ---
 
 int GridDataController::FocusedRecord() const {

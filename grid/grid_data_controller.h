@@ -109,6 +109,11 @@ class GridDataController : public DataLink {
   // inserts, the value being entered into the record; otherwise the stored
   // value. Null for an unbound column, a group row or a row out of range.
   Value RowValue(int row, int column) const;
+  // As RowValue, with stored text and bytes cut to their first `maxBytes`
+  // bytes and the rest never copied (ValueColumn::GetPrefix): what painting
+  // reads, so that a cell of any size costs what a small one does. The value
+  // being entered comes whole.
+  Value RowValuePrefix(int row, int column, std::size_t maxBytes) const;
   // Puts the rows in the given record order, with no groups, until the rows
   // are arranged again (a reload, a new arrangement, a patch while arranged);
   // the focus stays on the table's current record when it has a row, and a

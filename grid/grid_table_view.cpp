@@ -168,7 +168,8 @@ Value GridTableView::CellValue(int row, int column) const {
 
 QString GridTableView::CellText(int row, int column) const {
   const GridColumn* target = Column(column);
-  const Value value = CellValue(row, column);
+  ++cellRequests_;
+  const Value value = controller_.RowValuePrefix(row, column, kShownValueBytes);
   if (target == nullptr || target->BoundField() == nullptr) return {};
   return DisplayText(value, *target->BoundField(), locale_);
 }
@@ -805,8 +806,10 @@ std::vector<FilterValueEntry> GridTableView::ColumnFilterValues(int column) cons
     if (const auto* text = std::get_if<std::string>(&value); text != nullptr && text->empty()) {
       continue;
     }
-    QString shown = field != nullptr ? DisplayText(value, *field, locale_)
-                                     : QString::fromStdString(ToText(value));
+    // The entry shows the value's beginning; it filters by the whole value.
+    const Value head = values->GetPrefix(record, kShownValueBytes);
+    QString shown = field != nullptr ? DisplayText(head, *field, locale_)
+                                     : QString::fromStdString(ToText(head));
     entries.push_back({std::move(shown), std::move(value)});
   }
   return entries;

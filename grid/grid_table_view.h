@@ -224,7 +224,12 @@ class GridTableView : public Component {
   // The indicator mark of a row: on the focused row the arrow, or the edit or
   // insert mark while the data set edits or inserts; none on other rows.
   IndicatorKind RowIndicator(int row) const;
-  // The text a cell shows (empty for Null values, unbound columns and group rows).
+  // The most bytes of a text or binary value that a cell or a list entry
+  // shows: more than any cell is wide, and little enough that a value of
+  // 50 MB paints as fast as a short one.
+  static constexpr std::size_t kShownValueBytes = 4096;
+  // The text a cell shows (empty for Null values, unbound columns and group
+  // rows): of long text only its beginning (kShownValueBytes).
   QString CellText(int row, int column) const;
   // The text of a group row's value as its column's cells show it.
   QString GroupValueText(int row) const;

@@ -32,6 +32,13 @@ class RecordStore {
     if (values == nullptr || record < 0 || record >= count_) return Value{};
     return values->Get(static_cast<std::size_t>(record));
   }
+  // The same, text and bytes cut to their first `maxBytes` bytes
+  // (ValueColumn::GetPrefix).
+  Value GetPrefix(int record, int column, std::size_t maxBytes) const {
+    const ValueColumn* values = Column(column);
+    if (values == nullptr || record < 0 || record >= count_) return Value{};
+    return values->GetPrefix(static_cast<std::size_t>(record), maxBytes);
+  }
   // The stored values of a view column, or null while it is unbound (or out
   // of range).
   const ValueColumn* Column(int column) const {

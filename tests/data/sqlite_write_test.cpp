@@ -451,7 +451,7 @@ TEST_F(SqliteWriteTest, ALockedDatabaseFailsAfterTheBusyTimeout) {
 
 // Records what a write tells while it waits, and stops the wait after
 // `stopAfter` calls.
-class RecordingLockWait : public LockWait {
+class RecordingLockWait final : public LockWait {
  public:
   explicit RecordingLockWait(int stopAfter) : stopAfter_(stopAfter) {}
   bool Waiting(std::chrono::milliseconds waited) noexcept override {

@@ -259,6 +259,42 @@ TEST(GridTableView, CellsShowTheStoredRecordOfTheirRowAlignedAsTheirField) {
   EXPECT_EQ(v.view.CellChecked(2, 2), std::nullopt);
 }
 
+// A cell shows the beginning of a value of any size and never copies the
+// rest; the whole value is still there for an editor, and for filtering.
+TEST(GridTableView, ACellOfAnySizeShowsItsBeginning) {
+  // 8 MB each: a name of three-byte characters, a memo, and binary data.
+  const std::string village = "村";
+  std::string name;
+  for (int i = 0; i < 8 * 1024 * 1024 / 3; ++i) name += village;
+  const std::string memo = "first line\n" + std::string(8 * 1024 * 1024, 'm');
+  const Bytes bytes(8 * 1024 * 1024, std::uint8_t{0xAB});
+  OpenView v({Column("Name", FieldType::ftWideString, 0), Column("Memo", FieldType::ftWideMemo),
+              Column("Data", FieldType::ftBlob)},
+             {{Value{name}, Value{memo}, Value{bytes}},
+              {Value{std::string("短")}, Value{std::string("m")}, Value{Bytes{1}}}});
+  const QString shown = v.view.CellText(0, 0);
+  // Whole characters only, as many as fit the bytes a cell shows.
+  EXPECT_EQ(static_cast<std::size_t>(shown.toUtf8().size()),
+            GridTableView::kShownValueBytes / 3 * 3);
+  EXPECT_EQ(shown, QString::fromUtf8(village).repeated(shown.size()));
+  EXPECT_EQ(v.view.CellText(0, 1), "first line");
+  EXPECT_EQ(v.view.CellText(0, 2), "(BLOB)");
+  EXPECT_EQ(v.view.CellText(1, 0), QString::fromUtf8("短"));
+  // The value itself comes whole.
+  EXPECT_TRUE(v.view.DataController().RowValue(0, 0) == Value{name});
+  EXPECT_TRUE(v.view.DataController().RowValue(0, 2) == Value{bytes});
+  // The filter drop-down lists the beginning and filters by the whole value.
+  const auto entries = v.view.ColumnFilterValues(0);
+  ASSERT_EQ(entries.size(), 2u);
+  for (const auto& entry : entries) {
+    EXPECT_LE(static_cast<std::size_t>(entry.text.toUtf8().size()),
+              GridTableView::kShownValueBytes);
+  }
+  v.view.SetColumnFilterValues(0, {Value{name}});
+  EXPECT_EQ(v.view.DataController().RowCount(), 1);
+  EXPECT_TRUE(v.view.DataController().RowValue(0, 0) == Value{name});
+}
+
 TEST(GridTableView, AnUnboundColumnShowsEmptyCellsLeftAligned) {
   OpenView v({Column("ID", FieldType::ftInteger)}, {{Value{std::int64_t{1}}}});
   GridColumn missing;
