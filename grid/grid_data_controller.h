@@ -155,6 +155,10 @@ class GridDataController : public DataLink {
   // A group row's value (the value of its grouping column that its records
   // share); Null for a data row.
   Value GroupValueOfRow(int row) const { return layout_.GroupValueOfRow(row); }
+  // The same, text and bytes cut to their first `maxBytes` bytes.
+  Value GroupValuePrefixOfRow(int row, std::size_t maxBytes) const {
+    return layout_.GroupValuePrefixOfRow(row, maxBytes);
+  }
   // A group row's grouping column (a view column); -1 for a data row.
   int GroupColumnOfRow(int row) const { return layout_.GroupColumnOfRow(row); }
   // How many data records a group row stands for (those that meet the

@@ -185,7 +185,7 @@ QString GridTableView::ValueText(int column, const Value& value) const {
 QString GridTableView::GroupValueText(int row) const {
   const int column = controller_.GroupColumnOfRow(row);
   if (column < 0) return {};
-  return ValueText(column, controller_.GroupValueOfRow(row));
+  return ValueText(column, controller_.GroupValuePrefixOfRow(row, kShownValueBytes));
 }
 
 std::optional<bool> GridTableView::CellChecked(int row, int column) const {

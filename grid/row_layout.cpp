@@ -151,12 +151,14 @@ void RowLayout::ApplyCollapsedGroups() {
 
 // --- Groups ---
 
-Value RowLayout::GroupValue(int group) const {
+Value RowLayout::GroupValue(int group, std::size_t maxBytes) const {
   if (group < 0 || group >= groups_.Count()) return Value{};
   const int level = groups_.At(group).level;
   if (static_cast<std::size_t>(level) >= arrangement_.groups.size()) return Value{};
-  return store_.Get(static_cast<int>(groups_.FirstRecord(group, arranged_)),
-                    arrangement_.groups[static_cast<std::size_t>(level)].column);
+  const int record = static_cast<int>(groups_.FirstRecord(group, arranged_));
+  const int column = arrangement_.groups[static_cast<std::size_t>(level)].column;
+  if (maxBytes == SIZE_MAX) return store_.Get(record, column);
+  return store_.GetPrefix(record, column, maxBytes);
 }
 
 std::vector<Value> RowLayout::GroupPath(int group) const {

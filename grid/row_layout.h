@@ -124,6 +124,11 @@ class RowLayout {
   int GroupLevelOfRow(int row) const;
   // A group row's value; Null for a data row.
   Value GroupValueOfRow(int row) const { return GroupValue(GroupOfRow(row)); }
+  // The same, text and bytes cut to their first `maxBytes` bytes
+  // (ValueColumn::GetPrefix): what a group row shows.
+  Value GroupValuePrefixOfRow(int row, std::size_t maxBytes) const {
+    return GroupValue(GroupOfRow(row), maxBytes);
+  }
   // A group row's grouping column (a view column); -1 for a data row.
   int GroupColumnOfRow(int row) const;
   // How many data records a group row stands for; 0 for a data row.
@@ -159,7 +164,8 @@ class RowLayout {
   }
   // The row of an index into rows_ (-1 stays -1).
   int ShownRow(int listed) const { return newRow_ >= 0 && listed >= newRow_ ? listed + 1 : listed; }
-  Value GroupValue(int group) const;
+  // A group's value; of text and bytes at most `maxBytes` bytes.
+  Value GroupValue(int group, std::size_t maxBytes = SIZE_MAX) const;
   // The group with these grouping values, or -1.
   int FindGroup(const std::vector<Value>& path) const;
   // The row of the outermost collapsed group holding `record`, or -1 when the

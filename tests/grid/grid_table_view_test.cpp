@@ -293,6 +293,10 @@ TEST(GridTableView, ACellOfAnySizeShowsItsBeginning) {
   v.view.SetColumnFilterValues(0, {Value{name}});
   EXPECT_EQ(v.view.DataController().RowCount(), 1);
   EXPECT_TRUE(v.view.DataController().RowValue(0, 0) == Value{name});
+  // A group row of such a value shows its beginning too.
+  v.view.GroupByColumn(0, 0);
+  ASSERT_EQ(v.view.DataController().KindOfRow(0), RowKind::Group);
+  EXPECT_EQ(v.view.GroupValueText(0), shown);
 }
 
 TEST(GridTableView, AnUnboundColumnShowsEmptyCellsLeftAligned) {
