@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -96,6 +97,14 @@ void Application::Terminate() {
 }
 
 void Application::EndSession() {
+  if (lockWait_->Active()) {
+    // A write waits for a lock: it gives up first (the record keeps its
+    // values), and the session then ends as usual, which saves the record
+    // if it can.
+    lockWait_->Stop();
+    QTimer::singleShot(0, this, [this] { EndSession(); });
+    return;
+  }
   if (mainForm_ != nullptr && !terminated_) mainForm_->SessionEnding();
   Terminate();
 }

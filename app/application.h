@@ -63,6 +63,9 @@ class Application : public QApplication {
   int HintHidePause() const { return hints_.hintHidePause; }
   // The component classes that descriptions may name.
   const ComponentRegistry& Registry() const { return registry_; }
+  // Whether a write to a database waits for another program's lock now;
+  // the program's events run meanwhile, but nothing may close a window.
+  bool WriteWaiting() const { return lockWait_->Active(); }
 
   // Builds `form` from its description: `reference` refers to it from the
   // start and is set back to null when building fails. Failures of the

@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 
+#include "app/application.h"
+
 namespace rowdesk {
 
 namespace {
@@ -182,6 +184,11 @@ void Form::AlignChildren() {
 }
 
 void Form::closeEvent(QCloseEvent* event) {
+  // Not while a write waits for a lock: the wait's box offers to stop it.
+  if (const Application* app = Application::Instance(); app != nullptr && app->WriteWaiting()) {
+    event->ignore();
+    return;
+  }
   if (!CanClose()) {
     event->ignore();
     return;

@@ -8,6 +8,7 @@ namespace rowdesk {
 LockWaitBox::~LockWaitBox() { delete box_.data(); }
 
 bool LockWaitBox::Waiting(std::chrono::milliseconds waited) noexcept {
+  active_ = true;
   try {
     if (!stopped_ && box_ == nullptr && waited >= kShowAfter) show();
     // Until the box shows, nothing the user does reaches the window: the
@@ -24,6 +25,7 @@ bool LockWaitBox::Waiting(std::chrono::milliseconds waited) noexcept {
 void LockWaitBox::WaitOver() noexcept {
   delete box_.data();
   stopped_ = false;
+  active_ = false;
 }
 
 void LockWaitBox::show() {

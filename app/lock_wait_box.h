@@ -34,12 +34,18 @@ class LockWaitBox final : public LockWait {
   bool Waiting(std::chrono::milliseconds waited) noexcept override;
   void WaitOver() noexcept override;
 
+  // Whether a write is waiting now (the window's events run meanwhile).
+  bool Active() const { return active_; }
+  // Ends the current wait as the Stop button does.
+  void Stop() { stopped_ = true; }
+
  private:
   void show();
 
   QString title_;
   QPointer<QProgressDialog> box_;
   bool stopped_ = false;
+  bool active_ = false;
 };
 
 }  // namespace rowdesk

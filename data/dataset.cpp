@@ -295,6 +295,7 @@ void DataSet::ClearBuffer() {
 }
 
 void DataSet::Edit() {
+  CheckNotWriting();
   CheckActive();
   if (InEditOrInsert(state_)) return;
   if (IsEmpty()) {
@@ -311,6 +312,7 @@ void DataSet::Edit() {
 }
 
 void DataSet::Insert() {
+  CheckNotWriting();
   CheckActive();
   CheckCanModify();
   CheckBrowseMode();
@@ -318,6 +320,7 @@ void DataSet::Insert() {
 }
 
 void DataSet::Append() {
+  CheckNotWriting();
   CheckActive();
   CheckCanModify();
   CheckBrowseMode();
@@ -333,6 +336,7 @@ void DataSet::StartInsert(int position) {
 }
 
 void DataSet::SetFieldValue(int fieldIndex, const Value& value) {
+  CheckNotWriting();
   if (!InEditOrInsert(state_)) {
     throw DatabaseError(WithComponentName(Name(), "Dataset not in edit or insert mode"));
   }
@@ -357,8 +361,19 @@ void DataSet::SetFieldValue(int fieldIndex, const Value& value) {
   DataEventOut(DataEvent::RecordChanged, 0, &field);
 }
 
+void DataSet::CheckNotWriting() const {
+  // Code run while a write waits (a timer, a repaint) must not change the
+  // record being written or move away from it: the write finishes first.
+  if (writing_ > 0) throw Abort("A write to the database is in progress");
+}
+
 template <class Write>
 auto DataSet::WriteThrough(Write&& write) -> decltype(write()) {
+  struct Writing {
+    int& depth;
+    explicit Writing(int& d) : depth(d) { ++depth; }
+    ~Writing() { --depth; }
+  } writing(writing_);
   try {
     return write();
   } catch (const DatabaseError&) {
@@ -369,6 +384,7 @@ auto DataSet::WriteThrough(Write&& write) -> decltype(write()) {
 }
 
 void DataSet::Post() {
+  CheckNotWriting();
   CheckActive();
   if (!InEditOrInsert(state_)) {
     throw DatabaseError(WithComponentName(Name(), "Dataset not in edit or insert mode"));
@@ -415,12 +431,14 @@ void DataSet::Post() {
 }
 
 void DataSet::Cancel() {
+  CheckNotWriting();
   if (!InEditOrInsert(state_)) return;
   ClearBuffer();
   SetState(DataSetState::dsBrowse);
 }
 
 void DataSet::Delete() {
+  CheckNotWriting();
   CheckActive();
   if (state_ == DataSetState::dsInsert) {
     Cancel();
@@ -445,6 +463,7 @@ void DataSet::Delete() {
 }
 
 void DataSet::Refresh() {
+  CheckNotWriting();
   CheckActive();
   CheckBrowseMode();
   const std::optional<std::size_t> keep =
@@ -472,6 +491,7 @@ void DataSet::CheckBrowseMode() {
 }
 
 void DataSet::First() {
+  CheckNotWriting();
   CheckBrowseMode();
   const int count = RecordCount();
   position_ = count > 0 ? 0 : -1;
@@ -481,6 +501,7 @@ void DataSet::First() {
 }
 
 void DataSet::Last() {
+  CheckNotWriting();
   CheckBrowseMode();
   const int count = RecordCount();
   position_ = count - 1;
@@ -494,6 +515,7 @@ void DataSet::Next() { MoveBy(1); }
 void DataSet::Prior() { MoveBy(-1); }
 
 int DataSet::MoveBy(int distance) {
+  CheckNotWriting();
   CheckBrowseMode();
   const int count = RecordCount();
   if (count == 0) {
@@ -564,6 +586,7 @@ Bookmark DataSet::GetBookmark() const {
 }
 
 void DataSet::GotoBookmark(Bookmark bookmark) {
+  CheckNotWriting();
   CheckBrowseMode();
   const auto position = recordset_->PositionOf(bookmark);
   if (!position) throw DatabaseError(WithComponentName(Name(), "Record not found"));

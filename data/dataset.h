@@ -144,6 +144,10 @@ class DataSet : public Component {
   // Enters dsInsert with an empty buffer; the record will be posted at `position`.
   void StartInsert(int position);
   void ClearBuffer();
+  // Raises Abort (reported to no one) while a recordset write is in
+  // progress: the write may wait for a lock and let the program's events run
+  // meanwhile, and nothing they do may change or move this data set then.
+  void CheckNotWriting() const;
   // Runs a recordset write; a failure comes back as DatabaseError with the
   // same text and no component name.
   template <class Write>
@@ -164,6 +168,7 @@ class DataSet : public Component {
   bool modified_ = false;
   int insertPosition_ = -1;
   int disableCount_ = 0;
+  int writing_ = 0;  // recordset writes in progress
   bool heldActiveChange_ = false;
   bool heldChange_ = false;
   std::vector<DataSource*> dataSources_;

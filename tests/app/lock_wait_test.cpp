@@ -18,6 +18,7 @@
 #include "app/application.h"
 #include "app/form2.h"
 #include "app/lock_wait_box.h"
+#include "data/exception.h"
 #include "data/table.h"
 #include "grid/grid_table_view.h"
 #include "grid/widgets/grid.h"
@@ -171,6 +172,36 @@ TEST_F(LockWaitTest, ALockReleasedDuringTheWaitLetsThePostThrough) {
   });
   EXPECT_TRUE(boxes.Boxes().empty());
   EXPECT_EQ(state, DataSetState::dsBrowse);
+  EXPECT_EQ(Stored(1), "7");
+}
+
+// While the post waits, the program's own events run; none of them may move
+// the table off the record being written or close the window under it.
+TEST_F(LockWaitTest, NothingMovesTheTableOrClosesTheWindowWhileAPostWaits) {
+  BoxWatcher boxes;
+  DataSetState state = DataSetState::dsInactive;
+  int position = -1;
+  bool moved = true;
+  bool closed = true;
+  RunWithMainWindow(*app_, [&](Form2& form) {
+    PostWhileLocked(form, [&](QProgressDialog&) {
+      try {
+        form.tbl1->Next();
+      } catch (const Abort&) {
+        moved = false;
+      }
+      closed = form.close();
+      ReleaseLock();
+    });
+    state = form.tbl1->State();
+    position = form.tbl1->RecNo();
+    EXPECT_TRUE(form.isVisible());
+  });
+  EXPECT_FALSE(moved);
+  EXPECT_FALSE(closed);
+  EXPECT_TRUE(boxes.Boxes().empty());
+  EXPECT_EQ(state, DataSetState::dsBrowse);
+  EXPECT_EQ(position, 1);  // the post done, Down moved on to the second record
   EXPECT_EQ(Stored(1), "7");
 }
 
