@@ -603,10 +603,14 @@ int DataSet::CompareBookmarks(Bookmark a, Bookmark b) const {
   if (a == b) return 0;
   if (a == kNoBookmark) return -1;
   if (b == kNoBookmark) return 1;
-  const auto pa = recordset_ ? recordset_->PositionOf(a) : std::nullopt;
-  const auto pb = recordset_ ? recordset_->PositionOf(b) : std::nullopt;
-  if (pa && pb) return *pa < *pb ? -1 : (*pa > *pb ? 1 : 0);
-  return a < b ? -1 : 1;
+  // Bookmarks of rows held compare by the rows' places, others by value.
+  const int byValue = a < b ? -1 : 1;
+  if (!recordset_) return byValue;
+  const std::optional<std::size_t> pa = recordset_->PositionOf(a);
+  if (!pa.has_value()) return byValue;
+  const std::optional<std::size_t> pb = recordset_->PositionOf(b);
+  if (!pb.has_value()) return byValue;
+  return pa.value() < pb.value() ? -1 : (pa.value() > pb.value() ? 1 : 0);
 }
 
 void DataSet::DisableControls() { ++disableCount_; }

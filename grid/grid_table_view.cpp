@@ -688,7 +688,8 @@ std::string GridTableView::FilterText(const FilterGroup& filter) const {
   FilterTextStyle style;
   style.columnName = [this](int column) -> std::string {
     if (const GridColumn* target = Column(column)) return target->DisplayCaption();
-    return "#" + std::to_string(column);
+    std::string text(1, '#');
+    return text.append(std::to_string(column));
   };
   style.valueText = [this](int column, const Value& value) -> std::string {
     if (IsNull(value)) return "(Blanks)";

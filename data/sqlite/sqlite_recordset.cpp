@@ -64,7 +64,10 @@ struct ValueFree {
 using CellCopy = std::unique_ptr<sqlite3_value, ValueFree>;
 
 // "?n", the text of parameter n.
-std::string Parameter(int index) { return "?" + std::to_string(index); }
+std::string Parameter(int index) {
+  std::string text(1, '?');
+  return text.append(std::to_string(index));
+}
 
 }  // namespace
 

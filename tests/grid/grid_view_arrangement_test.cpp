@@ -35,7 +35,11 @@ Value Id(std::int64_t id) { return Value{id}; }
 
 FilterGroup One(int column, FilterOperator op, Value value = {}) {
   FilterGroup filter;
-  filter.items.push_back({column, op, std::move(value), {}});
+  FilterItem item;
+  item.column = column;
+  item.op = op;
+  item.value = std::move(value);
+  filter.items.push_back(std::move(item));
   return filter;
 }
 
@@ -96,10 +100,14 @@ struct ArrangedView {
         rows.push_back(std::to_string(IdOfRecord(c.RecordOfRow(row))));
         continue;
       }
-      rows.push_back("[" + std::to_string(c.GroupLevelOfRow(row)) + " " +
-                     view.GroupValueText(row).toStdString() + " " +
-                     std::to_string(c.GroupRecordCountOfRow(row)) + "]" +
-                     (c.RowExpanded(row) ? "" : "+"));
+      std::string text(1, '[');
+      text.append(std::to_string(c.GroupLevelOfRow(row)))
+          .append(" ")
+          .append(view.GroupValueText(row).toStdString())
+          .append(" ")
+          .append(std::to_string(c.GroupRecordCountOfRow(row)))
+          .append(c.RowExpanded(row) ? "]" : "]+");
+      rows.push_back(std::move(text));
     }
     return rows;
   }
