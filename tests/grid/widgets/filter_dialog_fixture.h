@@ -25,12 +25,14 @@ namespace rowdesk {
 // written in C: "[c2 > 1000.5 OR c2 IS BLANK]".
 inline std::string DescribeFilter(const FilterGroup& group) {
   FilterTextStyle style;
-  style.columnName = [](int column) { return "c" + std::to_string(column); };
+  style.columnName = [](int column) { return std::string(1, 'c').append(std::to_string(column)); };
   style.valueText = [](int, const Value& value) {
     return IsNull(value) ? std::string("NULL") : ToText(value);
   };
-  return "[" + std::string(group.join == FilterJoin::Or ? "OR: " : "AND: ") +
-         FilterText(group, style) + "]";
+  std::string text(1, '[');
+  return text.append(group.join == FilterJoin::Or ? "OR: " : "AND: ")
+      .append(FilterText(group, style))
+      .append("]");
 }
 inline void PrintTo(const FilterGroup& group, std::ostream* out) { *out << DescribeFilter(group); }
 inline void PrintTo(const FilterItem& item, std::ostream* out) {
