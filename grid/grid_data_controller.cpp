@@ -7,6 +7,7 @@
 #include "data/dataset.h"
 #include "data/field.h"
 #include "grid/grid_column.h"
+#include "grid/move_in_list.h"
 
 namespace rowdesk {
 
@@ -606,12 +607,7 @@ void GridDataController::SetArrangement(RowArrangementSpec arrangement) {
 void GridDataController::MoveColumn(int from, int to) {
   const int count = static_cast<int>(columns_.size());
   if (from < 0 || to < 0 || from >= count || to >= count || from == to) return;
-  auto first = columns_.begin();
-  if (from < to) {
-    std::rotate(first + from, first + from + 1, first + to + 1);
-  } else {
-    std::rotate(first + to, first + from, first + from + 1);
-  }
+  MoveInList(columns_, from, to);
   store_.MoveColumn(from, to);
   layout_.MoveColumn(from, to, count);
 }

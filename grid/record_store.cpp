@@ -6,6 +6,7 @@
 #include "data/exception.h"
 #include "data/field.h"
 #include "grid/grid_column.h"
+#include "grid/move_in_list.h"
 
 namespace rowdesk {
 
@@ -148,15 +149,7 @@ void RecordStore::Erase(int record) {
 }
 
 void RecordStore::MoveColumn(int from, int to) {
-  const int count = static_cast<int>(values_.size());
-  if (from >= 0 && to >= 0 && from < count && to < count && from != to) {
-    auto first = values_.begin();
-    if (from < to) {
-      std::rotate(first + from, first + from + 1, first + to + 1);
-    } else {
-      std::rotate(first + to, first + from, first + from + 1);
-    }
-  }
+  MoveInList(values_, from, to);
   ranks_.MoveColumn(from, to);
 }
 
