@@ -3,13 +3,18 @@
 // reloading the view's storage from an open in-memory table of 1,000,000
 // rows, and the memory the open table and the view hold per row. And the
 // cost of painting rows that hold a 50 MB text and a 50 MB binary value,
-// which should be that of any other rows.
+// which should be that of any other rows. And the time from a click on a
+// column's filter button to its drop-down shown with the column's 73,000
+// distinct values.
 #include <benchmark/benchmark.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QImage>
 #include <memory>
+#include <string>
 
+#include "grid/widgets/filter_popup.h"
 #include "tests/grid/widgets/grid_fixture.h"
 
 namespace {
@@ -93,8 +98,56 @@ void BM_ReloadView(benchmark::State& state) {
       static_cast<double>(fixture->controller().MemoryBytes() + recordset->MemoryBytes()) / rows;
 }
 
+// Opens the filter drop-down of the village-name column, whose 146,000 rows
+// hold 73,000 distinct names of different lengths (each twice), and takes
+// the time until the drop-down is shown and its list drawn once.
+void BM_OpenFilterDropDown(benchmark::State& state) {
+  const std::int64_t distinct = state.range(0);
+  std::vector<std::vector<rowdesk::Value>> rows;
+  rows.reserve(static_cast<std::size_t>(2 * distinct));
+  for (std::int64_t i = 0; i < 2 * distinct; ++i) {
+    const std::int64_t name = i % distinct;
+    std::string text;
+    for (std::int64_t k = 0; k <= name % 5; ++k) text += "庄";
+    text += "村" + std::to_string(name);
+    rows.push_back({rowdesk::Value{i + 1}, rowdesk::Value{std::move(text)},
+                    rowdesk::Value{rowdesk::Decimal{i, 4}},
+                    rowdesk::Value{rowdesk::Decimal{i, 4}}});
+  }
+  GridFixture fixture(std::make_unique<rowdesk::testing::LiveMemoryDataSet>(
+      rowdesk::testing::VillageColumns(), std::move(rows)));
+  fixture.dataSet->Open();
+  fixture.grid->resize(624, 441);
+  fixture.grid->show();
+  QApplication::processEvents();
+  constexpr int kName = 1;
+  int listed = 0;
+  for (auto _ : state) {
+    fixture.grid->ShowFilterPopup(kName);
+    rowdesk::FilterPopup* popup = fixture.grid->OpenFilterPopup();
+    if (popup == nullptr) {
+      state.SkipWithError("the drop-down did not open");
+      break;
+    }
+    QApplication::processEvents();
+    QImage image(popup->size(), QImage::Format_ARGB32_Premultiplied);
+    popup->render(&image);
+    benchmark::DoNotOptimize(image.constBits());
+    state.PauseTiming();
+    if (const auto* list = popup->findChild<QAbstractItemView*>(QStringLiteral("filterValues"))) {
+      listed = list->model()->rowCount();
+    }
+    popup->close();
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    state.ResumeTiming();
+  }
+  state.counters["rows_listed"] = listed;
+}
+
 }  // namespace
 
+BENCHMARK(BM_OpenFilterDropDown)->Arg(73000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PaintGrid)->Arg(100)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 // Focused on the row of small values (1) and on the row of 50 MB values (0).
 BENCHMARK(BM_PaintRowOf50MegabyteValues)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);

@@ -1,8 +1,9 @@
 #include "grid/widgets/filter_popup.h"
 
+#include <QAbstractListModel>
 #include <QApplication>
 #include <QKeyEvent>
-#include <QListWidget>
+#include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -10,6 +11,7 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 #include "grid/grid_table_view.h"
 
@@ -21,10 +23,34 @@ constexpr int kEntryKindRole = Qt::UserRole + 1;
 constexpr int kSeparatorKind = 1;
 constexpr int kMaxRowsShown = 16;
 
-// Draws separator rows as a thin line; every other row as usual.
-class SeparatorDelegate : public QStyledItemDelegate {
+}  // namespace
+
+// Draws separator rows as a line across the middle; every other row as
+// usual. Every row is as tall as a row with a check box and, once the
+// drop-down has measured its rows, as tall as the tallest of them: the list
+// takes the size of all rows from one, which must hold any other.
+class FilterPopup::EntryDelegate final : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
+
+  // Gives every row `height` pixels from now on and lays the list out again.
+  void SetRowHeight(int height) {
+    rowHeight_ = height;
+    emit sizeHintChanged(QModelIndex());
+  }
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem checkable = option;
+    initStyleOption(&checkable, index);
+    checkable.features |= QStyleOptionViewItem::HasCheckIndicator;
+    const QWidget* widget = option.widget;
+    const QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+    const QSize withBox =
+        style->sizeFromContents(QStyle::CT_ItemViewItem, &checkable, QSize(), widget);
+    const QSize plain = QStyledItemDelegate::sizeHint(option, index);
+    const int height = rowHeight_ > 0 ? rowHeight_ : std::max(plain.height(), withBox.height());
+    return QSize(std::max(plain.width(), withBox.width()), height);
+  }
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override {
@@ -38,7 +64,12 @@ class SeparatorDelegate : public QStyledItemDelegate {
     painter->drawLine(option.rect.left() + 2, y, option.rect.right() - 2, y);
     painter->restore();
   }
+
+ private:
+  int rowHeight_ = 0;  // 0: each row's own
 };
+
+namespace {
 
 // The values that the column's filter keeps through a value list (or a
 // single "equals" condition), found anywhere in the filter; empty when the
@@ -58,15 +89,15 @@ std::vector<Value> KeptValues(const FilterGroup& filter, int column) {
 
 // A list that tells whether a check box change comes from a mouse release
 // (a click on the box, after which the list reports the click too).
-class ValueList : public QListWidget {
+class ValueList : public QListView {
  public:
-  using QListWidget::QListWidget;
+  using QListView::QListView;
   bool Releasing() const { return releasing_; }
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override {
     releasing_ = true;
-    QListWidget::mouseReleaseEvent(event);
+    QListView::mouseReleaseEvent(event);
     releasing_ = false;
   }
 
@@ -75,6 +106,59 @@ class ValueList : public QListWidget {
 };
 
 }  // namespace
+
+// The drop-down's entries as list rows: their text, a check state for the
+// values, and the separator mark for the delegate. The entries are read in
+// place; a check box changed through the view is kept in the entry and
+// reported to the drop-down.
+class FilterPopup::EntryModel final : public QAbstractListModel {
+ public:
+  explicit EntryModel(FilterPopup& popup) : QAbstractListModel(&popup), popup_(popup) {}
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override {
+    return parent.isValid() ? 0 : static_cast<int>(popup_.entries_.size());
+  }
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    const Entry* entry = popup_.entryOf(index);
+    if (entry == nullptr) return {};
+    switch (role) {
+      case Qt::DisplayRole:
+        return entry->text;
+      case Qt::CheckStateRole:
+        if (entry->kind != EntryKind::Value) return {};
+        return entry->checked ? Qt::Checked : Qt::Unchecked;
+      case kEntryKindRole:
+        if (entry->kind == EntryKind::Separator) return kSeparatorKind;
+        return {};
+      default:
+        return {};
+    }
+  }
+
+  Qt::ItemFlags flags(const QModelIndex& index) const override {
+    const Entry* entry = popup_.entryOf(index);
+    if (entry == nullptr || entry->kind == EntryKind::Separator) return Qt::NoItemFlags;
+    const Qt::ItemFlags chosen = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    return entry->kind == EntryKind::Value ? chosen | Qt::ItemIsUserCheckable : chosen;
+  }
+
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+    const Entry* entry = popup_.entryOf(index);
+    if (role != Qt::CheckStateRole || entry == nullptr || entry->kind != EntryKind::Value) {
+      return false;
+    }
+    const bool checked = value.toInt() == Qt::Checked;
+    if (checked == entry->checked) return true;
+    popup_.entries_[static_cast<std::size_t>(index.row())].checked = checked;
+    emit dataChanged(index, index, {Qt::CheckStateRole});
+    popup_.checkChanged();
+    return true;
+  }
+
+ private:
+  FilterPopup& popup_;
+};
 
 FilterPopup::FilterPopup(const GridTableView& view, int column, QWidget* parent)
     : QFrame(parent, Qt::Popup), column_(column) {
@@ -85,14 +169,14 @@ FilterPopup::FilterPopup(const GridTableView& view, int column, QWidget* parent)
   layout->setContentsMargins(1, 1, 1, 1);
   list_ = new ValueList(this);
   list_->setObjectName(QStringLiteral("filterValues"));
-  list_->setItemDelegate(new SeparatorDelegate(list_));
+  delegate_ = new EntryDelegate(list_);
+  list_->setItemDelegate(delegate_);
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
-  list_->setUniformItemSizes(false);
+  list_->setUniformItemSizes(true);
   list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list_->installEventFilter(this);
   layout->addWidget(list_);
 
-  filling_ = true;
   addEntry(QString::fromUtf8(kAllText), EntryKind::All, 0);
   addEntry(QString::fromUtf8(kCustomText), EntryKind::Custom, 0);
   if (view.ColumnHasBlanks(column)) {
@@ -107,66 +191,65 @@ FilterPopup::FilterPopup(const GridTableView& view, int column, QWidget* parent)
                static_cast<int>(i));
     }
   }
-  const auto entries = view.ColumnFilterValues(column);
+  auto entries = view.ColumnFilterValues(column);
   const std::vector<Value> kept = KeptValues(view.ColumnFilter(column), column);
   bool separated = false;
   values_.reserve(entries.size());
-  for (const auto& entry : entries) {
+  entries_.reserve(entries_.size() + entries.size() + 1);
+  for (auto& entry : entries) {
     if (IsNull(entry.value)) continue;  // blanks have their own entries
     if (!separated) {
       addSeparator();
       separated = true;
     }
-    values_.push_back(entry.value);
-    addEntry(entry.text, EntryKind::Value, static_cast<int>(values_.size() - 1));
-    QListWidgetItem* item = list_->item(list_->count() - 1);
-    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     const bool checked = std::find(kept.begin(), kept.end(), entry.value) != kept.end();
-    item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+    values_.push_back(std::move(entry.value));
+    addEntry(std::move(entry.text), EntryKind::Value, static_cast<int>(values_.size() - 1),
+             checked);
   }
-  filling_ = false;
-  list_->setCurrentRow(0);
 
-  connect(list_, &QListWidget::itemChanged, this,
-          [this](QListWidgetItem* item) { checkChanged(item); });
-  connect(list_, &QListWidget::itemPressed, this,
-          [this](QListWidgetItem*) { toggledByClick_ = false; });
-  connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+  // The entries are complete: the model reads them from here on.
+  model_ = new EntryModel(*this);
+  list_->setModel(model_);
+  list_->setCurrentIndex(model_->index(0));
+
+  connect(list_, &QAbstractItemView::pressed, this,
+          [this](const QModelIndex&) { toggledByClick_ = false; });
+  connect(list_, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
     if (toggledByClick_) {
       toggledByClick_ = false;
       return;
     }
-    choose(item);
+    choose(index);
   });
 }
 
-FilterPopup::~FilterPopup() = default;
+FilterPopup::~FilterPopup() {
+  // The list and its model read the entries: both go while the entries are
+  // still there, not with the frame's children after the members.
+  delete list_;
+  delete model_;
+}
 
-void FilterPopup::addEntry(const QString& text, EntryKind kind, int index) {
-  auto* item = new QListWidgetItem(text, list_);
-  item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-  entries_.push_back({kind, index});
+void FilterPopup::addEntry(QString text, EntryKind kind, int index, bool checked) {
+  entries_.push_back({kind, index, std::move(text), checked});
 }
 
 void FilterPopup::addSeparator() {
-  auto* item = new QListWidgetItem(list_);
-  item->setFlags(Qt::NoItemFlags);
-  item->setData(kEntryKindRole, kSeparatorKind);
-  item->setSizeHint(QSize(1, 7));
-  entries_.push_back({EntryKind::Separator, 0});
+  entries_.push_back({EntryKind::Separator, 0, QString(), false});
 }
 
-const FilterPopup::Entry* FilterPopup::entryOf(const QListWidgetItem* item) const {
-  const int row = item != nullptr ? list_->row(item) : -1;
+const FilterPopup::Entry* FilterPopup::entryOf(const QModelIndex& index) const {
+  if (!index.isValid() || index.model() != model_) return nullptr;
+  const int row = index.row();
   if (row < 0 || row >= static_cast<int>(entries_.size())) return nullptr;
   return &entries_[static_cast<std::size_t>(row)];
 }
 
 int FilterPopup::RowOfText(const QString& text) const {
-  for (int row = 0; row < list_->count(); ++row) {
-    if (entries_[static_cast<std::size_t>(row)].kind != EntryKind::Separator &&
-        list_->item(row)->text() == text) {
-      return row;
+  for (std::size_t row = 0; row < entries_.size(); ++row) {
+    if (entries_[row].kind != EntryKind::Separator && entries_[row].text == text) {
+      return static_cast<int>(row);
     }
   }
   return -1;
@@ -174,9 +257,8 @@ int FilterPopup::RowOfText(const QString& text) const {
 
 std::vector<Value> FilterPopup::CheckedValues() const {
   std::vector<Value> checked;
-  for (int row = 0; row < list_->count(); ++row) {
-    const Entry& entry = entries_[static_cast<std::size_t>(row)];
-    if (entry.kind == EntryKind::Value && list_->item(row)->checkState() == Qt::Checked) {
+  for (const Entry& entry : entries_) {
+    if (entry.kind == EntryKind::Value && entry.checked) {
       checked.push_back(values_[static_cast<std::size_t>(entry.index)]);
     }
   }
@@ -184,19 +266,29 @@ std::vector<Value> FilterPopup::CheckedValues() const {
 }
 
 void FilterPopup::Popup(const QPoint& globalTopLeft, int minWidth) {
+  // Measured with the font and style the list is shown with.
+  ensurePolished();
   const QFontMetrics metrics(list_->font());
+  const int count = static_cast<int>(entries_.size());
   int textWidth = 0;
-  for (int row = 0; row < list_->count() && row < 200; ++row) {
-    textWidth = std::max(textWidth, metrics.horizontalAdvance(list_->item(row)->text()));
+  for (int row = 0; row < count && row < 200; ++row) {
+    textWidth = std::max(textWidth,
+                         metrics.horizontalAdvance(entries_[static_cast<std::size_t>(row)].text));
   }
-  const int rowHeight = std::max(list_->sizeHintForRow(0), metrics.height() + 2);
-  int height = 4;
-  for (int row = 0; row < list_->count() && row < kMaxRowsShown; ++row) {
-    const QSize hint = list_->item(row)->sizeHint();
-    height += hint.isValid() ? hint.height() : rowHeight;
+  // One height for all rows: that of the tallest among the first rows and
+  // the last (the values are alike; measuring them all would cost what the
+  // list saves). The height shows up to kMaxRowsShown rows whole, inside the
+  // list's frame, the margins and the box.
+  int rowHeight = count > 0 ? list_->sizeHintForRow(count - 1) : 0;
+  for (int row = 0; row < count && row < 200; ++row) {
+    rowHeight = std::max(rowHeight, list_->sizeHintForRow(row));
   }
+  delegate_->SetRowHeight(rowHeight);
+  const QMargins margins = layout()->contentsMargins();
+  const int height = std::min(count, kMaxRowsShown) * rowHeight + 2 * list_->frameWidth() +
+                     2 * frameWidth() + margins.top() + margins.bottom();
   const int scrollBar =
-      list_->count() > kMaxRowsShown ? style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
+      count > kMaxRowsShown ? style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
   // Room for the check box and the margins beside the text.
   const int width = std::max(minWidth, textWidth + 3 * metrics.height() + scrollBar + 8);
   QRect geometry(globalTopLeft, QSize(std::min(width, 420), height));
@@ -212,8 +304,8 @@ void FilterPopup::Popup(const QPoint& globalTopLeft, int minWidth) {
   list_->setFocus(Qt::PopupFocusReason);
 }
 
-void FilterPopup::choose(QListWidgetItem* item) {
-  const Entry* entry = entryOf(item);
+void FilterPopup::choose(const QModelIndex& index) {
+  const Entry* entry = entryOf(index);
   if (entry == nullptr || entry->kind == EntryKind::Separator) return;
   Choice choice;
   switch (entry->kind) {
@@ -251,10 +343,7 @@ void FilterPopup::choose(QListWidgetItem* item) {
   if (self != nullptr) close();
 }
 
-void FilterPopup::checkChanged(QListWidgetItem* item) {
-  if (filling_) return;
-  const Entry* entry = entryOf(item);
-  if (entry == nullptr || entry->kind != EntryKind::Value) return;
+void FilterPopup::checkChanged() {
   // A click on the box is reported as a click afterwards; Space is not.
   toggledByClick_ = static_cast<const ValueList*>(list_)->Releasing();
   Choice choice;
@@ -267,7 +356,7 @@ bool FilterPopup::eventFilter(QObject* watched, QEvent* event) {
   if (watched == list_ && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-      choose(list_->currentItem());
+      choose(list_->currentIndex());
       return true;
     }
     if (key->key() == Qt::Key_Escape) {

@@ -14,6 +14,10 @@
 // The drop-down decides nothing itself: every choice goes to `chosen`,
 // whose owner applies it to the view. It is a popup window that deletes
 // itself when it closes.
+//
+// The list is a view over the drop-down's own entries (one per row, through
+// a small list model): no object per row, and rows of one height, so that a
+// column of tens of thousands of distinct values opens at once.
 #pragma once
 
 #include <QFrame>
@@ -24,8 +28,8 @@
 #include "data/value.h"
 #include "grid/filter_condition.h"
 
-class QListWidget;
-class QListWidgetItem;
+class QListView;
+class QModelIndex;
 
 namespace rowdesk {
 
@@ -61,8 +65,9 @@ class FilterPopup : public QFrame {
   ~FilterPopup() override;
 
   int FilterColumn() const { return column_; }
-  // The list, for keys and clicks.
-  QListWidget* List() const { return list_; }
+  // The list, for keys and clicks. Its model's rows are the entries: the
+  // display text, and the check state of the values.
+  QListView* List() const { return list_; }
   // The row of the entry whose text is `text`, or -1.
   int RowOfText(const QString& text) const;
   // The values whose check boxes are checked, in list order.
@@ -84,25 +89,30 @@ class FilterPopup : public QFrame {
   enum class EntryKind { All, Custom, Blanks, NonBlanks, Recent, Value, Separator };
   struct Entry {
     EntryKind kind;
-    int index;  // into recent_ or values_
+    int index;     // into recent_ or values_
+    QString text;  // as the row shows it; empty for a separator
+    bool checked;  // a value's check box
   };
+  class EntryModel;
+  class EntryDelegate;
 
-  void addEntry(const QString& text, EntryKind kind, int index);
+  void addEntry(QString text, EntryKind kind, int index, bool checked = false);
   void addSeparator();
-  const Entry* entryOf(const QListWidgetItem* item) const;
+  const Entry* entryOf(const QModelIndex& index) const;
   // An entry was chosen (clicked or Enter): closes and reports it.
-  void choose(QListWidgetItem* item);
+  void choose(const QModelIndex& index);
   // A value's check box changed through the user: reports the checked values.
-  void checkChanged(QListWidgetItem* item);
+  void checkChanged();
 
   int column_;
-  QListWidget* list_ = nullptr;
-  std::vector<Entry> entries_;  // one per list row
+  QListView* list_ = nullptr;
+  EntryModel* model_ = nullptr;        // the list's model, a child of the drop-down
+  EntryDelegate* delegate_ = nullptr;  // draws the list's rows, a child of the list
+  // One per list row, filled before the model is made and never resized
+  // afterwards; only the `checked` marks change, through the model.
+  std::vector<Entry> entries_;
   std::vector<FilterGroup> recent_;
   std::vector<Value> values_;
-  // Set while the list is being filled, so that initial check marks are not
-  // reported as changes.
-  bool filling_ = false;
   // Set when a click toggled a check box: the click that follows is no choice.
   bool toggledByClick_ = false;
 };

@@ -11,9 +11,10 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTest>
@@ -51,34 +52,46 @@ struct FilteringGrid : ArrangingGrid {
     }
     return popup;
   }
+  static int RowCount(const FilterPopup& popup) { return popup.List()->model()->rowCount(); }
+  static QModelIndex Index(const FilterPopup& popup, int row) {
+    return popup.List()->model()->index(row, 0);
+  }
+  // The text a row of the drop-down shows.
+  static QString Text(const FilterPopup& popup, int row) {
+    return Index(popup, row).data(Qt::DisplayRole).toString();
+  }
+  // The check state a row shows; none for a row without a check box.
+  static QVariant CheckState(const FilterPopup& popup, int row) {
+    return Index(popup, row).data(Qt::CheckStateRole);
+  }
   static QStringList Texts(const FilterPopup& popup) {
     QStringList texts;
-    for (int row = 0; row < popup.List()->count(); ++row) {
-      texts.push_back(popup.List()->item(row)->text());
-    }
+    for (int row = 0; row < RowCount(popup); ++row) texts.push_back(Text(popup, row));
     return texts;
   }
   // Clicks an entry of the drop-down on its text.
   static void ClickEntry(FilterPopup& popup, const char* text) {
-    QListWidget* list = popup.List();
+    QListView* list = popup.List();
     const int row = popup.RowOfText(QString::fromUtf8(text));
     ASSERT_GE(row, 0) << text;
-    list->scrollToItem(list->item(row));
-    const QRect rect = list->visualItemRect(list->item(row));
+    list->scrollTo(Index(popup, row));
+    const QRect rect = list->visualRect(Index(popup, row));
+    ASSERT_TRUE(list->viewport()->rect().contains(rect.center())) << text;
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
                       QPoint(rect.right() - 10, rect.center().y()));
     Settle();
   }
   // Clicks a value's check box in the drop-down.
   static void ClickCheckBox(FilterPopup& popup, const char* text) {
-    QListWidget* list = popup.List();
+    QListView* list = popup.List();
     const int row = popup.RowOfText(QString::fromUtf8(text));
     ASSERT_GE(row, 0) << text;
+    list->scrollTo(Index(popup, row));
     QStyleOptionViewItem option;
     option.initFrom(list);
-    option.rect = list->visualItemRect(list->item(row));
+    option.rect = list->visualRect(Index(popup, row));
     option.features |= QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
-    option.text = list->item(row)->text();
+    option.text = Text(popup, row);
     const QRect box =
         list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, box.center());
@@ -106,8 +119,9 @@ TEST(GridFilterDropDown, ListsAllCustomBlanksAndTheDistinctValues) {
   for (const char* name : {"张家村", "李庄", "王屯", "赵村", "钱村"}) {
     EXPECT_EQ(values.count(QString::fromUtf8(name)), 1) << name;
   }
-  for (int row = 5; row < popup->List()->count(); ++row) {
-    EXPECT_EQ(popup->List()->item(row)->checkState(), Qt::Unchecked);
+  for (int row = 0; row < 5; ++row) EXPECT_FALSE(FilteringGrid::CheckState(*popup, row).isValid());
+  for (int row = 5; row < FilteringGrid::RowCount(*popup); ++row) {
+    EXPECT_EQ(FilteringGrid::CheckState(*popup, row), QVariant(Qt::Unchecked));
   }
   FilteringGrid::PopupKey(*popup, Qt::Key_Escape);
   EXPECT_EQ(g.grid->OpenFilterPopup(), nullptr);
@@ -121,7 +135,77 @@ TEST(GridFilterDropDown, ListsAllCustomBlanksAndTheDistinctValues) {
   EXPECT_FALSE(amounts.contains("(NonBlanks)"));
   EXPECT_EQ(amounts.size(), 2 + 1 + 8);  // 8 distinct amounts
   EXPECT_EQ(popup->CheckedValues().size(), 0u);
+  // A short list shows every entry whole, without scrolling.
+  const QRect last = popup->List()->visualRect(FilteringGrid::Index(*popup, 10));
+  EXPECT_TRUE(popup->List()->viewport()->rect().contains(last)) << last.y();
+  EXPECT_EQ(popup->List()->verticalScrollBar()->maximum(), 0);
   FilteringGrid::PopupKey(*popup, Qt::Key_Escape);
+}
+
+// 100,000 villages named 村00000 to 村49999, each name twice: ID n + 1 and
+// n + 50,001 are named 村n.
+std::unique_ptr<testing::LiveMemoryDataSet> ManyNamedVillages() {
+  constexpr std::int64_t kNames = 50000;
+  std::vector<std::vector<Value>> rows;
+  rows.reserve(2 * kNames);
+  for (std::int64_t i = 0; i < 2 * kNames; ++i) {
+    std::vector<Value> row = testing::GeneratedRow(i);
+    const std::string number = std::to_string(i % kNames);
+    row[kName] = Value{"村" + std::string(5 - number.size(), '0') + number};
+    rows.push_back(std::move(row));
+  }
+  return std::make_unique<testing::LiveMemoryDataSet>(testing::VillageColumns(), std::move(rows));
+}
+
+TEST(GridFilterDropDown, ListsFiftyThousandValuesAndChoosingOneFilters) {
+  FilteringGrid g(ManyNamedVillages());
+  FilterPopup* popup = g.OpenPopup(kName);
+  ASSERT_NE(popup, nullptr);
+  const QStringList texts = FilteringGrid::Texts(*popup);
+  ASSERT_EQ(texts.size(), 2 + 1 + 50000);
+  EXPECT_EQ(texts.mid(0, 3), (QStringList{"(All)", "(Custom...)", QString()}));
+  // Every name once, in order, each with an empty check box.
+  for (int n = 0; n < 50000; ++n) {
+    const QString name = QStringLiteral("村%1").arg(n, 5, 10, QLatin1Char('0'));
+    ASSERT_EQ(texts[3 + n], name) << n;
+  }
+  EXPECT_EQ(FilteringGrid::CheckState(*popup, 3), QVariant(Qt::Unchecked));
+  EXPECT_EQ(FilteringGrid::CheckState(*popup, 50002), QVariant(Qt::Unchecked));
+
+  // The drop-down shows 16 whole rows of one height and scrolls to the rest.
+  QListView* list = popup->List();
+  const int rowHeight = list->visualRect(FilteringGrid::Index(*popup, 0)).height();
+  EXPECT_GT(rowHeight, 0);
+  EXPECT_EQ(list->viewport()->height(), 16 * rowHeight);
+  EXPECT_GT(list->verticalScrollBar()->maximum(), 0);
+  list->scrollTo(FilteringGrid::Index(*popup, 50002));
+  EXPECT_EQ(list->visualRect(FilteringGrid::Index(*popup, 50002)).height(), rowHeight);
+
+  // A click on a name far down keeps the two villages of that name.
+  FilteringGrid::ClickEntry(*popup, "村31415");
+  EXPECT_EQ(g.grid->OpenFilterPopup(), nullptr);
+  EXPECT_EQ(g.Ids(), (Ids{31416, 81416}));
+
+  // Opened again, the name is checked; End and Enter choose the last name.
+  popup = g.OpenPopup(kName);
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(popup->CheckedValues(), (std::vector<Value>{Value{std::string("村31415")}}));
+  // The recent condition now stands before the values.
+  const int chosenRow = popup->RowOfText(QStringLiteral("村31415"));
+  ASSERT_GT(chosenRow, 3 + 31415);
+  EXPECT_EQ(FilteringGrid::CheckState(*popup, chosenRow), QVariant(Qt::Checked));
+  EXPECT_EQ(FilteringGrid::CheckState(*popup, chosenRow - 1), QVariant(Qt::Unchecked));
+  EXPECT_EQ(FilteringGrid::CheckState(*popup, chosenRow + 1), QVariant(Qt::Unchecked));
+  FilteringGrid::PopupKey(*popup, Qt::Key_End);
+  ASSERT_EQ(popup->List()->currentIndex().data().toString(), QStringLiteral("村49999"));
+  // Space adds the last name to the one kept, and the drop-down stays.
+  FilteringGrid::PopupKey(*popup, Qt::Key_Space);
+  ASSERT_EQ(g.grid->OpenFilterPopup(), popup);
+  EXPECT_EQ(g.Ids(), (Ids{31416, 50000, 81416, 100000}));
+  FilteringGrid::PopupKey(*popup, Qt::Key_Return);
+  EXPECT_EQ(g.grid->OpenFilterPopup(), nullptr);
+  EXPECT_EQ(g.Ids(), (Ids{50000, 100000}));
+  EXPECT_TRUE(g.Errors().empty());
 }
 
 TEST(GridFilterDropDown, ChoosingAValueShowsTheFilterBoxWithItsTextAndCustomize) {
@@ -175,7 +259,7 @@ TEST(GridFilterDropDown, CheckBoxesKeepSeveralValuesAndTheDropDownStaysOpen) {
   // Space on a value reached by keys adds it, and again takes it away.
   FilteringGrid::PopupKey(*popup, Qt::Key_End);
   FilteringGrid::PopupKey(*popup, Qt::Key_Up);
-  ASSERT_EQ(popup->List()->currentItem()->text(), QStringLiteral("赵村"));
+  ASSERT_EQ(popup->List()->currentIndex().data().toString(), QStringLiteral("赵村"));
   FilteringGrid::PopupKey(*popup, Qt::Key_Space);
   EXPECT_EQ(g.Ids(), (Ids{7, 11, 1, 12, 2, 8, 10}));
   FilteringGrid::PopupKey(*popup, Qt::Key_Space);
@@ -196,7 +280,7 @@ TEST(GridFilterDropDown, CheckBoxesKeepSeveralValuesAndTheDropDownStaysOpen) {
   // "(All)", chosen by keys, removes the column's filter and the box.
   popup->List()->setFocus();
   FilteringGrid::PopupKey(*popup, Qt::Key_Home);
-  ASSERT_EQ(popup->List()->currentRow(), 0);
+  ASSERT_EQ(popup->List()->currentIndex().row(), 0);
   FilteringGrid::PopupKey(*popup, Qt::Key_Return);
   EXPECT_EQ(g.grid->OpenFilterPopup(), nullptr);
   EXPECT_FALSE(g.view.FilterSet());
