@@ -12,6 +12,7 @@
 #include "app/form.h"
 #include "data/connection.h"
 #include "data/exception.h"
+#include "grid/load_pump.h"
 #include "grid/widgets/grid.h"
 
 namespace rowdesk {
@@ -20,7 +21,8 @@ Application::Application(int& argc, char** argv)
     : QApplication(argc, argv),
       title_(ApplicationTitle(QCoreApplication::applicationFilePath())),
       registry_(ComponentRegistry::Standard()),
-      lockWait_(std::make_unique<LockWaitBox>(title_)) {
+      lockWait_(std::make_unique<LockWaitBox>(title_)),
+      loadPump_(std::make_unique<LoadPump>()) {
   // Closing the main window ends the run through Terminate, never because
   // the last visible window (an error box, say) went away.
   setQuitOnLastWindowClosed(false);
@@ -49,17 +51,22 @@ Form& Application::CreateForm(std::unique_ptr<Form> form, Form*& reference,
     for (const PropertyOverride& change : options.overrides) {
       reader.Override(change.component, change.property, change.value);
     }
+    // Writes that wait for a lock show it, and a table shows its first rows
+    // at once while the rest is read in steps.
+    for (const std::unique_ptr<Component>& component : built->Components()) {
+      if (auto* connection = dynamic_cast<Connection*>(component.get())) {
+        connection->SetLockWait(lockWait_.get());
+        connection->SetLoadScheduler(loadPump_.get());
+      }
+    }
     LoadContext context;
     context.handleException = [this, built] { HandleException(built); };
     context.requestPassword = options.requestPassword;
     reader.Load(context);
-    // The grids' navigator hints stay up for the run's hint hide pause, and
-    // writes that wait for a lock show it.
+    // The grids' navigator hints stay up for the run's hint hide pause.
     for (const std::unique_ptr<Component>& component : built->Components()) {
       if (auto* grid = dynamic_cast<Grid*>(component.get())) {
         grid->SetHintHidePause(hints_.hintHidePause);
-      } else if (auto* connection = dynamic_cast<Connection*>(component.get())) {
-        connection->SetLockWait(lockWait_.get());
       }
     }
   } catch (...) {

@@ -18,6 +18,7 @@
 namespace rowdesk {
 
 class Form;
+class LoadPump;
 
 // How CreateForm builds a window besides its description.
 struct FormBuildOptions {
@@ -117,6 +118,9 @@ class Application : public QApplication {
   // Shown while a write waits for another program's lock; every connection
   // of a window built here tells it. Declared before forms_, so it outlives them.
   std::unique_ptr<LockWaitBox> lockWait_;
+  // Reads the rest of every table of a window built here, a step at a time
+  // on the message loop; it too outlives the forms.
+  std::unique_ptr<LoadPump> loadPump_;
   std::vector<std::unique_ptr<Form>> forms_;  // creation order
   Form* mainForm_ = nullptr;
   bool terminated_ = false;

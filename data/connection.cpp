@@ -2,6 +2,7 @@
 
 #include "data/connection_string.h"
 #include "data/exception.h"
+#include "data/load_scheduler.h"
 #include "data/names.h"
 
 namespace rowdesk {
@@ -22,6 +23,7 @@ void Connection::Open(const PasswordRequest& request) {
     throw DatabaseError(e.Message());
   }
   provider_->SetLockWait(lockWait_);
+  SetLoadScheduler(loadScheduler_);
   // Persist Security Info=False (the default): no password is kept once open.
   const auto persist = parsed.Get("Persist Security Info");
   if (!persist || !SameNameIgnoringCase(*persist, "true")) {
@@ -34,6 +36,14 @@ void Connection::Close() { provider_.reset(); }
 void Connection::SetLockWait(LockWait* lockWait) {
   lockWait_ = lockWait;
   if (provider_ != nullptr) provider_->SetLockWait(lockWait);
+}
+
+void Connection::SetLoadScheduler(LoadScheduler* scheduler) {
+  loadScheduler_ = scheduler;
+  if (provider_ == nullptr) return;
+  provider_->SetReadInSteps(scheduler != nullptr
+                                ? std::optional<std::chrono::milliseconds>(scheduler->FirstRowsTime())
+                                : std::nullopt);
 }
 
 void Connection::SetProviderName(const std::string& name) {

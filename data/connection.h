@@ -10,6 +10,8 @@
 
 namespace rowdesk {
 
+class LoadScheduler;
+
 class Connection : public Component {
  public:
   Connection() = default;
@@ -30,6 +32,11 @@ class Connection : public Component {
   // data/lock_wait.h): kept for this connection's opens from now on, and
   // given at once to an open provider. Null: writes wait silently.
   void SetLockWait(LockWait* lockWait);
+  // Who reads the rest of this connection's tables after their first rows
+  // (see data/load_scheduler.h): kept for tables opened from now on. Null
+  // (the default): a table's every row is read when it opens.
+  void SetLoadScheduler(LoadScheduler* scheduler);
+  LoadScheduler* GetLoadScheduler() const { return loadScheduler_; }
 
   void SetProperty(std::string_view property, const PropertyValue& value) override;
   // Opens the connection when the description says Connected: true, asking
@@ -47,6 +54,7 @@ class Connection : public Component {
   bool connectPending_ = false;  // Connected true read from the description
   std::unique_ptr<ProviderConnection> provider_;
   LockWait* lockWait_ = nullptr;
+  LoadScheduler* loadScheduler_ = nullptr;
 };
 
 }  // namespace rowdesk

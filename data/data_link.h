@@ -23,6 +23,14 @@ enum class DataEvent {
   RowUpdated,
   RowInserted,
   RowDeleted,
+  // Rows were read in steps: rows joined at the end, or reading ended (see
+  // DataSet::Loading, Partial); info is the record count now. Nothing else
+  // changed, and the current record stayed where it was.
+  RowsArrived,
+  // The records' values are about to change (a write, rows arriving, a
+  // refresh, the data set closing): a client reading them in the background
+  // must stop first. Sent even while controls are disabled, never held.
+  RowsChanging,
   LayoutChanged,    // the field list changed
   UpdateData,       // before Post: write pending editor values into the fields
 };

@@ -27,7 +27,9 @@ void DataSource::AddLink(DataLink* link) {
 void DataSource::RemoveLink(DataLink* link) { std::erase(links_, link); }
 
 void DataSource::Relay(DataEvent event, std::int64_t info, Field* field) {
-  if (!enabled_) return;
+  // A client reading the table's values must hear that they are about to
+  // change even from a switched-off source.
+  if (!enabled_ && event != DataEvent::RowsChanging) return;
   // While the data set is closed only its opening and closing go out.
   if (event != DataEvent::ActiveChanged && (dataSet_ == nullptr || !dataSet_->Active())) return;
   // A link may remove itself while it handles the event.

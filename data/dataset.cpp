@@ -7,6 +7,7 @@
 
 #include "data/data_source.h"
 #include "data/exception.h"
+#include "data/load_scheduler.h"
 #include "data/names.h"
 
 namespace rowdesk {
@@ -14,7 +15,9 @@ namespace rowdesk {
 DataSet::DataSet() = default;
 
 DataSet::~DataSet() {
-  // Subclasses close themselves; what is left here only forgets the sources.
+  // Subclasses close themselves; what is left here only forgets the sources
+  // and the scheduler.
+  if (loadScheduler_ != nullptr) loadScheduler_->Unschedule(*this);
   for (DataSource* source : dataSources_) source->DataSetDestroyed(this);
 }
 
@@ -37,10 +40,66 @@ void DataSet::Open() {
   eof_ = count == 0;
   state_ = DataSetState::dsBrowse;
   DataEventOut(DataEvent::ActiveChanged);
+  ScheduleLoad();
+}
+
+void DataSet::ScheduleLoad() {
+  if (!Loading()) return;
+  if (loadScheduler_ != nullptr) {
+    loadScheduler_->Schedule(*this);
+    return;
+  }
+  const int before = RecordCount();
+  RowsChanging();
+  WriteThrough([&] { return recordset_->ReadMore(std::chrono::steady_clock::time_point::max()); });
+  RowsArrived(before);
+}
+
+bool DataSet::LoadMore(std::chrono::steady_clock::time_point deadline) {
+  if (!Loading()) return false;
+  if (writing_ > 0 || loadHolds_ > 0) return true;
+  RowsChanging();
+  const int before = RecordCount();
+  bool more = false;
+  try {
+    more = WriteThrough([&] { return recordset_->ReadMore(deadline); });
+  } catch (...) {
+    RowsArrived(before);
+    throw;
+  }
+  RowsArrived(before);
+  return more;
+}
+
+void DataSet::StopLoading() {
+  if (!Loading()) return;
+  recordset_->StopReading();
+  if (loadScheduler_ != nullptr) loadScheduler_->Unschedule(*this);
+  RowsArrived(RecordCount());
+}
+
+void DataSet::RowsChanging() {
+  const std::vector<DataSource*> sources = dataSources_;
+  for (DataSource* source : sources) source->Relay(DataEvent::RowsChanging, 0, nullptr);
+}
+
+void DataSet::RowsArrived(int countBefore) {
+  const int count = RecordCount();
+  if (position_ < 0 && count > 0 && countBefore == 0) {
+    // The first records of an empty data set: the first becomes current.
+    position_ = 0;
+    bof_ = true;
+    eof_ = false;
+    DataEventOut(DataEvent::DataSetChanged);
+    return;
+  }
+  DataEventOut(DataEvent::RowsArrived, count);
 }
 
 void DataSet::Close() {
   if (!Active()) return;
+  if (loadScheduler_ != nullptr) loadScheduler_->Unschedule(*this);
+  RowsChanging();
   // A pending change is dropped, never written, when the data set closes.
   ClearBuffer();
   state_ = DataSetState::dsInactive;
@@ -405,6 +464,7 @@ void DataSet::Post() {
 
   DataEvent written;
   int position;
+  RowsChanging();
   if (state_ == DataSetState::dsInsert) {
     position = insertPosition_;
     WriteThrough([&] { return recordset_->InsertRow(static_cast<std::size_t>(position), change); });
@@ -450,6 +510,7 @@ void DataSet::Delete() {
   }
   CheckCanModify();
   const int position = position_;
+  RowsChanging();
   WriteThrough([&] {
     recordset_->DeleteRow(static_cast<std::size_t>(position));
     return 0;
@@ -469,9 +530,11 @@ void DataSet::Refresh() {
   const std::optional<std::size_t> keep =
       position_ >= 0 ? std::optional<std::size_t>(static_cast<std::size_t>(position_))
                      : std::nullopt;
+  RowsChanging();
   const std::optional<std::size_t> kept = WriteThrough([&] { return recordset_->Requery(keep); });
   ResyncAt(kept ? static_cast<int>(*kept) : position_);
   DataEventOut(DataEvent::DataSetChanged);
+  ScheduleLoad();
 }
 
 void DataSet::UpdateRecord() {
@@ -560,24 +623,12 @@ Value DataSet::FieldValue(int fieldIndex) const {
       static_cast<std::size_t>(fieldColumns_[static_cast<std::size_t>(fieldIndex)]));
 }
 
-void DataSet::AppendFieldValueTo(int fieldIndex, ValueColumn& target) const {
-  if (InEditOrInsert(state_)) {
-    target.Append(buffer_[static_cast<std::size_t>(fieldIndex)]);
-    return;
+std::shared_ptr<const ValueColumn> DataSet::FieldValues(int fieldIndex) const {
+  if (!recordset_ || fieldIndex < 0 || static_cast<std::size_t>(fieldIndex) >= fieldColumns_.size()) {
+    return nullptr;
   }
-  if (!recordset_ || position_ < 0) {
-    target.AppendNull();
-    return;
-  }
-  const auto column = static_cast<std::size_t>(fieldColumns_[static_cast<std::size_t>(fieldIndex)]);
-  target.AppendFrom(recordset_->ColumnData(column),
-                    recordset_->SlotAt(static_cast<std::size_t>(position_)));
-}
-
-std::size_t DataSet::FieldTextBytes(int fieldIndex) const {
-  if (!recordset_) return 0;
-  const auto column = static_cast<std::size_t>(fieldColumns_[static_cast<std::size_t>(fieldIndex)]);
-  return recordset_->ColumnData(column).TextBytes();
+  return recordset_->SharedColumn(
+      static_cast<std::size_t>(fieldColumns_[static_cast<std::size_t>(fieldIndex)]));
 }
 
 Bookmark DataSet::GetBookmark() const {

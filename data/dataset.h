@@ -2,6 +2,7 @@
 // state, and the notifications it sends to its data sources.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 namespace rowdesk {
 
 class DataSource;
+class LoadScheduler;
 
 enum class DataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
 
@@ -114,12 +116,43 @@ class DataSet : public Component {
   // The value of a field of the current record (Null without one); in
   // dsEdit and dsInsert the value being entered.
   Value FieldValue(int fieldIndex) const;
-  // Appends the value of a field of the current record to `target`; the same
-  // as target.Append(FieldValue(fieldIndex)), without the detour through
-  // Value for bulk readers.
-  void AppendFieldValueTo(int fieldIndex, ValueColumn& target) const;
-  // The text bytes a field's values take in the recordset, for reserving.
-  std::size_t FieldTextBytes(int fieldIndex) const;
+  // Every record's value of a field as the table holds it (posted values
+  // only, never the record being entered), indexed by record position; null
+  // while the data set is closed. A view reads through it instead of
+  // copying the records, and must be told of changes (RowsChanging) before
+  // they are made.
+  std::shared_ptr<const ValueColumn> FieldValues(int fieldIndex) const;
+
+  // --- Rows read in steps (see data/load_scheduler.h). While a table's rows
+  // are read, the records read so far are there to move over, edit and
+  // delete; the rows that arrive join at the end, and clients hear of them
+  // as RowsArrived.
+
+  // Whether rows remain to be read.
+  bool Loading() const { return recordset_ != nullptr && recordset_->Reading(); }
+  // Whether the records are only the first part of the table's: reading was
+  // stopped, or failed, before the end. A refresh reads them all again.
+  bool Partial() const { return recordset_ != nullptr && recordset_->Partial(); }
+  // How much of the table has been read, 0 to 1; negative when unknown.
+  double LoadFraction() const { return recordset_ != nullptr ? recordset_->ReadFraction() : -1.0; }
+  // Reads rows until `deadline` and returns whether rows remain. While a
+  // write is in progress (it may be waiting for a lock), reads nothing and
+  // returns true. Raises DatabaseError with the provider's text when the
+  // rows cannot be read: reading then ends, the records read so far kept
+  // (Partial).
+  bool LoadMore(std::chrono::steady_clock::time_point deadline);
+  // Ends reading with the records read so far (Partial).
+  void StopLoading();
+  // While held (counted), LoadMore reads nothing: a client works on the
+  // records read so far in the background.
+  void HoldLoading() { ++loadHolds_; }
+  void ReleaseLoading() {
+    if (loadHolds_ > 0) --loadHolds_;
+  }
+  // The scheduler goes away: rows left to read wait for a refresh.
+  void ForgetLoadScheduler(const LoadScheduler& scheduler) {
+    if (loadScheduler_ == &scheduler) loadScheduler_ = nullptr;
+  }
 
   // Data sources that relay this data set's notifications.
   void AddDataSource(DataSource* source);
@@ -130,6 +163,9 @@ class DataSet : public Component {
  protected:
   // Opens the recordset of the data set; raises on failure.
   virtual std::unique_ptr<Recordset> OpenRecordset() = 0;
+  // Who reads the rest of the rows when the recordset opens with rows left
+  // to read; null: they are read at once.
+  void SetLoadScheduler(LoadScheduler* scheduler) { loadScheduler_ = scheduler; }
   // Sends a notification to every data source, or holds it while controls are disabled.
   void DataEventOut(DataEvent event, std::int64_t info = 0, Field* field = nullptr);
   void SetState(DataSetState state);
@@ -168,7 +204,16 @@ class DataSet : public Component {
   bool modified_ = false;
   int insertPosition_ = -1;
   int disableCount_ = 0;
+  // Hands the rest of the rows to the scheduler, or reads them now without one.
+  void ScheduleLoad();
+  // Tells clients of rows that arrived or of reading that ended.
+  void RowsArrived(int countBefore);
+  // Tells clients, at once, that the records' values are about to change.
+  void RowsChanging();
+
   int writing_ = 0;  // recordset writes in progress
+  LoadScheduler* loadScheduler_ = nullptr;
+  int loadHolds_ = 0;
   bool heldActiveChange_ = false;
   bool heldChange_ = false;
   std::vector<DataSource*> dataSources_;

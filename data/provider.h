@@ -3,7 +3,9 @@
 // into a client-side static Recordset.
 #pragma once
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "data/password_request.h"
@@ -24,6 +26,13 @@ class ProviderConnection {
   // one; the write waits silently up to its timeout). Engines without such
   // locks ignore it. The LockWait must outlive the connection's recordsets.
   virtual void SetLockWait(LockWait* lockWait) { (void)lockWait; }
+  // Tables opened from now on read their first rows for at most
+  // `firstRowsTime` and leave the rest to Recordset::ReadMore; nullopt (the
+  // default) reads every row at open. Engines that cannot read in steps
+  // ignore it and read every row.
+  virtual void SetReadInSteps(std::optional<std::chrono::milliseconds> firstRowsTime) {
+    (void)firstRowsTime;
+  }
 };
 
 // Opens a database through the provider that the connection string's

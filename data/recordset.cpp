@@ -46,43 +46,77 @@ ValueKind ValueKindOf(const ColumnInfo& column) {
 Recordset::Recordset(std::vector<ColumnInfo> columns) : columns_(std::move(columns)) {
   columns_data_.reserve(columns_.size());
   for (const ColumnInfo& column : columns_) {
-    columns_data_.emplace_back(ValueKindOf(column), column.scale);
+    columns_data_.push_back(std::make_shared<ValueColumn>(ValueKindOf(column), column.scale));
   }
 }
 
 void Recordset::FinishRow() {
-  order_.push_back(static_cast<std::uint32_t>(columns_data_.empty() ? order_.size()
-                                                                    : columns_data_[0].Size() - 1));
+  rowIds_.push_back(nextRowId_++);
   positionsValid_ = false;
+}
+
+void Recordset::DiscardUnfinishedRow() {
+  for (auto& column : columns_data_) {
+    if (column->Size() > rowIds_.size()) column->Erase(column->Size() - 1);
+  }
+}
+
+bool Recordset::ReadMore(std::chrono::steady_clock::time_point deadline) {
+  if (!reading_) return false;
+  bool more = false;
+  try {
+    more = ReadRowsUntil(deadline);
+  } catch (...) {
+    DiscardUnfinishedRow();
+    reading_ = false;
+    partial_ = true;
+    EndReading();
+    positionsValid_ = false;
+    throw;
+  }
+  positionsValid_ = false;
+  if (!more) {
+    reading_ = false;
+    EndReading();
+  }
+  return more;
+}
+
+void Recordset::StopReading() {
+  if (!reading_) return;
+  reading_ = false;
+  partial_ = true;
+  EndReading();
 }
 
 void Recordset::Reserve(std::size_t rows) {
-  order_.reserve(rows);
-  for (ValueColumn& column : columns_data_) column.Reserve(rows);
+  rowIds_.reserve(rows);
+  for (auto& column : columns_data_) column->Reserve(rows);
 }
 
 void Recordset::ClearRows() {
-  order_.clear();
-  positionOfSlot_.clear();
+  partial_ = false;
+  rowIds_.clear();
+  nextRowId_ = 0;
+  positionOfId_.clear();
   positionsValid_ = false;
-  for (ValueColumn& column : columns_data_) column.Clear();
+  for (auto& column : columns_data_) column->Clear();
 }
 
 std::optional<std::size_t> Recordset::PositionOf(Bookmark bookmark) const {
   if (bookmark == kNoBookmark) return std::nullopt;
-  const std::uint64_t slot = bookmark - 1;
-  // The common case: nothing was inserted or deleted, so slot and position agree.
-  if (slot < order_.size() && order_[slot] == slot) return static_cast<std::size_t>(slot);
+  const std::uint64_t id = bookmark - 1;
+  // The common case: nothing was inserted or deleted, so id and position agree.
+  if (id < rowIds_.size() && rowIds_[id] == id) return static_cast<std::size_t>(id);
   if (!positionsValid_) {
-    std::size_t slots = columns_data_.empty() ? order_.size() : columns_data_[0].Size();
-    positionOfSlot_.assign(slots, UINT32_MAX);
-    for (std::size_t position = 0; position < order_.size(); ++position) {
-      positionOfSlot_[order_[position]] = static_cast<std::uint32_t>(position);
+    positionOfId_.assign(nextRowId_, UINT32_MAX);
+    for (std::size_t position = 0; position < rowIds_.size(); ++position) {
+      positionOfId_[rowIds_[position]] = static_cast<std::uint32_t>(position);
     }
     positionsValid_ = true;
   }
-  if (slot >= positionOfSlot_.size() || positionOfSlot_[slot] == UINT32_MAX) return std::nullopt;
-  return positionOfSlot_[slot];
+  if (id >= positionOfId_.size() || positionOfId_[id] == UINT32_MAX) return std::nullopt;
+  return positionOfId_[id];
 }
 
 std::vector<Value> Recordset::RowValues(std::size_t position) const {
@@ -94,31 +128,32 @@ std::vector<Value> Recordset::RowValues(std::size_t position) const {
 
 void Recordset::UpdateRow(std::size_t position, const RowChange& change) {
   std::vector<Value> after = WriteUpdate(position, change);
-  const std::uint32_t slot = order_[position];
+  // Only values that changed are replaced, so that what views worked out
+  // from a column stays valid when its values did not change.
   for (std::size_t c = 0; c < columns_.size() && c < after.size(); ++c) {
-    columns_data_[c].Set(slot, after[c]);
+    ValueColumn& column = *columns_data_[c];
+    if (!(column.Get(position) == after[c])) column.Set(position, after[c]);
   }
 }
 
+// The values of the rows after `position` move up one in every column: a
+// move of memory, which a view sharing the columns would otherwise pay for
+// itself.
 Bookmark Recordset::InsertRow(std::size_t position, const RowChange& change) {
   std::vector<Value> written = WriteInsert(change);
   written.resize(columns_.size());
-  // The row takes a new slot at the end of the storage; only the order puts
-  // it in its place, so no stored value moves.
-  const auto slot =
-      static_cast<std::uint32_t>(columns_data_.empty() ? order_.size() : columns_data_[0].Size());
-  for (std::size_t c = 0; c < columns_.size(); ++c) columns_data_[c].Append(written[c]);
-  position = std::min(position, order_.size());
-  order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(position), slot);
+  position = std::min(position, rowIds_.size());
+  for (std::size_t c = 0; c < columns_.size(); ++c) columns_data_[c]->Insert(position, written[c]);
+  const std::uint32_t id = nextRowId_++;
+  rowIds_.insert(rowIds_.begin() + static_cast<std::ptrdiff_t>(position), id);
   positionsValid_ = false;
-  return Bookmark{slot} + 1;
+  return Bookmark{id} + 1;
 }
 
 void Recordset::DeleteRow(std::size_t position) {
   WriteDelete(position);
-  // The slot's values stay behind unreachable; bookmarks of other rows keep
-  // their meaning.
-  order_.erase(order_.begin() + static_cast<std::ptrdiff_t>(position));
+  for (auto& column : columns_data_) column->Erase(position);
+  rowIds_.erase(rowIds_.begin() + static_cast<std::ptrdiff_t>(position));
   positionsValid_ = false;
 }
 
@@ -151,9 +186,9 @@ std::optional<std::size_t> Recordset::ReadAgain(std::optional<std::size_t> keepP
 }
 
 std::size_t Recordset::MemoryBytes() const {
-  std::size_t bytes = order_.capacity() * sizeof(std::uint32_t) +
-                      positionOfSlot_.capacity() * sizeof(std::uint32_t);
-  for (const ValueColumn& column : columns_data_) bytes += column.MemoryBytes();
+  std::size_t bytes = rowIds_.capacity() * sizeof(std::uint32_t) +
+                      positionOfId_.capacity() * sizeof(std::uint32_t);
+  for (const auto& column : columns_data_) bytes += column->MemoryBytes();
   return bytes;
 }
 

@@ -3,6 +3,7 @@
 // provider fills it; the table moves over it.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -49,26 +50,54 @@ class Recordset {
   virtual ~Recordset() = default;
 
   const std::vector<ColumnInfo>& Columns() const { return columns_; }
-  std::size_t RowCount() const { return order_.size(); }
+  std::size_t RowCount() const { return rowIds_.size(); }
 
   Value GetValue(std::size_t position, std::size_t column) const {
-    return columns_data_[column].Get(order_[position]);
+    return columns_data_[column]->Get(position);
   }
-  const ValueColumn& ColumnData(std::size_t column) const { return columns_data_[column]; }
-  // The physical slot of a position; ColumnData is indexed by slot.
-  std::uint32_t SlotAt(std::size_t position) const { return order_[position]; }
+  // A column's values, indexed by row position.
+  const ValueColumn& ColumnData(std::size_t column) const { return *columns_data_[column]; }
+  // The same column, shared: views over the rows read the values where they
+  // are kept instead of copying them, and the values stay readable for as
+  // long as a view holds them, even after the recordset is gone.
+  std::shared_ptr<const ValueColumn> SharedColumn(std::size_t column) const {
+    return columns_data_[column];
+  }
 
-  Bookmark BookmarkAt(std::size_t position) const { return Bookmark{order_[position]} + 1; }
+  Bookmark BookmarkAt(std::size_t position) const { return Bookmark{rowIds_[position]} + 1; }
   std::optional<std::size_t> PositionOf(Bookmark bookmark) const;
 
   // Filling, for providers: append a value to every column, then FinishRow.
-  ValueColumn& MutableColumn(std::size_t column) { return columns_data_[column]; }
+  ValueColumn& MutableColumn(std::size_t column) { return *columns_data_[column]; }
   void FinishRow();
+  // Drops the values appended since the last FinishRow (a row a provider
+  // decided not to keep).
+  void DiscardUnfinishedRow();
   void Reserve(std::size_t rows);
   // Drops every row (before a provider reads the rows again).
   void ClearRows();
 
   std::size_t MemoryBytes() const;
+
+  // --- Reading in steps. A provider may hand over a recordset whose rows
+  // are still being read: the rows read so far are there, and ReadMore reads
+  // on. Rows that arrive join at the end; no row read before moves.
+
+  // Whether rows remain to be read.
+  bool Reading() const { return reading_; }
+  // Whether the rows held are only the first part of the table's: reading
+  // was stopped, or failed, before the end.
+  bool Partial() const { return partial_; }
+  // Reads rows until `deadline` or the end, and returns whether rows remain.
+  // Raises ProviderError when the rows cannot be read: reading then ends
+  // with the rows read so far kept, Partial.
+  bool ReadMore(std::chrono::steady_clock::time_point deadline);
+  // Ends reading with the rows read so far: Partial. Nothing once reading
+  // is done.
+  void StopReading();
+  // How much of the table has been read, from 0 to 1, when the provider can
+  // tell that cheaply; negative when it cannot.
+  virtual double ReadFraction() const { return -1.0; }
 
   // Whether rows can be changed through this recordset. A recordset kept
   // only in memory answers what SetCanModify set (false by default);
@@ -119,13 +148,33 @@ class Recordset {
   // The values of the row at `position`, one per column.
   std::vector<Value> RowValues(std::size_t position) const;
 
+  // Reading in steps, for providers: BeginReading says that rows remain
+  // after those read now; ReadRowsUntil reads on (as ReadMore) and returns
+  // whether rows remain; EndReading lets go of what reading holds, at the
+  // end or when reading stops.
+  void BeginReading() {
+    reading_ = true;
+    partial_ = false;
+  }
+  virtual bool ReadRowsUntil(std::chrono::steady_clock::time_point deadline) {
+    (void)deadline;
+    return false;
+  }
+  virtual void EndReading() {}
+
   std::vector<ColumnInfo> columns_;
-  std::vector<ValueColumn> columns_data_;
-  std::vector<std::uint32_t, LargeBlockAllocator<std::uint32_t>> order_;  // live slots in order
+  // The values, one column per column, each indexed by row position.
+  std::vector<std::shared_ptr<ValueColumn>> columns_data_;
+  // Each row's identity, which its bookmark names: rows keep theirs while
+  // others are inserted or deleted before them.
+  std::vector<std::uint32_t, LargeBlockAllocator<std::uint32_t>> rowIds_;
+  std::uint32_t nextRowId_ = 0;
   mutable std::vector<std::uint32_t, LargeBlockAllocator<std::uint32_t>>
-      positionOfSlot_;  // built on demand
+      positionOfId_;  // built on demand
   mutable bool positionsValid_ = false;
   bool canModify_ = false;
+  bool reading_ = false;
+  bool partial_ = false;
 };
 
 }  // namespace rowdesk

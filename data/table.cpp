@@ -12,6 +12,7 @@ std::unique_ptr<Recordset> Table::OpenRecordset() {
     throw DatabaseError(WithComponentName(Name(), "Missing Connection or ConnectionString"));
   }
   if (!connection_->Connected()) connection_->Open();
+  SetLoadScheduler(connection_->GetLoadScheduler());
   if (tableName_.empty()) throw DatabaseError(WithComponentName(Name(), "CommandText not set"));
   std::unique_ptr<Recordset> recordset = connection_->Provider()->OpenTable(tableName_);
   if (!recordset) {

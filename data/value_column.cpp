@@ -245,7 +245,10 @@ void ValueColumn::AppendFrom(const ValueColumn& source, std::size_t row) {
   Append(source.Get(row));
 }
 
-void ValueColumn::Set(std::size_t row, const Value& value) { Store(row, value); }
+void ValueColumn::Set(std::size_t row, const Value& value) {
+  ++rewrites_;
+  Store(row, value);
+}
 
 void ValueColumn::ShiftOthers(std::size_t from, int delta) {
   if (others_.empty()) return;

@@ -80,6 +80,10 @@ class ValueColumn {
   // Orders two rows as CompareValues orders their values.
   int Compare(std::size_t a, std::size_t b) const;
 
+  // How many times Set replaced a stored value: readers that keep something
+  // worked out from the values (ranks) see whether it may be stale.
+  std::uint64_t Rewrites() const { return rewrites_; }
+
   std::size_t MemoryBytes() const;
   // Bytes of text (or binary) held, the discarded versions of updated rows included.
   std::size_t TextBytes() const { return arena_.size(); }
@@ -104,6 +108,7 @@ class ValueColumn {
   Array<std::uint32_t> textLengths_;
   std::basic_string<char, std::char_traits<char>, LargeBlockAllocator<char>> arena_;
   std::unordered_map<std::uint32_t, Value> others_;  // Tag::Other rows, by row
+  std::uint64_t rewrites_ = 0;
 };
 
 }  // namespace rowdesk

@@ -154,8 +154,15 @@ void GridDataController::SetFocusedRow(int row) {
 
 bool GridDataController::MoveTableTo(int record) {
   DataSet* dataSet = GetDataSet();
-  if (dataSet == nullptr || !dataSet->Active() || focus_.TableRecord() < 0 || record < 0) {
-    return false;
+  if (dataSet == nullptr || !dataSet->Active() || record < 0) return false;
+  if (focus_.TableRecord() < 0) {
+    // Records there and none current (they arrived unannounced): the table
+    // starts from its first.
+    if (dataSet->RecordCount() == 0) return false;
+    FlagScope locating(locating_);
+    dataSet->First();
+    focus_.SetTableRecord(dataSet->RecNo());
+    if (focus_.TableRecord() < 0) return false;
   }
   // Stored-record indexes follow the table's order, so the distance between
   // two stored records is the distance the table has to move, whatever the
@@ -346,7 +353,7 @@ void GridDataController::RecordUpdated(int position) {
     LoadRecords();  // out of step with the table: read it all again
     return;
   }
-  store_.ReplaceWithCurrent(position, columns_, *dataSet);
+  store_.Updated(position);
   focus_.SetTableRecord(position);
   if (Arranged()) {
     // The record may belong elsewhere now: the rows are arranged again, the
@@ -375,7 +382,7 @@ void GridDataController::RecordInserted(int position) {
   const int newRow = layout_.DropNewRow();
   int place = newRow >= 0 ? newRow : focus_.Row();
   if (place < 0) place = layout_.ListedCount();
-  store_.InsertCurrent(position, columns_, *dataSet);
+  store_.Inserted(position);
   layout_.FollowInsertedRecord(position);
   focus_.FollowInsertedRecord(position);
   if (Arranged()) {
@@ -396,6 +403,43 @@ void GridDataController::RecordInserted(int position) {
   NotifyRowsChanged();
 }
 
+GridDataController::LoadStatus GridDataController::GetLoadStatus() const {
+  LoadStatus status;
+  status.records = RecordCount();
+  const DataSet* dataSet = GetDataSet();
+  if (dataSet == nullptr || !dataSet->Active()) return status;
+  status.loading = dataSet->Loading();
+  status.partial = dataSet->Partial();
+  status.fraction = dataSet->LoadFraction();
+  return status;
+}
+
+void GridDataController::StopLoading() {
+  DataSet* dataSet = GetDataSet();
+  if (dataSet != nullptr && dataSet->Active()) dataSet->StopLoading();
+}
+
+// Records joined at the table's end while its rows are read in steps, or
+// the reading ended. In the table's order they show at once; arranged rows
+// are arranged again, over every record, once reading has ended, and until
+// then the records that arrived wait without rows. Nothing moves the focus.
+void GridDataController::RowsArrived(int count) {
+  const DataSet* dataSet = GetDataSet();
+  if (dataSet == nullptr || loading_) return;
+  if (count < store_.Count()) {
+    LoadRecords();  // out of step with the table: take it all again
+    return;
+  }
+  store_.Grow(count);
+  layout_.AddRecords();
+  if (Arranged() && !dataSet->Loading() && arrangedCount_ != store_.Count()) {
+    const RowKey focused = layout_.KeyOfRow(focus_.Row());
+    ArrangeRows();
+    FocusAfterArranging(focused);
+  }
+  NotifyRowsChanged();
+}
+
 // The record at table position `position` was deleted; the data set's
 // current record is now the one at that position (or the last).
 void GridDataController::RecordDeleted(int position) {
@@ -406,7 +450,7 @@ void GridDataController::RecordDeleted(int position) {
     return;
   }
   const int oldRow = focus_.Row();
-  store_.Erase(position);
+  store_.Erased(position);
   layout_.FollowErasedRecord(position);
   focus_.FollowErasedRecord(position);
   const int count = RecordCount();
@@ -458,6 +502,12 @@ void GridDataController::DataEventReceived(DataEvent event, std::int64_t info, F
       break;
     case DataEvent::DataSetScrolled:
       DataSetScrolled(static_cast<int>(info));
+      break;
+    case DataEvent::RowsArrived:
+      RowsArrived(static_cast<int>(info));
+      break;
+    case DataEvent::RowsChanging:
+      // Nothing reads the values off the message loop yet.
       break;
     case DataEvent::LayoutChanged:
       // The field objects may have been replaced: bind again and re-read.

@@ -89,6 +89,17 @@ class GridDataController : public DataLink {
   const ValueColumn* ColumnValues(int column) const { return store_.Column(column); }
   std::size_t MemoryBytes() const;
 
+  // --- The table's rows read in steps (DataSet::LoadMore) ---
+  struct LoadStatus {
+    bool loading = false;   // rows remain to be read
+    bool partial = false;   // the records are only the first part of the table's
+    int records = 0;        // the records there are
+    double fraction = -1;   // how far reading has come, 0 to 1; negative: unknown
+  };
+  LoadStatus GetLoadStatus() const;
+  // Ends reading with the records read so far.
+  void StopLoading();
+
   // --- Rows (what the view shows, in view order) ---
   // The rows are the stored records that meet the row filter, ordered by the
   // grouping and sort columns; with grouping, each group has a group row
@@ -307,6 +318,7 @@ class GridDataController : public DataLink {
   void RecordUpdated(int position);
   void RecordInserted(int position);
   void RecordDeleted(int position);
+  void RowsArrived(int count);
   void ShowNewRow();
   void DropNewRow();
   void BindColumns();
@@ -317,7 +329,10 @@ class GridDataController : public DataLink {
   int GroupOfRow(int row) const { return layout_.GroupOfRow(row); }
   // Rebuilds the rows from the stored records and the arrangement (no focus
   // change).
-  void ArrangeRows() { layout_.Arrange(static_cast<int>(columns_.size())); }
+  void ArrangeRows() {
+    layout_.Arrange(static_cast<int>(columns_.size()));
+    arrangedCount_ = store_.Count();
+  }
   // After the rows were rebuilt: focuses the row of `wanted` (or the group
   // row standing for it, else the row of the table's current record, else
   // the first row); a data row focused there takes the table with it when
@@ -348,6 +363,7 @@ class GridDataController : public DataLink {
   EditCycle edit_;
 
   bool loading_ = false;   // LoadRecords is under way
+  int arrangedCount_ = 0;  // the records there were when the rows were last arranged
   bool locating_ = false;  // this controller is moving the table
 
   std::vector<Observer*> observers_;

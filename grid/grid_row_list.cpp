@@ -17,6 +17,16 @@ void GridRowList::AssignIdentity(int recordCount) {
   rowOfGroup_.shrink_to_fit();
 }
 
+void GridRowList::AddRecords(int recordCount) {
+  if (recordCount <= recordCount_) return;
+  if (identity_) {
+    count_ = recordCount_ = recordCount;
+    return;
+  }
+  rowOfRecord_.resize(static_cast<std::size_t>(recordCount), -1);
+  recordCount_ = recordCount;
+}
+
 void GridRowList::AssignOrder(std::vector<std::uint32_t> recordOfRow, int recordCount) {
   AssignRows(std::move(recordOfRow), recordCount, 0);
 }

@@ -65,6 +65,10 @@ class GridRowList {
   // The record at index `record` was removed: its row (if it had one) goes,
   // and the records after it now have an index one lower.
   void EraseRecord(int record);
+  // Records were added after the last, up to `recordCount` in all: in the
+  // table's order each gets its row at the end; otherwise none gets a row
+  // until the rows are assigned again.
+  void AddRecords(int recordCount);
 
  private:
   // Invariant: identity_ implies all vectors are empty and record == row for

@@ -1,10 +1,11 @@
-// RecordStore: a view's own copy of its table's records, one compact value
-// column per view column, with the ranks of the stored values that sorting,
-// grouping and value lists work on. A stored record's index is its position
-// in the table at load time, and stays its table position as posts, inserts
-// and deletes are followed one record at a time. The store knows nothing of
+// RecordStore: a view's records, read where the table keeps them (one value
+// column per view column, shared with the table's recordset, never copied),
+// with the ranks of the values that sorting, grouping and value lists work
+// on. A record's index is its position in the table; posts, inserts and
+// deletes are followed one record at a time, and the table's rows that
+// arrive while a load runs join at the end. The store knows nothing of
 // rows, focus or the edit cycle: the data controller decides when to load
-// and which record to read again.
+// and which record changed.
 #pragma once
 
 #include <cstddef>
@@ -29,14 +30,14 @@ class RecordStore {
   // column or a record out of range.
   Value Get(int record, int column) const {
     const ValueColumn* values = Column(column);
-    if (values == nullptr || record < 0 || record >= count_) return Value{};
+    if (!Holds(values, record)) return Value{};
     return values->Get(static_cast<std::size_t>(record));
   }
   // The same, text and bytes cut to their first `maxBytes` bytes
   // (ValueColumn::GetPrefix).
   Value GetPrefix(int record, int column, std::size_t maxBytes) const {
     const ValueColumn* values = Column(column);
-    if (values == nullptr || record < 0 || record >= count_) return Value{};
+    if (!Holds(values, record)) return Value{};
     return values->GetPrefix(static_cast<std::size_t>(record), maxBytes);
   }
   // The stored values of a view column, or null while it is unbound (or out
@@ -45,32 +46,32 @@ class RecordStore {
     if (column < 0 || static_cast<std::size_t>(column) >= values_.size()) return nullptr;
     return values_[static_cast<std::size_t>(column)].get();
   }
-  // The bytes of the stored values.
+  // The bytes the store holds of its own (the ranks); the values are the
+  // table's.
   std::size_t MemoryBytes() const;
 
   // Forgets every record and every known rank, making room for
   // `columnCount` view columns, all unbound.
   void Clear(std::size_t columnCount);
-  // Reads every record of the data set, from its first to its end, into
-  // storage (a value column for each view column bound to a field, sized for
-  // the whole table), then takes the table back to the record it was at.
-  // Returns the stored index of the table's current record, or -1 without
-  // records; when going back fails, the table stays at its end, where the
-  // reading left it, and the index says so. Must follow
-  // Clear(columns.size()). An error of reading propagates with the records
-  // read so far stored.
-  int Load(const std::vector<GridColumn*>& columns, DataSet& dataSet);
-  // Stores the data set's current record as a new record at index `record`
-  // (0..Count()): the records from there on move up one, and every rank is
-  // worked out again when next needed.
-  void InsertCurrent(int record, const std::vector<GridColumn*>& columns, const DataSet& dataSet);
-  // Reads the data set's current record again into stored record `record`.
-  // Ranks stay known for each column whose value did not change.
-  void ReplaceWithCurrent(int record, const std::vector<GridColumn*>& columns,
-                          const DataSet& dataSet);
-  // Removes stored record `record`: the records after it move down one, and
+  // Takes the data set's records: each view column bound to a field reads
+  // that field's values, and the records are those the data set holds now.
+  // Returns the index of the data set's current record, or -1 without one.
+  // Must follow Clear(columns.size()). Moves nothing.
+  int Load(const std::vector<GridColumn*>& columns, const DataSet& dataSet);
+  // The records that arrived at the table's end since (a load running):
+  // the store holds `count` records now, every one before them unchanged.
+  // Known ranks are worked out again when next needed.
+  void Grow(int count);
+  // A record was inserted at index `record` (0..Count()): the records from
+  // there on moved up one, and every rank is worked out again when next
+  // needed.
+  void Inserted(int record);
+  // Record `record` was posted: ranks stay known for each column whose
+  // values were not rewritten.
+  void Updated(int record);
+  // Record `record` was removed: the records after it moved down one, and
   // the known ranks stay valid.
-  void Erase(int record);
+  void Erased(int record);
   // The column at view index `from` moves to `to`, those between shifting by
   // one; values and known ranks go with their columns.
   void MoveColumn(int from, int to);
@@ -88,20 +89,24 @@ class RecordStore {
   void DropRanks() { ranks_.InvalidateAll(); }
 
  private:
-  // The reading of Load: returns the index of the record at `bookmark`, or
-  // -1 when none is (kNoBookmark finds none); the data set is left at its end.
-  int ReadAll(const std::vector<GridColumn*>& columns, DataSet& dataSet, Bookmark bookmark);
-  // Stores or overwrites record `record` with the data set's current values.
-  void ReadCurrentInto(int record, bool insert, const std::vector<GridColumn*>& columns,
-                       const DataSet& dataSet);
+  // Whether `values` holds a value of `record`: a column can hold fewer
+  // values than the store counts only while the table's changes are being
+  // told, and then reads as Null.
+  bool Holds(const ValueColumn* values, int record) const {
+    return values != nullptr && record >= 0 && record < count_ &&
+           static_cast<std::size_t>(record) < values->Size();
+  }
+  // Notes each column's rewrites as seen.
+  void NoteRewrites();
 
-  // Invariant: values_ has one entry per view column; an entry is null when
-  // its column was unbound at the last load, else it holds exactly count_
-  // values. ranks_ has one entry per view column and knows only ranks of the
-  // current stored values.
-  std::vector<std::unique_ptr<ValueColumn>> values_;
+  // Invariant: values_ and rewritesSeen_ have one entry per view column; an
+  // entry of values_ is null when its column was unbound at the last load.
+  // ranks_ has one entry per view column and knows only ranks of the current
+  // values of records [0, count_).
+  std::vector<std::shared_ptr<const ValueColumn>> values_;
+  std::vector<std::uint64_t> rewritesSeen_;
   int count_ = 0;
-  mutable ColumnRankCache ranks_;  // a cache: filling it changes no stored value
+  mutable ColumnRankCache ranks_;  // a cache: filling it changes no value
 };
 
 }  // namespace rowdesk

@@ -29,6 +29,12 @@ void RowArrangementSpec::RenumberColumns(const std::vector<int>& newIndexOf) {
 
 // --- ColumnRankCache ---
 
+std::size_t ColumnRankCache::MemoryBytes() const {
+  std::size_t bytes = 0;
+  for (const Entry& entry : entries_) bytes += entry.ranks.ranks.capacity() * sizeof(std::uint32_t);
+  return bytes;
+}
+
 void ColumnRankCache::Reset(std::size_t columnCount) {
   entries_.clear();
   entries_.resize(columnCount);

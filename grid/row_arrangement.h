@@ -71,6 +71,8 @@ class ColumnRankCache {
   void EraseRecord(std::uint32_t record);
   // The column at `from` now stands at `to`, those between shifting by one.
   void MoveColumn(int from, int to);
+  // The bytes of the known ranks.
+  std::size_t MemoryBytes() const;
 
  private:
   struct Entry {

@@ -113,6 +113,10 @@ class RowLayout {
   void InsertRow(int record, int row) { rows_.InsertRecord(record, row); }
   // Patches the rows for stored record `record` removed.
   void EraseRow(int record) { rows_.EraseRecord(record); }
+  // Records arrived at the end of the store (a load running): in the
+  // table's order they get their rows at once; arranged rows stay as they
+  // are, the new records without rows, until the rows are arranged again.
+  void AddRecords() { rows_.AddRecords(store_.Count()); }
   // Forgets the groups, the records kept shown and the new row, as when the
   // records are emptied; the rows themselves wait for the next Arrange.
   void Clear();

@@ -459,31 +459,30 @@ void BindValue(sqlite3* db, sqlite3_stmt* statement, int index, const Value& val
 // ---------------------------------------------------------------------------
 // Reading rows
 
+RowStream::RowStream(sqlite3* db, Statement rows, const std::vector<CellReader>& readers,
+                     std::size_t expectedRows)
+    : db_(db), rows_(std::move(rows)), readers_(&readers), expectedRows_(expectedRows) {}
+
+void RowStream::Start(Recordset& recordset) {
+  rc_ = sqlite3_step(rows_.get());
+  if (rc_ != SQLITE_ROW && rc_ != SQLITE_DONE) RaiseSqliteError(db_, rc_);
+  recordset.ClearRows();
+  if (expectedRows_ > 0) recordset.Reserve(expectedRows_);
+}
+
 // Each cell is read through sqlite3_column_value once, then by its storage
 // class. The connection has no mutex (SQLITE_OPEN_NOMUTEX), and in that mode
 // SQLite makes no difference between protected and unprotected values, so
 // the sqlite3_value_* calls are allowed on it.
-void ReadRows(sqlite3* db, sqlite3_stmt* rows, const std::vector<CellReader>& readers,
-              std::size_t expectedRows, Recordset& recordset) {
-  int rc = sqlite3_step(rows);
-  if (rc != SQLITE_ROW && rc != SQLITE_DONE) RaiseSqliteError(db, rc);
-  recordset.ClearRows();
-  if (expectedRows > 0) recordset.Reserve(expectedRows);
+void RowStream::AppendRow(Recordset& recordset) {
+  const std::vector<CellReader>& readers = *readers_;
   const int columnCount = static_cast<int>(readers.size());
-  std::size_t rowsRead = 0;
-  for (; rc == SQLITE_ROW; rc = sqlite3_step(rows)) {
-    for (int c = 0; c < columnCount; ++c) {
-      AppendCell(sqlite3_column_value(rows, c), readers[static_cast<std::size_t>(c)],
-                 recordset.MutableColumn(static_cast<std::size_t>(c)));
-    }
-    recordset.FinishRow();
-    if (++rowsRead == kTextSampleRows && expectedRows >= 4 * kTextSampleRows) {
-      ReserveTextByEstimate(recordset, expectedRows);
-    }
+  for (int c = 0; c < columnCount; ++c) {
+    AppendCell(sqlite3_column_value(rows_.get(), c), readers[static_cast<std::size_t>(c)],
+               recordset.MutableColumn(static_cast<std::size_t>(c)));
   }
-  if (rc != SQLITE_DONE) {
-    recordset.ClearRows();
-    RaiseSqliteError(db, rc);
+  if (++rowsRead_ == kTextSampleRows && expectedRows_ >= 4 * kTextSampleRows) {
+    ReserveTextByEstimate(recordset, expectedRows_);
   }
 }
 

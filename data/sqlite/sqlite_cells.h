@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -72,14 +73,64 @@ void AppendCell(sqlite3_value* cell, const CellReader& reader, ValueColumn& colu
 // as a blob. Raises ProviderError when SQLite refuses the value (too big).
 void BindValue(sqlite3* db, sqlite3_stmt* statement, int index, const Value& value);
 
-// Replaces the recordset's rows with every row of the statement (not yet
-// stepped): cell c of a row goes to column c through readers[c].
-// `expectedRows` sizes the columns ahead (0: unknown). Raises ProviderError
-// with SQLite's text when a step fails. The rows held before are dropped only
-// once the first step has succeeded, so a table that cannot be read at all
-// (locked, say) leaves them as they were; a later failure leaves no rows,
-// never a mix of old and new.
-void ReadRows(sqlite3* db, sqlite3_stmt* rows, const std::vector<CellReader>& readers,
-              std::size_t expectedRows, Recordset& recordset);
+// Reads the rows of a statement into a recordset, all at once or in steps:
+// cell c of a row goes to column c through readers[c].
+class RowStream {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // `rows` is not yet stepped; `expectedRows` sizes the columns ahead (0:
+  // unknown). The readers must outlive the stream.
+  RowStream(sqlite3* db, Statement rows, const std::vector<CellReader>& readers,
+            std::size_t expectedRows);
+
+  // Takes the first step, then replaces the recordset's rows with the first
+  // row. The rows held before are dropped only once that step has
+  // succeeded, so a table that cannot be read at all (locked, say) leaves
+  // them as they were. Raises ProviderError with SQLite's text.
+  void Start(Recordset& recordset);
+  // Reads rows until `deadline` or the end and returns whether rows remain.
+  // `keep(recordset)` is asked about each row once its values are appended
+  // and before it is finished; a row it refuses is discarded. Raises
+  // ProviderError with SQLite's text when a step fails, the rows read so far
+  // kept.
+  template <class Keep>
+  bool ReadUntil(Recordset& recordset, Clock::time_point deadline, Keep&& keep);
+  bool ReadUntil(Recordset& recordset, Clock::time_point deadline) {
+    return ReadUntil(recordset, deadline, [](const Recordset&) { return true; });
+  }
+
+ private:
+  void AppendRow(Recordset& recordset);
+
+  sqlite3* db_;
+  Statement rows_;
+  const std::vector<CellReader>* readers_;
+  std::size_t expectedRows_;
+  std::size_t rowsRead_ = 0;
+  int rc_ = SQLITE_OK;  // the last step's result
+};
+
+template <class Keep>
+bool RowStream::ReadUntil(Recordset& recordset, Clock::time_point deadline, Keep&& keep) {
+  // The clock is read every few rows: a row costs far less than a reading.
+  constexpr std::size_t kRowsBetweenClockReadings = 64;
+  std::size_t sinceReading = 0;
+  while (rc_ == SQLITE_ROW) {
+    AppendRow(recordset);
+    if (keep(static_cast<const Recordset&>(recordset))) {
+      recordset.FinishRow();
+    } else {
+      recordset.DiscardUnfinishedRow();
+    }
+    rc_ = sqlite3_step(rows_.get());
+    if (++sinceReading == kRowsBetweenClockReadings) {
+      sinceReading = 0;
+      if (rc_ == SQLITE_ROW && Clock::now() >= deadline) return true;
+    }
+  }
+  if (rc_ != SQLITE_DONE) RaiseSqliteError(db_, rc_);
+  return false;
+}
 
 }  // namespace rowdesk::sqlite

@@ -377,6 +377,10 @@ void SqliteConnection::SetBusyTimeout(int milliseconds) { busyWait_->SetTimeout(
 
 void SqliteConnection::SetLockWait(LockWait* lockWait) { busyWait_->SetLockWait(lockWait); }
 
+void SqliteConnection::SetReadInSteps(std::optional<std::chrono::milliseconds> firstRowsTime) {
+  firstRowsTime_ = firstRowsTime;
+}
+
 // Reads the whole table. The column list is the table's own (SELECT *), with
 // each declared type mapped by ColumnInfoForDeclaredType; generated columns
 // are read-only; the INTEGER PRIMARY KEY that is the rowid is the read-only
@@ -464,7 +468,11 @@ std::unique_ptr<Recordset> SqliteConnection::OpenTable(const std::string& tableN
 
   auto recordset =
       std::make_unique<SqliteRecordset>(db_, busyWait_, std::move(columns), std::move(access));
-  recordset->ReadTable();
+  if (firstRowsTime_) {
+    recordset->StartReading(std::chrono::steady_clock::now() + *firstRowsTime_);
+  } else {
+    recordset->ReadTable();
+  }
   return recordset;
 }
 

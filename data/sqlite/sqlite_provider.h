@@ -6,7 +6,9 @@
 // mutex).
 #pragma once
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -54,6 +56,7 @@ class SqliteConnection : public ProviderConnection {
   static constexpr int kDefaultBusyTimeoutMs = 5000;
   // A write that waits for the lock tells `lockWait`, which may stop it.
   void SetLockWait(LockWait* lockWait) override;
+  void SetReadInSteps(std::optional<std::chrono::milliseconds> firstRowsTime) override;
 
   // The recordset shares the database handle: it stays usable after this
   // connection object is gone, and the file is closed when both are.
@@ -64,6 +67,7 @@ class SqliteConnection : public ProviderConnection {
   std::shared_ptr<sqlite::BusyWait> busyWait_;  // db_'s busy handler, living as long as db_
   std::string path_;
   bool readOnly_ = false;
+  std::optional<std::chrono::milliseconds> firstRowsTime_;  // set: tables are read in steps
 };
 
 }  // namespace rowdesk

@@ -1,5 +1,6 @@
 #include "data/sqlite/sqlite_recordset.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "data/exception.h"
@@ -99,28 +100,64 @@ void SqliteRecordset::requireWritable() const {
 // ---------------------------------------------------------------------------
 // Reading
 
-void SqliteRecordset::ReadTable() { readRows(false); }
+void SqliteRecordset::ReadTable() {
+  readsInSteps_ = false;
+  readRows(false, std::chrono::steady_clock::time_point::max());
+}
 
-// The count first costs a quick pass over the table's pages and saves
-// regrowing every column while the rows come in. The statement is checked
-// against the columns read when the table was opened, so that a table whose
-// columns changed since is refused instead of read into the wrong columns.
-void SqliteRecordset::readRows(bool replacing) {
+void SqliteRecordset::StartReading(std::chrono::steady_clock::time_point firstRowsUntil) {
+  readsInSteps_ = true;
+  firstStep_ = std::max(firstRowsUntil - std::chrono::steady_clock::now(),
+                        std::chrono::steady_clock::duration{});
+  readRows(false, firstRowsUntil);
+}
+
+std::size_t SqliteRecordset::expectedRows(bool replacing, bool inSteps) {
   sqlite3* db = db_.get();
-  std::size_t expectedRows = 0;
-  {
+  keyRange_.reset();
+  if (!inSteps) {
+    // A count costs a quick pass over the table's pages and saves regrowing
+    // every column while the rows come in.
     Statement count = Prepare(db, "SELECT count(*) FROM " + access_.quotedTable);
     const int rc = sqlite3_step(count.get());
-    if (rc == SQLITE_ROW) {
-      expectedRows = static_cast<std::size_t>(sqlite3_column_int64(count.get(), 0));
-    } else if (replacing) {
-      RaiseSqliteError(db, rc);
-    }
+    if (rc == SQLITE_ROW) return static_cast<std::size_t>(sqlite3_column_int64(count.get(), 0));
+    if (replacing) RaiseSqliteError(db, rc);
+    return 0;
   }
+  // The first and last key cost a look at two leaves; rows deleted in
+  // between make the estimate high, which costs address space only (columns
+  // touch their memory as they fill).
+  if (access_.keyColumns.size() != 1 ||
+      ColumnData(access_.keyColumns[0]).Kind() != ValueKind::Integer) {
+    return 0;
+  }
+  const std::string& key = access_.columnSql[access_.keyColumns[0]];
+  Statement range =
+      Prepare(db, "SELECT min(" + key + "), max(" + key + ") FROM " + access_.quotedTable);
+  if (sqlite3_step(range.get()) != SQLITE_ROW ||
+      sqlite3_column_type(range.get(), 0) != SQLITE_INTEGER ||
+      sqlite3_column_type(range.get(), 1) != SQLITE_INTEGER) {
+    return 0;
+  }
+  const std::int64_t first = sqlite3_column_int64(range.get(), 0);
+  const std::int64_t last = sqlite3_column_int64(range.get(), 1);
+  keyRange_.emplace(first, last);
+  constexpr std::uint64_t kMostReserved = std::uint64_t{1} << 25;
+  const std::uint64_t span = static_cast<std::uint64_t>(last) - static_cast<std::uint64_t>(first);
+  return span < kMostReserved ? static_cast<std::size_t>(span + 1) : 0;
+}
+
+// The statement is checked against the columns read when the table was
+// opened, so that a table whose columns changed since is refused instead of
+// read into the wrong columns.
+void SqliteRecordset::readRows(bool replacing, std::chrono::steady_clock::time_point deadline) {
+  sqlite3* db = db_.get();
+  const std::size_t expected = expectedRows(replacing, readsInSteps_);
   Statement rows = Prepare(db, access_.selectSql);
   const int count = sqlite3_column_count(rows.get());
   bool sameColumns = count == static_cast<int>(columns_.size());
-  for (int c = 0; sameColumns && c < count; ++c) {
+  for (int c = 0; c < count; ++c) {
+    if (!sameColumns) break;
     const ColumnInfo& column = columns_[static_cast<std::size_t>(c)];
     const char* name = sqlite3_column_name(rows.get(), c);
     sameColumns = column.rowIdentifier || (name != nullptr && column.name == name);
@@ -129,7 +166,73 @@ void SqliteRecordset::readRows(bool replacing) {
     throw ProviderError("The columns of '" + access_.tableName +
                         "' changed since it was opened; open it again");
   }
-  sqlite::ReadRows(db, rows.get(), readers_, expectedRows, *this);
+  sqlite::RowStream stream(db, std::move(rows), readers_, expected);
+  stream.Start(*this);
+  if (!readsInSteps_) {
+    try {
+      stream.ReadUntil(*this, deadline);
+    } catch (...) {
+      // All at once: no rows rather than some.
+      ClearRows();
+      throw;
+    }
+    return;
+  }
+  stream_.emplace(std::move(stream));
+  BeginReading();
+  if (!ReadMore(deadline)) stream_.reset();
+}
+
+bool SqliteRecordset::ReadRowsUntil(std::chrono::steady_clock::time_point deadline) {
+  if (!stream_) return false;
+  if (writtenKeys_.empty()) return stream_->ReadUntil(*this, deadline);
+  return stream_->ReadUntil(*this, deadline,
+                            [this](const Recordset& rows) { return !writtenWhileReading(rows); });
+}
+
+void SqliteRecordset::EndReading() {
+  stream_.reset();
+  writtenKeys_.clear();
+}
+
+double SqliteRecordset::ReadFraction() const {
+  if (!keyRange_ || RowCount() == 0) return -1.0;
+  const ValueColumn& key = ColumnData(access_.keyColumns[0]);
+  const std::size_t last = RowCount() - 1;
+  if (key.TagAt(last) != ValueColumn::Tag::Normal) return -1.0;
+  const auto [first, end] = *keyRange_;
+  if (end <= first) return 1.0;
+  const double done = static_cast<double>(key.IntAt(last)) - static_cast<double>(first);
+  return std::clamp(done / (static_cast<double>(end) - static_cast<double>(first)), 0.0, 1.0);
+}
+
+namespace {
+
+// One text for a row's key values, to look rows up by.
+std::string KeyText(const std::vector<Value>& key) {
+  std::string text;
+  for (const Value& value : key) {
+    text += static_cast<char>('0' + value.index());
+    text += ToText(value);
+    text += '\0';
+  }
+  return text;
+}
+
+}  // namespace
+
+bool SqliteRecordset::writtenWhileReading(const Recordset& rows) const {
+  std::vector<Value> key;
+  key.reserve(access_.keyColumns.size());
+  for (std::size_t column : access_.keyColumns) {
+    const ValueColumn& values = rows.ColumnData(column);
+    key.push_back(values.Get(values.Size() - 1));
+  }
+  return writtenKeys_.count(KeyText(key)) != 0;
+}
+
+void SqliteRecordset::noteWrittenWhileReading(const std::vector<Value>& row) {
+  if (Reading()) writtenKeys_.insert(KeyText(keyOf(row)));
 }
 
 std::optional<std::size_t> SqliteRecordset::ReadAgain(std::optional<std::size_t> keepPosition) {
@@ -137,7 +240,9 @@ std::optional<std::size_t> SqliteRecordset::ReadAgain(std::optional<std::size_t>
   if (keepPosition && *keepPosition < RowCount() && !access_.keyColumns.empty()) {
     keptKey = keyOf(RowValues(*keepPosition));
   }
-  readRows(true);
+  StopReading();
+  readRows(true, readsInSteps_ ? std::chrono::steady_clock::now() + firstStep_
+                               : std::chrono::steady_clock::time_point::max());
   if (!keptKey) return std::nullopt;
   return findRow(*keptKey);
 }
@@ -150,8 +255,7 @@ std::optional<std::size_t> SqliteRecordset::findRow(const std::vector<Value>& ke
     if (column.Kind() == ValueKind::Integer) {
       const std::int64_t wanted = std::get<std::int64_t>(key[0]);
       for (std::size_t position = 0; position < RowCount(); ++position) {
-        const std::uint32_t slot = SlotAt(position);
-        if (column.TagAt(slot) == ValueColumn::Tag::Normal && column.IntAt(slot) == wanted) {
+        if (column.TagAt(position) == ValueColumn::Tag::Normal && column.IntAt(position) == wanted) {
           return position;
         }
       }
@@ -205,7 +309,7 @@ std::optional<std::vector<Value>> SqliteRecordset::selectRow(BindKey&& bindKey) 
   std::vector<Value> row;
   row.reserve(columns_.size());
   for (std::size_t c = 0; c < columns_.size(); ++c) {
-    ValueColumn cell(columns_data_[c].Kind(), columns_data_[c].Scale());
+    ValueColumn cell(columns_data_[c]->Kind(), columns_data_[c]->Scale());
     sqlite::AppendCell(sqlite3_column_value(statement.get(), static_cast<int>(c)), readers_[c],
                        cell);
     row.push_back(cell.Get(0));
@@ -303,6 +407,7 @@ std::vector<Value> SqliteRecordset::WriteUpdate(std::size_t position, const RowC
   std::vector<Value> row = writeAndReadBack(statement.get());
   statement.reset();
   transaction.Commit();
+  noteWrittenWhileReading(row);
   return row;
 }
 
@@ -339,6 +444,7 @@ std::vector<Value> SqliteRecordset::WriteInsert(const RowChange& change) {
   std::vector<Value> row = writeAndReadBack(statement.get());
   statement.reset();
   transaction.Commit();
+  noteWrittenWhileReading(row);
   return row;
 }
 

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <memory>
+#include <chrono>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,9 +40,16 @@ class SqliteRecordset : public Recordset {
   // Reads every row of the table into this recordset, which holds none yet.
   // Raises ProviderError with SQLite's text when the rows cannot be read.
   void ReadTable();
+  // Reads the table's first rows, until `firstRowsUntil`, and leaves the
+  // rest to ReadMore; a refresh then reads in steps too. Raises as ReadTable.
+  void StartReading(std::chrono::steady_clock::time_point firstRowsUntil);
 
   // True when the file is open for writing and rows can be found again.
   bool CanModify() const override;
+  // Where the last row read stands between the table's first and last key,
+  // for a table whose rows are found by one integer (its rowid, say): read
+  // in the key's order, that is how far reading has come.
+  double ReadFraction() const override;
 
  protected:
   // Each write runs in one transaction that takes the write lock first
@@ -61,11 +70,23 @@ class SqliteRecordset : public Recordset {
   // Reads the table as loading does; the kept row is found by its key (none
   // when the rows have no key).
   std::optional<std::size_t> ReadAgain(std::optional<std::size_t> keepPosition) override;
+  bool ReadRowsUntil(std::chrono::steady_clock::time_point deadline) override;
+  void EndReading() override;
 
  private:
-  // Reads the rows into this recordset. `replacing`: it holds rows already,
-  // which stay as they are when the table cannot be read at all.
-  void readRows(bool replacing);
+  // Reads the rows into this recordset, until `deadline`; rows that remain
+  // are read by ReadMore. `replacing`: it holds rows already, which stay as
+  // they are when the table cannot be read at all.
+  void readRows(bool replacing, std::chrono::steady_clock::time_point deadline);
+  // The rows the table is expected to hold, for sizing the columns: counted
+  // when all are read at once, estimated from the key range (which also
+  // measures ReadFraction) when read in steps.
+  std::size_t expectedRows(bool replacing, bool inSteps);
+  // Whether a row just read (values appended, row not finished) is one this
+  // recordset wrote while reading, and so holds already.
+  bool writtenWhileReading(const Recordset& rows) const;
+  // Notes a row written while reading by its key values.
+  void noteWrittenWhileReading(const std::vector<Value>& row);
   // Raises ProviderError when rows cannot be found again or written.
   void requireWritable() const;
   // The key values of a row, in the order of keyColumns.
@@ -93,6 +114,16 @@ class SqliteRecordset : public Recordset {
   std::shared_ptr<sqlite::BusyWait> busyWait_;
   SqliteTableAccess access_;
   std::vector<sqlite::CellReader> readers_;  // one per column, as loading reads it
+
+  // Reading in steps: the rows still to be read, and the keys of rows
+  // written meanwhile (the scan may meet them again: a new row at the end, or
+  // a row whose key moved ahead).
+  bool readsInSteps_ = false;
+  std::chrono::steady_clock::duration firstStep_{};
+  std::optional<sqlite::RowStream> stream_;
+  std::set<std::string> writtenKeys_;
+  // The first and last key of a table found by one integer, when read in steps.
+  std::optional<std::pair<std::int64_t, std::int64_t>> keyRange_;
 };
 
 }  // namespace rowdesk

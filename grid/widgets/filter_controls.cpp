@@ -126,10 +126,13 @@ void FilterControls::UpdateBox() {
   const bool shown = filterBox_ != nullptr && !filterBox_->isHidden();
   if (show == shown) return;
   // The rows give up the box's height while it shows.
-  grid_.setViewportMargins(0, 0, 0, show ? filterBox_->PreferredHeight() : 0);
   filterBox_->setVisible(show);
-  PlaceBox();
+  grid_.placeBottomBars();
   grid_.updateLayout();
+}
+
+int FilterControls::BoxHeight() const {
+  return filterBox_ == nullptr || filterBox_->isHidden() ? 0 : filterBox_->PreferredHeight();
 }
 
 void FilterControls::PlaceBox() {
@@ -142,7 +145,7 @@ void FilterControls::PlaceBox() {
 void FilterControls::HideBox() {
   if (filterBox_ != nullptr && !filterBox_->isHidden()) {
     filterBox_->hide();
-    grid_.setViewportMargins(0, 0, 0, 0);
+    grid_.placeBottomBars();
   }
 }
 

@@ -33,6 +33,8 @@ class FilterControls {
   // Shows or hides the filter box as the shown view's filter says, and fills it.
   void UpdateBox();
   // Puts the shown filter box under the rows.
+  // The height the filter box takes under the rows; 0 while it is hidden.
+  int BoxHeight() const;
   void PlaceBox();
   // Hides the filter box without asking the view (the view is going away).
   void HideBox();

@@ -12,6 +12,7 @@
 #include "grid/grid_table_view.h"
 #include "grid/widgets/cell_editor_host.h"
 #include "grid/widgets/filter_controls.h"
+#include "grid/widgets/load_bar.h"
 #include "grid/widgets/grid_look.h"
 #include "grid/widgets/grid_navigator.h"
 #include "grid/widgets/group_by_box.h"
@@ -168,6 +169,7 @@ void Grid::Loaded(const LoadContext& context) {
 
 void Grid::RowsChanged() {
   filters_->UpdateBox();
+  updateLoadBar();
   updateLayout();
   editorHost_->CloseOffRow();
   editorHost_->Place();
@@ -330,6 +332,45 @@ bool Grid::focusedGroupRow() const {
   return row >= 0 && controller.KindOfRow(row) == GridDataController::RowKind::Group;
 }
 
+void Grid::placeBottomBars() {
+  const int filterHeight = filters_->BoxHeight();
+  const int loadHeight =
+      loadBar_ != nullptr && !loadBar_->isHidden() ? loadBar_->PreferredHeight() : 0;
+  if (viewportMargins().bottom() != filterHeight + loadHeight) {
+    setViewportMargins(0, 0, 0, filterHeight + loadHeight);
+  }
+  filters_->PlaceBox();
+  if (loadHeight > 0) {
+    const QRect area = viewport()->geometry();
+    loadBar_->setGeometry(area.left(), area.bottom() + 1 + filterHeight, area.width(), loadHeight);
+  }
+}
+
+void Grid::updateLoadBar() {
+  const GridTableView* view = shownView_;
+  GridDataController::LoadStatus status;
+  if (view != nullptr) status = view->DataController().GetLoadStatus();
+  const bool show = status.loading || status.partial;
+  if (show && loadBar_ == nullptr) {
+    loadBar_ = new LoadBar(this);
+    loadBar_->hide();
+    loadBar_->stopRequested = [this] {
+      if (shownView_ != nullptr) shownView_->DataController().StopLoading();
+    };
+  }
+  if (loadBar_ == nullptr) return;
+  if (status.loading) {
+    loadBar_->ShowLoading(status.records, status.fraction,
+                          view != nullptr && view->DataController().Arranged());
+  } else if (status.partial) {
+    loadBar_->ShowPartial(status.records);
+  }
+  if (show == !loadBar_->isHidden()) return;
+  loadBar_->setVisible(show);
+  placeBottomBars();
+  updateLayout();
+}
+
 void Grid::updateLayout() {
   GridTableView* view = ActiveView();
   if (view != nullptr) {
@@ -387,7 +428,7 @@ void Grid::resizeEvent(QResizeEvent* event) {
   shownView();
   updateLayout();
   editorHost_->Place();
-  filters_->PlaceBox();
+  placeBottomBars();
 }
 
 void Grid::changeEvent(QEvent* event) {

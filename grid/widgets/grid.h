@@ -50,6 +50,7 @@ namespace rowdesk {
 class CellEditorHost;
 class FilterBox;
 class FilterControls;
+class LoadBar;
 class FilterPopup;
 class GridNavigator;
 class GridTableView;
@@ -220,6 +221,11 @@ class Grid : public QAbstractScrollArea,
   GridTableView* shownView();
   void updateLayout();
   void updateScrollBars();
+  // The bands under the rows: the filter box, then the load bar, each while
+  // it shows; the rows give up their height.
+  void placeBottomBars();
+  // Shows, updates or hides the load bar for the shown view's table.
+  void updateLoadBar();
   void makeFocusedColumnVisible();
   // Left edge of a column in content coordinates (0 = first pixel after the
   // indicator), or -1 for an invisible or unknown column.
@@ -269,6 +275,7 @@ class Grid : public QAbstractScrollArea,
   std::unique_ptr<RowsInput> rowsInput_;
   std::unique_ptr<ModalBoxes> boxes_;
   std::unique_ptr<FilterControls> filters_;
+  LoadBar* loadBar_ = nullptr;  // a child, made when first needed
   std::unique_ptr<CellEditorHost> editorHost_;
 };
 

@@ -97,6 +97,7 @@ TEST_F(DataSetEditTest, PostTellsTheControlsFirstThenReportsTheRowAndTheState) {
   const std::vector<std::pair<DataEvent, std::int64_t>> expected = {{DataEvent::StateChanged, 0},
                                                                     {DataEvent::UpdateData, 0},
                                                                     {DataEvent::RecordChanged, 0},
+                                                                    {DataEvent::RowsChanging, 0},
                                                                     {DataEvent::RowUpdated, 0},
                                                                     {DataEvent::StateChanged, 0}};
   EXPECT_EQ(recorder_.events, expected);

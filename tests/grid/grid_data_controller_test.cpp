@@ -81,7 +81,7 @@ TEST(GridDataController, LoadsEveryRecordInTheTablesOrderWhenTheTableOpens) {
   EXPECT_FALSE(t.data->Eof());
 }
 
-TEST(GridDataController, LoadingHoldsTheTablesNotificationsAndReturnsToItsPosition) {
+TEST(GridDataController, LoadingMovesNothingAndNoClientHearsOfIt) {
   Loaded t(10);
   t.data->Open();
   t.data->MoveBy(6);
@@ -89,9 +89,9 @@ TEST(GridDataController, LoadingHoldsTheTablesNotificationsAndReturnsToItsPositi
   t.source.AddLink(&spy);
   t.controller.Reload();
   t.source.RemoveLink(&spy);
-  // Stepping through the table reaches no client: one change report at the end.
+  // The view reads the table's values where they are: the table never moves.
   EXPECT_EQ(spy.Count(DataEvent::DataSetScrolled), 0);
-  EXPECT_EQ(spy.Count(DataEvent::DataSetChanged), 1);
+  EXPECT_EQ(spy.Count(DataEvent::DataSetChanged), 0);
   EXPECT_FALSE(t.data->ControlsDisabled());
   t.ExpectInStep(6);
   EXPECT_FALSE(t.data->Bof());

@@ -73,10 +73,11 @@ struct Editable {
     return ids;
   }
   // A value put into the table behind the controller's back, with no
-  // notification: it shows in the view only if the view re-reads that record.
+  // notification: the view reads the table's values where they are kept, so
+  // it shows at once, in whichever record the value has moved to since.
   void ChangeUnannounced(int position, const char* name) {
     MemoryRecordset& rs = recordset();
-    rs.MutableColumn(kName).Set(rs.SlotAt(static_cast<std::size_t>(position)),
+    rs.MutableColumn(kName).Set(static_cast<std::size_t>(position),
                                 Value{std::string(name)});
   }
   // Stored records equal the table's rows, the two row maps are inverse, and
@@ -116,7 +117,7 @@ struct Editable {
   }
 };
 
-TEST(GridEditController, APostedEditRereadsOnlyThatRecord) {
+TEST(GridEditController, APostedEditShowsInItsRecordAndKeepsTheFocus) {
   Editable t(10);
   t.controller.SetFocusedRow(2);
   t.data->Edit();
@@ -126,7 +127,7 @@ TEST(GridEditController, APostedEditRereadsOnlyThatRecord) {
   t.ChangeUnannounced(5, "unannounced");
   t.data->Post();
   EXPECT_EQ(ToText(t.controller.GetValue(2, kName)), "changed");
-  EXPECT_EQ(ToText(t.controller.GetValue(5, kName)), "村5");  // no full reload happened
+  EXPECT_EQ(ToText(t.controller.GetValue(5, kName)), "unannounced");  // the table's own value
   EXPECT_EQ(t.controller.FocusedRow(), 2);
   EXPECT_EQ(t.controller.RecordCount(), 10);
 }
@@ -152,7 +153,7 @@ TEST(GridEditController, TheNewRowStandsAtTheFocusedPlaceUntilPostedThenIsStored
   EXPECT_EQ(t.controller.RowCount(), 11);
   EXPECT_EQ(ToText(t.controller.GetValue(3, kName)), "new");
   EXPECT_EQ(t.controller.FocusedRow(), 3);
-  EXPECT_EQ(ToText(t.controller.GetValue(8, kName)), "村7");  // not re-read
+  EXPECT_EQ(ToText(t.controller.GetValue(8, kName)), "unannounced");  // moved up with its record
   t.ChangeUnannounced(8, "村7");
   t.ExpectInStepWithTheTable();
 }
@@ -264,7 +265,7 @@ TEST(GridEditController, DeletingFollowsTheNeighbourInTheTablesOrder) {
   t.controller.DeleteFocusedRecord();
   EXPECT_EQ(t.IdsInView(), (std::vector<std::int64_t>{1, 2, 4, 5}));
   EXPECT_EQ(t.controller.FocusedRow(), 2);
-  EXPECT_EQ(ToText(t.controller.GetValue(3, kName)), "村4");  // not re-read
+  EXPECT_EQ(ToText(t.controller.GetValue(3, kName)), "unannounced");  // moved down with its record
   t.ChangeUnannounced(3, "村4");
   t.ExpectInStepWithTheTable();
 
