@@ -560,6 +560,16 @@ Value DataSet::FieldValue(int fieldIndex) const {
       static_cast<std::size_t>(fieldColumns_[static_cast<std::size_t>(fieldIndex)]));
 }
 
+Value DataSet::FieldValuePrefix(int fieldIndex, std::size_t maxBytes) const {
+  if (InEditOrInsert(state_)) {
+    return ValuePrefix(buffer_[static_cast<std::size_t>(fieldIndex)], maxBytes);
+  }
+  if (!recordset_ || position_ < 0) return Value{};
+  const auto column = static_cast<std::size_t>(fieldColumns_[static_cast<std::size_t>(fieldIndex)]);
+  return recordset_->ColumnData(column).GetPrefix(
+      recordset_->SlotAt(static_cast<std::size_t>(position_)), maxBytes);
+}
+
 void DataSet::AppendFieldValueTo(int fieldIndex, ValueColumn& target) const {
   if (InEditOrInsert(state_)) {
     target.Append(buffer_[static_cast<std::size_t>(fieldIndex)]);

@@ -114,6 +114,9 @@ class DataSet : public Component {
   // The value of a field of the current record (Null without one); in
   // dsEdit and dsInsert the value being entered.
   Value FieldValue(int fieldIndex) const;
+  // As FieldValue, with text and bytes cut to their first `maxBytes` bytes
+  // (ValuePrefix) and the rest never copied.
+  Value FieldValuePrefix(int fieldIndex, std::size_t maxBytes) const;
   // Appends the value of a field of the current record to `target`; the same
   // as target.Append(FieldValue(fieldIndex)), without the detour through
   // Value for bulk readers.
