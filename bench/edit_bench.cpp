@@ -6,20 +6,32 @@
 // alone: what the engine and the disk cost (each commit waits for the data to
 // reach the disk), which no caller can save.
 //
+// Also the cell editor over a text of 50 MB: opening it, and one keystroke
+// typed into it (with the repaint it causes), in the editor the grid gives
+// such a text (Arg 0) and, for comparison, in the column's own single-line
+// editor (Arg 1), which holds the whole text.
+//
 // The files live in the system's temporary folder, or in ROWDESK_BENCH_DIR
 // when set (to compare disks).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <QApplication>
+#include <QTest>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/bench_tables.h"
 #include "data/field.h"
+#include "data/table.h"
+#include "grid/widgets/cell_editor.h"
+#include "tests/grid/widgets/grid_fixture.h"
 
 namespace {
 
@@ -135,8 +147,110 @@ void BM_RawSqliteDeleteOneRow(benchmark::State& state) {
   RawWrite(state, "DELETE FROM test WHERE ID = ?1");
 }
 
+// A grid over a SQLite file whose one row holds 50 MB of text in 村名, with
+// that cell focused; `ownEditor` gives the column its own line editor
+// whatever the text's size.
+struct HugeTextGrid {
+  rowdesk::Connection connection;
+  std::unique_ptr<rowdesk::testing::GridFixture> fixture;
+
+  explicit HugeTextGrid(bool ownEditor) {
+    const std::string path = (rowdesk::bench::BenchFolder() / "rowdesk-bench-huge-text.sqlite").string();
+    std::filesystem::remove(path);
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    sqlite3_exec(db, "CREATE TABLE test (ID INTEGER PRIMARY KEY, 村名 TEXT, 期初 BLOB, 期末 TEXT)",
+                 nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO test VALUES (1, ?1, NULL, 'a')", -1, &insert, nullptr);
+    const std::string text(std::size_t{50} << 20, 'x');
+    sqlite3_bind_text64(insert, 1, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
+    sqlite3_step(insert);
+    sqlite3_finalize(insert);
+    sqlite3_close(db);
+
+    connection.SetConnectionString("Provider=SQLite;Data Source=" + path);
+    connection.Open();
+    auto table = std::make_unique<rowdesk::Table>();
+    table->SetConnection(&connection);
+    table->SetTableName("test");
+    fixture = std::make_unique<rowdesk::testing::GridFixture>(std::move(table));
+    if (ownEditor) {
+      fixture->grid->SetEditorFactory(
+          [](rowdesk::EditorKind kind, const rowdesk::Field& field, const QLocale& locale) {
+            if (kind == rowdesk::EditorKind::LongTextEditor) kind = rowdesk::EditorKind::MaskEditor;
+            return rowdesk::CreateCellEditor(kind, field, locale);
+          });
+    }
+    fixture->dataSet->Open();
+    fixture->grid->resize(624, 441);
+    fixture->grid->show();
+    fixture->grid->activateWindow();
+    QApplication::processEvents();
+    fixture->view.SetFocusedColumn(1);
+  }
+
+  // Opens the editor and lets the grid paint it.
+  void Open() {
+    fixture->grid->ShowEditor();
+    QApplication::processEvents();
+  }
+  QWidget* Focus() const {
+    QWidget* focus = QApplication::focusWidget();
+    return focus != nullptr ? focus : fixture->grid.get();
+  }
+  void Key(Qt::Key key) {
+    QTest::keyClick(Focus(), key);
+    QApplication::processEvents();
+  }
+};
+
+void BM_OpenEditorOn50MegabyteText(benchmark::State& state) {
+  HugeTextGrid grid(state.range(0) == 1);
+  std::vector<double> times;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    grid.Open();
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    state.SetIterationTime(elapsed.count());
+    times.push_back(elapsed.count() * 1000);
+    grid.Key(Qt::Key_Escape);  // closes the editor
+  }
+  state.counters["median_ms"] = Median(std::move(times));
+}
+
+void BM_KeystrokeIn50MegabyteText(benchmark::State& state) {
+  HugeTextGrid grid(state.range(0) == 1);
+  grid.Open();
+  grid.Key(Qt::Key_End);
+  std::vector<double> times;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    QTest::keyClick(grid.Focus(), 'a');
+    QApplication::processEvents();
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    state.SetIterationTime(elapsed.count());
+    times.push_back(elapsed.count() * 1000);
+  }
+  state.counters["median_ms"] = Median(std::move(times));
+  grid.Key(Qt::Key_Escape);  // the editor's text
+  grid.Key(Qt::Key_Escape);  // the record's changes
+}
+
 }  // namespace
 
+BENCHMARK(BM_OpenEditorOn50MegabyteText)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_KeystrokeIn50MegabyteText)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(BM_RawSqliteUpdateOneRow)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
@@ -149,4 +263,13 @@ BENCHMARK(BM_PostEditedRecord)->UseManualTime()->Unit(benchmark::kMillisecond)->
 BENCHMARK(BM_PostNewRecord)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_DeleteRecord)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_FullRefreshAndReload)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_MAIN();
+// Google Benchmark inside a QApplication on the offscreen platform.
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

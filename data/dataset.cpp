@@ -623,6 +623,15 @@ Value DataSet::FieldValue(int fieldIndex) const {
       static_cast<std::size_t>(fieldColumns_[static_cast<std::size_t>(fieldIndex)]));
 }
 
+Value DataSet::FieldValuePrefix(int fieldIndex, std::size_t maxBytes) const {
+  if (InEditOrInsert(state_)) {
+    return ValuePrefix(buffer_[static_cast<std::size_t>(fieldIndex)], maxBytes);
+  }
+  if (!recordset_ || position_ < 0) return Value{};
+  const auto column = static_cast<std::size_t>(fieldColumns_[static_cast<std::size_t>(fieldIndex)]);
+  return recordset_->ColumnData(column).GetPrefix(static_cast<std::size_t>(position_), maxBytes);
+}
+
 std::shared_ptr<const ValueColumn> DataSet::FieldValues(int fieldIndex) const {
   if (!recordset_ || fieldIndex < 0 || static_cast<std::size_t>(fieldIndex) >= fieldColumns_.size()) {
     return nullptr;

@@ -116,6 +116,9 @@ class DataSet : public Component {
   // The value of a field of the current record (Null without one); in
   // dsEdit and dsInsert the value being entered.
   Value FieldValue(int fieldIndex) const;
+  // As FieldValue, with text and bytes cut to their first `maxBytes` bytes
+  // (ValuePrefix) and the rest never copied.
+  Value FieldValuePrefix(int fieldIndex, std::size_t maxBytes) const;
   // Every record's value of a field as the table holds it (posted values
   // only, never the record being entered), indexed by record position; null
   // while the data set is closed. A view reads through it instead of

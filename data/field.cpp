@@ -42,6 +42,10 @@ Alignment Field::Alignment() const {
 
 Value Field::GetValue() const { return dataSet_->FieldValue(index_); }
 
+Value Field::GetValuePrefix(std::size_t maxBytes) const {
+  return dataSet_->FieldValuePrefix(index_, maxBytes);
+}
+
 void Field::SetValue(const Value& value) { dataSet_->SetFieldValue(index_, value); }
 
 bool Field::IsNull() const { return rowdesk::IsNull(GetValue()); }

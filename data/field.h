@@ -46,6 +46,9 @@ class Field {
   // The value of the data set's current record (or of the record being
   // edited). Null when there is no current record.
   Value GetValue() const;
+  // As GetValue, with text and bytes cut to their first `maxBytes` bytes
+  // and the rest never copied (DataSet::FieldValuePrefix).
+  Value GetValuePrefix(std::size_t maxBytes) const;
   bool IsNull() const;
   // Assigns a value to the record being edited or inserted (see
   // DataSet::SetFieldValue for what is refused).

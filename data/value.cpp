@@ -400,6 +400,26 @@ std::int64_t TemporalMicros(const Value& v) {
 
 }  // namespace
 
+std::size_t PrefixLength(std::string_view data, std::size_t maxBytes, bool text) {
+  if (data.size() <= maxBytes) return data.size();
+  std::size_t end = maxBytes;
+  if (text) {
+    while (end > 0 && (static_cast<unsigned char>(data[end]) & 0xC0) == 0x80) --end;
+  }
+  return end;
+}
+
+Value ValuePrefix(const Value& value, std::size_t maxBytes) {
+  if (const auto* text = std::get_if<std::string>(&value)) {
+    return Value{text->substr(0, PrefixLength(*text, maxBytes, true))};
+  }
+  if (const auto* bytes = std::get_if<Bytes>(&value)) {
+    const auto kept = static_cast<std::ptrdiff_t>(std::min(bytes->size(), maxBytes));
+    return Value{Bytes(bytes->begin(), bytes->begin() + kept)};
+  }
+  return value;
+}
+
 int CompareValues(const Value& a, const Value& b) {
   const int ra = KindRank(a), rb = KindRank(b);
   if (ra != rb) return ra < rb ? -1 : 1;

@@ -73,6 +73,13 @@ inline bool IsNull(const Value& v) { return std::holds_alternative<std::monostat
 // A plain, locale-free text of a value ("" for Null; numbers as written in C).
 std::string ToText(const Value& v);
 
+// How many bytes of `data` to keep so that at most `maxBytes` remain; text
+// (`text` true: UTF-8) is cut before the character that would not fit whole.
+std::size_t PrefixLength(std::string_view data, std::size_t maxBytes, bool text);
+// The value with text and bytes longer than `maxBytes` cut as PrefixLength
+// cuts them, copying only what is kept; values of other kinds come whole.
+Value ValuePrefix(const Value& value, std::size_t maxBytes);
+
 // Orders two values: Null first, then by kind, then by value. Numbers of
 // different kinds compare by their numeric value.
 int CompareValues(const Value& a, const Value& b);

@@ -336,30 +336,9 @@ Value ValueColumn::Get(std::size_t row) const {
   return Value{};
 }
 
-namespace {
-
-// How many bytes of `data` to keep so that at most `maxBytes` remain; text
-// is cut before the character that would not fit whole.
-std::size_t PrefixLength(std::string_view data, std::size_t maxBytes, bool text) {
-  if (data.size() <= maxBytes) return data.size();
-  std::size_t end = maxBytes;
-  if (text) {
-    while (end > 0 && (static_cast<unsigned char>(data[end]) & 0xC0) == 0x80) --end;
-  }
-  return end;
-}
-
-}  // namespace
-
 Value ValueColumn::GetPrefix(std::size_t row, std::size_t maxBytes) const {
   if (TagAt(row) == Tag::Other) {
-    Value value = others_.at(static_cast<std::uint32_t>(row));
-    if (auto* text = std::get_if<std::string>(&value)) {
-      text->resize(PrefixLength(*text, maxBytes, true));
-    } else if (auto* bytes = std::get_if<Bytes>(&value)) {
-      bytes->resize(std::min(bytes->size(), maxBytes));
-    }
-    return value;
+    return ValuePrefix(others_.at(static_cast<std::uint32_t>(row)), maxBytes);
   }
   if (TagAt(row) != Tag::Normal || storage_ != Storage::Text) return Get(row);
   std::string_view raw = TextAt(row);

@@ -37,4 +37,13 @@ EditorKind DefaultEditorKind(const Field* field) {
   }
 }
 
+EditorKind EditorKindForValue(EditorKind kind, const Value& value) {
+  if (kind != EditorKind::MaskEditor && kind != EditorKind::MemoEditor &&
+      kind != EditorKind::LookupComboEditor) {
+    return kind;
+  }
+  const auto* text = std::get_if<std::string>(&value);
+  return text != nullptr && text->size() > kLongTextBytes ? EditorKind::LongTextEditor : kind;
+}
+
 }  // namespace rowdesk

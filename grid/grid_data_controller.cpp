@@ -110,7 +110,11 @@ Value GridDataController::RowValue(int row, int column) const {
 
 Value GridDataController::RowValuePrefix(int row, int column, std::size_t maxBytes) const {
   if (row < 0 || row >= RowCount() || GroupOfRow(row) >= 0) return RowValue(row, column);
-  if (row == focus_.Row() && Editing()) return RowValue(row, column);
+  if (row == focus_.Row() && Editing()) {
+    if (column < 0 || static_cast<std::size_t>(column) >= columns_.size()) return Value{};
+    const Field* field = columns_[static_cast<std::size_t>(column)]->BoundField();
+    return field != nullptr ? field->GetValuePrefix(maxBytes) : Value{};
+  }
   return store_.GetPrefix(RecordOfRow(row), column, maxBytes);
 }
 

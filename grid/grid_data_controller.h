@@ -122,8 +122,8 @@ class GridDataController : public DataLink {
   Value RowValue(int row, int column) const;
   // As RowValue, with stored text and bytes cut to their first `maxBytes`
   // bytes and the rest never copied (ValueColumn::GetPrefix): what painting
-  // reads, so that a cell of any size costs what a small one does. The value
-  // being entered comes whole.
+  // reads, so that a cell of any size costs what a small one does; the value
+  // being entered is cut the same way.
   Value RowValuePrefix(int row, int column, std::size_t maxBytes) const;
   // Puts the rows in the given record order, with no groups, until the rows
   // are arranged again (a reload, a new arrangement, a patch while arranged);

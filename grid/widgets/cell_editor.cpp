@@ -5,6 +5,7 @@
 #include "grid/widgets/editors/currency_editor.h"
 #include "grid/widgets/editors/date_editor.h"
 #include "grid/widgets/editors/image_editor.h"
+#include "grid/widgets/editors/long_text_editor.h"
 #include "grid/widgets/editors/mask_editor.h"
 #include "grid/widgets/editors/memo_editor.h"
 #include "grid/widgets/editors/time_editor.h"
@@ -28,6 +29,8 @@ std::unique_ptr<CellEditor> CreateCellEditor(EditorKind kind, const Field& field
       return std::make_unique<ImageEditor>(field, locale);
     case EditorKind::BlobEditor:
       return std::make_unique<BlobEditor>(field, locale);
+    case EditorKind::LongTextEditor:
+      return std::make_unique<LongTextEditor>(field, locale);
     case EditorKind::LookupComboEditor:  // no lookup fields yet: a text editor
     case EditorKind::MaskEditor:
       break;

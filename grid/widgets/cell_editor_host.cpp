@@ -45,7 +45,9 @@ bool CellEditorHost::Show(QKeyEvent* firstKey) {
   controller.MakeFocusedRowVisible();
   grid_.makeFocusedColumnVisible();
 
-  const EditorKind kind = view->ColumnEditorKind(column);
+  // The whole value, read once here: painting reads only its beginning.
+  const Value value = controller.RowValue(row, column);
+  const EditorKind kind = EditorKindForValue(view->ColumnEditorKind(column), value);
   std::unique_ptr<CellEditor> editor = editorFactory_
                                            ? editorFactory_(kind, *field, view->Locale())
                                            : CreateCellEditor(kind, *field, view->Locale());
@@ -55,7 +57,7 @@ bool CellEditorHost::Show(QKeyEvent* firstKey) {
     return shown != nullptr && shown->BeginCellChange(column);
   };
   editor->KeyForHost = [this](QKeyEvent* key) { return grid_.rowsInput_->EditorKey(key); };
-  editor->SetValue(controller.RowValue(row, column));
+  editor->SetValue(value);
 
   editor_ = std::move(editor);
   editorColumn_ = column;
