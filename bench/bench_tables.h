@@ -1,5 +1,6 @@
-// What the benchmarks share: the database of 1,000,000 generated records, and
-// the components the program's window holds for its data, wired the same way.
+// What the benchmarks share: the database of generated records (1,000,000,
+// or ROWDESK_BENCH_ROWS), and the components the program's window holds for
+// its data, wired the same way.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -20,7 +21,14 @@
 
 namespace rowdesk::bench {
 
-constexpr std::int64_t kRows = 1000000;
+// The records of the benchmark database: ROWDESK_BENCH_ROWS when set, else
+// a million.
+inline std::int64_t RowsFromEnvironment() {
+  const char* rows = std::getenv("ROWDESK_BENCH_ROWS");
+  const std::int64_t wanted = rows != nullptr ? std::atoll(rows) : 0;
+  return wanted > 0 ? wanted : 1000000;
+}
+inline const std::int64_t kRows = RowsFromEnvironment();
 
 // Where the benchmark databases live: ROWDESK_BENCH_DIR when set, else the
 // system's temporary folder.
@@ -34,7 +42,8 @@ inline std::filesystem::path BenchFolder() {
 // Benchmarks that change it work on a copy (SampleDatabaseCopy).
 inline const std::string& SampleDatabasePath() {
   static const std::string path = [] {
-    const auto file = BenchFolder() / "rowdesk-bench-1000000.sqlite";
+    const auto file =
+        BenchFolder() / std::string("rowdesk-bench-").append(std::to_string(kRows)).append(".sqlite");
     if (!std::filesystem::exists(file)) CreateSampleDatabase(file.string(), kRows);
     return file.string();
   }();

@@ -10,12 +10,14 @@
 #include <sqlite3.h>
 
 #include <unistd.h>
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <memory>
 #include <string>
 
 #include "bench/bench_tables.h"
+#include "data/load_scheduler.h"
 
 namespace {
 
@@ -79,6 +81,64 @@ void BM_OpenTableAndLoadView(benchmark::State& state) {
   state.counters["first_load_resident_bytes_per_row"] = firstResidentPerRow;
 }
 
+// Reads the rows a step at a time, as the program's message loop does: the
+// data sets it is handed are read by the benchmark loop itself.
+class SteppingScheduler final : public rowdesk::LoadScheduler {
+ public:
+  void Schedule(rowdesk::DataSet& dataSet) override { scheduled = &dataSet; }
+  void Unschedule(rowdesk::DataSet& dataSet) noexcept override {
+    if (scheduled == &dataSet) scheduled = nullptr;
+  }
+  std::chrono::milliseconds FirstRowsTime() const override {
+    return std::chrono::milliseconds(20);
+  }
+  rowdesk::DataSet* scheduled = nullptr;
+};
+
+// The table opened as the program opens it: the first rows at once, the
+// rest in steps of 12 ms. Reports when the first rows were there to show,
+// the longest step (the message loop's longest stall while loading), the
+// whole load, and the memory the table and its view hold per row.
+void BM_OpenInStepsAndLoadView(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  double firstRows = 0;
+  double longestStep = 0;
+  double bytesPerRow = 0;
+  double residentPerRow = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    SteppingScheduler scheduler;
+    auto open = std::make_unique<OpenView>(DatabasePath());
+    open->connection.SetLoadScheduler(&scheduler);
+    malloc_trim(0);
+    const std::size_t before = AllocatedBytes();
+    const std::size_t residentBefore = ResidentBytes();
+    state.ResumeTiming();
+
+    const auto start = Clock::now();
+    open->table.Open();
+    firstRows = std::chrono::duration<double>(Clock::now() - start).count();
+    bool more = scheduler.scheduled != nullptr;
+    while (more) {
+      const auto stepStart = Clock::now();
+      more = open->table.LoadMore(stepStart + std::chrono::milliseconds(12));
+      longestStep = std::max(longestStep,
+                             std::chrono::duration<double>(Clock::now() - stepStart).count());
+    }
+
+    state.PauseTiming();
+    bytesPerRow = static_cast<double>(AllocatedBytes() - before) / static_cast<double>(kRows);
+    residentPerRow = static_cast<double>(ResidentBytes() - residentBefore) / static_cast<double>(kRows);
+    if (open->controller.RecordCount() != kRows) state.SkipWithError("not every record loaded");
+    open.reset();
+    state.ResumeTiming();
+  }
+  state.counters["first_rows_ms"] = firstRows * 1000;
+  state.counters["longest_step_ms"] = longestStep * 1000;
+  state.counters["allocated_bytes_per_row"] = bytesPerRow;
+  state.counters["resident_bytes_per_row"] = residentPerRow;
+}
+
 // The table alone, without a view: what the provider's read costs.
 void BM_OpenTableOnly(benchmark::State& state) {
   for (auto _ : state) {
@@ -99,4 +159,5 @@ void BM_OpenTableOnly(benchmark::State& state) {
 BENCHMARK(BM_RawSqliteScan)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_OpenTableOnly)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_OpenTableAndLoadView)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_OpenInStepsAndLoadView)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK_MAIN();

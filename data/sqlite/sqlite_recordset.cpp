@@ -132,8 +132,10 @@ std::size_t SqliteRecordset::expectedRows(bool replacing, bool inSteps) {
     return 0;
   }
   const std::string& key = access_.columnSql[access_.keyColumns[0]];
-  Statement range =
-      Prepare(db, "SELECT min(" + key + "), max(" + key + ") FROM " + access_.quotedTable);
+  // Apart, each is a look down one edge of the key's index; together in
+  // one SELECT they would scan the table.
+  Statement range = Prepare(db, "SELECT (SELECT min(" + key + ") FROM " + access_.quotedTable +
+                                    "), (SELECT max(" + key + ") FROM " + access_.quotedTable + ")");
   if (sqlite3_step(range.get()) != SQLITE_ROW ||
       sqlite3_column_type(range.get(), 0) != SQLITE_INTEGER ||
       sqlite3_column_type(range.get(), 1) != SQLITE_INTEGER) {
