@@ -34,7 +34,7 @@ class LoadPump final : public LoadScheduler {
  private:
   std::vector<DataSet*> dataSets_;
   std::chrono::milliseconds step_;
-  std::chrono::milliseconds firstRowsTime_{50};
+  std::chrono::milliseconds firstRowsTime_{20};
   std::unique_ptr<Timer> timer_;
 };
 
