@@ -11,9 +11,16 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QImage>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 
+#include "bench/bench_tables.h"
+#include "data/connection.h"
+#include "data/table.h"
+#include "grid/load_pump.h"
 #include "grid/widgets/filter_popup.h"
 #include "tests/grid/widgets/grid_fixture.h"
 
@@ -31,6 +38,72 @@ std::unique_ptr<GridFixture> ShownGrid(std::int64_t rows) {
   fixture->grid->show();
   QApplication::processEvents();
   return fixture;
+}
+
+// Counts the paints of a widget.
+class PaintWatch : public QObject {
+ public:
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+// The grid over the benchmark database (ROWDESK_BENCH_ROWS rows, a million
+// unless set), opened as the program opens it: the time from the open to
+// the first paint of rows, and the message loop's longest gap between two
+// turns of a 1 ms timer while the rest of the rows arrives.
+void BM_FirstRowsPaintedThenLoad(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const std::string path = rowdesk::bench::SampleDatabasePath();
+  double firstPaint = 0;
+  double wholeLoad = 0;
+  double longestGap = 0;
+  for (auto _ : state) {
+    rowdesk::LoadPump pump;
+    rowdesk::Connection connection;
+    connection.SetConnectionString("Provider=SQLite;Data Source=" + path);
+    connection.SetLoadScheduler(&pump);
+    auto table = std::make_unique<rowdesk::Table>();
+    rowdesk::Table& opened = *table;
+    opened.SetConnection(&connection);
+    opened.SetTableName("test");
+    GridFixture fixture(std::move(table));
+    fixture.grid->resize(624, 441);
+    PaintWatch watch;
+    fixture.grid->viewport()->installEventFilter(&watch);
+
+    const auto start = Clock::now();
+    opened.Open();
+    fixture.grid->show();
+    while (watch.paints == 0 || fixture.controller().RowCount() == 0) {
+      QApplication::processEvents(QEventLoop::AllEvents);
+    }
+    firstPaint = std::chrono::duration<double>(Clock::now() - start).count();
+
+    Clock::time_point last = Clock::now();
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    probe.setInterval(1);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+      const auto now = Clock::now();
+      longestGap = std::max(longestGap, std::chrono::duration<double>(now - last).count());
+      last = now;
+    });
+    probe.start();
+    while (opened.Loading()) QApplication::processEvents(QEventLoop::AllEvents);
+    wholeLoad = std::chrono::duration<double>(Clock::now() - start).count();
+    probe.stop();
+    if (fixture.controller().RecordCount() != rowdesk::bench::kRows) {
+      state.SkipWithError("not every record loaded");
+    }
+  }
+  state.counters["first_paint_ms"] = firstPaint * 1000;
+  state.counters["whole_load_s"] = wholeLoad;
+  state.counters["longest_loop_gap_ms"] = longestGap * 1000;
 }
 
 // Renders the grid's rows area into an image, as a paint event would.
@@ -151,6 +224,7 @@ BENCHMARK(BM_OpenFilterDropDown)->Arg(73000)->Unit(benchmark::kMillisecond)->Ite
 BENCHMARK(BM_PaintGrid)->Arg(100)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 // Focused on the row of small values (1) and on the row of 50 MB values (0).
 BENCHMARK(BM_PaintRowOf50MegabyteValues)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FirstRowsPaintedThenLoad)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ReloadView)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Google Benchmark inside a QApplication on the offscreen platform.
