@@ -167,6 +167,39 @@ TEST_F(SqliteReadInStepsTest, AStoppedReadingKeepsItsRowsAsPartialUntilARefreshR
   EXPECT_FALSE(rows->Partial());
 }
 
+// A file damaged past the first rows: the reading fails midway with
+// SQLite's text, and the rows read before the damage stay, marked as part
+// of the table's.
+TEST_F(SqliteReadInStepsTest, AReadingThatFailsMidwayKeepsTheRowsReadAsPartial) {
+  RunSql(path_, kByRowid);
+  std::string bytes = testing::ReadBytes(path_);
+  const std::size_t page = 4096;
+  ASSERT_GT(bytes.size(), 4 * page);
+  // The last page holds the last rows: its b-tree header becomes nonsense.
+  std::fill(bytes.end() - static_cast<std::ptrdiff_t>(page), bytes.end(), '\xff');
+  testing::WriteBytes(path_, bytes);
+
+  connection_ = std::make_unique<SqliteConnection>(path_);
+  connection_->SetReadInSteps(std::chrono::milliseconds(0));
+  auto rows = connection_->OpenTable("test");
+  ASSERT_TRUE(rows->Reading());
+  std::string message;
+  try {
+    ReadToTheEnd(*rows);
+  } catch (const ProviderError& error) {
+    message = error.Message();
+  }
+  EXPECT_NE(message.find("malformed"), std::string::npos) << message;
+  EXPECT_FALSE(rows->Reading());
+  EXPECT_TRUE(rows->Partial());
+  EXPECT_GT(rows->RowCount(), 64u);
+  EXPECT_LT(rows->RowCount(), static_cast<std::size_t>(kRows));
+  // Every row kept is whole and in its place.
+  for (std::size_t r = 0; r < rows->RowCount(); ++r) {
+    ASSERT_EQ(ToText(rows->GetValue(r, 1)), "村" + std::to_string(r + 1));
+  }
+}
+
 // The data set hands its rows left to read to the connection's scheduler,
 // tells its clients of each step, reads nothing while held, and forgets the
 // scheduler's turn when it closes.
