@@ -226,6 +226,7 @@ class ArrivalLog final : public DataLink {
 TEST_F(SqliteReadInStepsTest, ADataSetReadsTheRestThroughItsConnectionsScheduler) {
   RunSql(path_, kByRowid);
   RecordingScheduler scheduler;
+  ArrivalLog log;  // outlives the source that tells it
   Connection connection;
   connection.SetConnectionString("Data Source=" + path_);
   connection.SetLoadScheduler(&scheduler);
@@ -234,7 +235,6 @@ TEST_F(SqliteReadInStepsTest, ADataSetReadsTheRestThroughItsConnectionsScheduler
   table.SetTableName("test");
   DataSource source;
   source.SetDataSet(&table);
-  ArrivalLog log;
   source.AddLink(&log);
 
   table.Open();
