@@ -1,11 +1,13 @@
 #include "grid/grid_data_controller.h"
 
+#include <QObject>
 #include <algorithm>
 #include <utility>
 
 #include "data/data_source.h"
 #include "data/dataset.h"
 #include "data/field.h"
+#include "grid/arrange_job.h"
 #include "grid/grid_column.h"
 #include "grid/move_in_list.h"
 
@@ -42,7 +44,14 @@ class TargetScope {
 
 }  // namespace
 
+GridDataController::GridDataController() : mailbox_(std::make_unique<QObject>()) {}
+
 GridDataController::~GridDataController() {
+  // The job's thread ends before the mailbox it reports to goes.
+  if (job_ != nullptr) job_->Stop();
+  job_.reset();
+  if (heldDataSet_ != nullptr) heldDataSet_->ReleaseLoading();
+  heldDataSet_ = nullptr;
   const std::vector<Observer*> observers = observers_;
   for (Observer* observer : observers) observer->ControllerDestroyed(this);
   if (dataSource_ != nullptr) dataSource_->RemoveLink(this);
@@ -83,6 +92,7 @@ std::size_t GridDataController::MemoryBytes() const {
 }
 
 void GridDataController::ApplyRowOrder(std::vector<std::uint32_t> recordOfRow) {
+  StopArranging();
   layout_.AssignOrder(std::move(recordOfRow));
   if (layout_.NewRow() >= 0) {
     // The new record stands before the record it was inserted at.
@@ -390,7 +400,10 @@ void GridDataController::RecordInserted(int position) {
   layout_.FollowInsertedRecord(position);
   focus_.FollowInsertedRecord(position);
   if (Arranged()) {
-    // The new record takes its place in the arrangement and keeps a row.
+    // The new record takes its place in the arrangement and keeps a row;
+    // until the rows are arranged again (in the background) it shows at
+    // the new row's place.
+    layout_.PatchInsertedRecord(position, place);
     layout_.KeepShown(position);
     focus_.SetTableRecord(position);
     ArrangeRows();
@@ -460,6 +473,7 @@ void GridDataController::RecordDeleted(int position) {
   const int count = RecordCount();
   focus_.SetTableRecord(count == 0 ? -1 : std::clamp(dataSet->RecNo(), 0, count - 1));
   if (Arranged()) {
+    layout_.PatchErasedRecord(position);
     ArrangeRows();
     FocusAfterArranging(RowKey{focus_.TableRecord(), {}});
     NotifyRowsChanged();
@@ -511,7 +525,15 @@ void GridDataController::DataEventReceived(DataEvent event, std::int64_t info, F
       RowsArrived(static_cast<int>(info));
       break;
     case DataEvent::RowsChanging:
-      // Nothing reads the values off the message loop yet.
+      // The values are about to change: an arrangement reading them in the
+      // background stops first, and starts again once the change is told
+      // (or on the message loop, when the change is not told as one).
+      if (job_ != nullptr) {
+        StopArranging();
+        resumeArranging_ = true;
+        QMetaObject::invokeMethod(
+            mailbox_.get(), [this] { ResumeArranging(); }, Qt::QueuedConnection);
+      }
       break;
     case DataEvent::LayoutChanged:
       // The field objects may have been replaced: bind again and re-read.
@@ -540,6 +562,7 @@ void GridDataController::DataSourceDestroyed(DataSource* source) {
 }
 
 void GridDataController::ActiveChanged() {
+  StopArranging();
   edit_.DiscardEditor();
   if (Active()) {
     BindColumns();
@@ -600,6 +623,7 @@ void GridDataController::UnbindColumns() {
 }
 
 void GridDataController::ClearRecords() {
+  StopArranging();
   store_.Clear(columns_.size());
   layout_.Clear();
   focus_.Clear();
@@ -651,7 +675,8 @@ void GridDataController::LoadRecords() {
 
 void GridDataController::SetArrangement(RowArrangementSpec arrangement) {
   const RowKey focused = layout_.KeyOfRow(focus_.Row());
-  layout_.SetArrangement(std::move(arrangement), static_cast<int>(columns_.size()));
+  layout_.SetArrangement(std::move(arrangement));
+  ArrangeRows();
   RowKey wanted = focused;
   if (wanted.record < 0 && wanted.groupPath.empty()) wanted.record = focus_.TableRecord();
   FocusAfterArranging(wanted);
@@ -661,9 +686,14 @@ void GridDataController::SetArrangement(RowArrangementSpec arrangement) {
 void GridDataController::MoveColumn(int from, int to) {
   const int count = static_cast<int>(columns_.size());
   if (from < 0 || to < 0 || from >= count || to >= count || from == to) return;
+  // A running arrangement knows the columns by their old places: it starts
+  // again over the new ones.
+  const bool arranging = Arranging();
+  StopArranging();
   MoveInList(columns_, from, to);
   store_.MoveColumn(from, to);
   layout_.MoveColumn(from, to, count);
+  if (arranging) ArrangeRows();
 }
 
 std::vector<std::uint32_t> GridDataController::DistinctValueRecords(int column) const {
@@ -684,7 +714,85 @@ void GridDataController::SetRowExpanded(int row, bool expanded) {
   NotifyRowsChanged();
 }
 
+// --- Arranging in the background ---
+
+void GridDataController::ArrangeRows() {
+  StopArranging();
+  resumeArranging_ = false;
+  arrangedCount_ = store_.Count();
+  const int columnCount = static_cast<int>(columns_.size());
+  if (!layout_.Arranged() || store_.Count() == 0 || store_.Count() < backgroundFrom_) {
+    layout_.Arrange(columnCount);
+    return;
+  }
+  layout_.FitRowsToRecords();
+  DataSet* dataSet = GetDataSet();
+  if (dataSet != nullptr) {
+    dataSet->HoldLoading();
+    heldDataSet_ = dataSet;
+  }
+  QObject* mailbox = mailbox_.get();
+  job_ = std::make_unique<ArrangeJob>(layout_.ArrangeInputFor(columnCount), [this, mailbox] {
+    QMetaObject::invokeMethod(mailbox, [this] { FinishArranging(); }, Qt::QueuedConnection);
+  });
+  NotifyArrangingChanged();
+}
+
+void GridDataController::StopArranging() {
+  if (job_ == nullptr) return;
+  job_->Stop();
+  job_.reset();
+  if (heldDataSet_ != nullptr) heldDataSet_->ReleaseLoading();
+  heldDataSet_ = nullptr;
+  NotifyArrangingChanged();
+}
+
+void GridDataController::FinishArranging() {
+  if (job_ == nullptr || !job_->Ended()) return;
+  const std::unique_ptr<ArrangeJob> job = std::move(job_);
+  job->Stop();  // the thread has ended: this only joins it
+  if (heldDataSet_ != nullptr) heldDataSet_->ReleaseLoading();
+  heldDataSet_ = nullptr;
+  ArrangedRows rows;
+  try {
+    rows = job->TakeRows();
+  } catch (...) {
+    // The rows stay as they were; the error is reported where the message
+    // loop reports errors.
+    NotifyArrangingChanged();
+    throw;
+  }
+  RowKey focused = layout_.KeyOfRow(focus_.Row());
+  if (focused.record < 0 && focused.groupPath.empty()) focused.record = focus_.TableRecord();
+  layout_.TakeArranged(std::move(rows));
+  FocusAfterArranging(focused);
+  NotifyArrangingChanged();
+  NotifyRowsChanged();
+}
+
+void GridDataController::ResumeArranging() {
+  if (!resumeArranging_) return;
+  resumeArranging_ = false;
+  if (!Active() || loading_ || job_ != nullptr) return;
+  RowKey focused = layout_.KeyOfRow(focus_.Row());
+  if (focused.record < 0 && focused.groupPath.empty()) focused.record = focus_.TableRecord();
+  ArrangeRows();
+  FocusAfterArranging(focused);
+  NotifyRowsChanged();
+}
+
+std::chrono::steady_clock::duration GridDataController::ArrangingTime() const {
+  if (job_ == nullptr) return std::chrono::steady_clock::duration::zero();
+  return std::chrono::steady_clock::now() - job_->Started();
+}
+
 // --- Telling the observers ---
+
+void GridDataController::NotifyArrangingChanged() {
+  const std::vector<Observer*> observers = observers_;
+  for (Observer* observer : observers) observer->ArrangingChanged();
+}
+
 
 void GridDataController::NotifyRowsChanged() {
   const std::vector<Observer*> observers = observers_;

@@ -16,7 +16,9 @@
 // through EditorHost.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "data/data_link.h"
@@ -29,7 +31,11 @@
 #include "grid/row_focus.h"
 #include "grid/row_layout.h"
 
+class QObject;
+
 namespace rowdesk {
+
+class ArrangeJob;
 
 // What a row stands for: one stored record (or the record being inserted),
 // or a group of records with the same grouping values.
@@ -56,13 +62,15 @@ class GridDataController : public DataLink {
     virtual void ContentChanged() = 0;
     // The controller is going away; drop every reference to it.
     virtual void ControllerDestroyed(GridDataController* controller) = 0;
+    // Arranging in the background started or ended (see Arranging).
+    virtual void ArrangingChanged() {}
   };
 
   // The cell editor that the view's widget keeps open over the focused cell,
   // as the edit cycle needs it (see EditCycle::EditorHost).
   using EditorHost = EditCycle::EditorHost;
 
-  GridDataController() = default;
+  GridDataController();
   ~GridDataController() override;
   GridDataController(const GridDataController&) = delete;
   GridDataController& operator=(const GridDataController&) = delete;
@@ -149,6 +157,27 @@ class GridDataController : public DataLink {
   // the values (Null first), over every stored record whether or not it has
   // a row. Empty for a column out of range.
   std::vector<std::uint32_t> DistinctValueRecords(int column) const;
+
+  // --- Arranging in the background ---
+  // Rows of this many records or more are arranged on a thread of their own
+  // (sorting, grouping, filtering, a refresh of arranged rows, a posted
+  // record in arranged rows): until that work ends, the rows shown are the
+  // previous ones, patched for records inserted or deleted, and the view
+  // stays usable. Fewer records are arranged at once. While the work runs
+  // the data set reads no further rows (HoldLoading); a change of the
+  // table's values stops the work before it is made, and the rows are then
+  // arranged again; so does a new arrangement. When the work ends the new
+  // rows take the place of the old on the message loop, and the focus stays
+  // on the record or group row it was on (as SetArrangement keeps it).
+  static constexpr int kBackgroundArrangingFrom = 200000;
+  int BackgroundArrangingFrom() const { return backgroundFrom_; }
+  // 0 arranges every arrangement in the background (for tests).
+  void SetBackgroundArrangingFrom(int records) { backgroundFrom_ = records; }
+  // Whether rows are being arranged in the background.
+  bool Arranging() const { return job_ != nullptr; }
+  // How long the running arrangement has been at work; zero when none runs.
+  std::chrono::steady_clock::duration ArrangingTime() const;
+
   // Forgets the ranks kept for sorting, grouping and value lists; they are
   // worked out again when next needed (the rows stay as they are). Frees
   // memory, and lets a measurement start from freshly loaded records.
@@ -328,11 +357,20 @@ class GridDataController : public DataLink {
   // The group of a row, or -1 for a data row.
   int GroupOfRow(int row) const { return layout_.GroupOfRow(row); }
   // Rebuilds the rows from the stored records and the arrangement (no focus
-  // change).
-  void ArrangeRows() {
-    layout_.Arrange(static_cast<int>(columns_.size()));
-    arrangedCount_ = store_.Count();
-  }
+  // change), at once or, for many records, in the background (the rows
+  // then stay as they are until the work ends). A running arrangement is
+  // stopped first.
+  void ArrangeRows();
+  // Stops the arrangement running in the background, if any, and waits for
+  // its thread; lets the data set's loading go on.
+  void StopArranging();
+  // On the message loop once a background arrangement has ended: takes its
+  // rows and restores the focus. Does nothing unless the running job has ended.
+  void FinishArranging();
+  // On the message loop after a change of the table's values stopped an
+  // arrangement: arranges again unless that happened meanwhile.
+  void ResumeArranging();
+  void NotifyArrangingChanged();
   // After the rows were rebuilt: focuses the row of `wanted` (or the group
   // row standing for it, else the row of the table's current record, else
   // the first row); a data row focused there takes the table with it when
@@ -361,6 +399,19 @@ class GridDataController : public DataLink {
   RowLayout layout_{store_};
   RowFocus focus_{layout_};
   EditCycle edit_;
+
+  // The arrangement running in the background, or null. Invariant: while
+  // there is one, heldDataSet_ is the data set whose loading it holds (or
+  // null), and the table's values stay as they were when it started.
+  std::unique_ptr<ArrangeJob> job_;
+  DataSet* heldDataSet_ = nullptr;
+  int backgroundFrom_ = kBackgroundArrangingFrom;
+  // A change of the table's values stopped an arrangement that has not been
+  // started again yet.
+  bool resumeArranging_ = false;
+  // Lives on the thread that made the controller (the message loop's): the
+  // job's news of its end is delivered through it.
+  std::unique_ptr<QObject> mailbox_;
 
   bool loading_ = false;   // LoadRecords is under way
   int arrangedCount_ = 0;  // the records there were when the rows were last arranged
