@@ -16,8 +16,11 @@
 #include "data/data_source.h"
 #include "data/field.h"
 #include "grid/grid_column.h"
+#include "data/recordset.h"
 #include "grid/grid_table_view.h"
+#include "grid/load_pump.h"
 #include "tests/grid/memory_dataset.h"
+#include "tests/support/manual_timers.h"
 
 namespace rowdesk {
 namespace {
@@ -261,9 +264,13 @@ TEST(BackgroundArranging, DeletesAndInsertsDuringTheWorkKeepTheRowsRight) {
     v.view.HeaderClicked(kOpening, SortClick::Plain);
     v.WaitForRows();
     v.controller().SetFocusedRow(300);
+    const int rowsBefore = v.controller().RowCount();
     v.controller().DeleteFocusedRecord();
     if (v.controller().BackgroundArrangingFrom() == 0) {
       EXPECT_TRUE(v.controller().Arranging());
+      // The grouped rows still show, less the deleted record's.
+      EXPECT_EQ(v.controller().GroupingLevels(), 1);
+      EXPECT_EQ(v.controller().RowCount(), rowsBefore - 1);
     }
     // Meanwhile the previous rows, patched, stand for existing records.
     v.ExpectConsistent();
@@ -313,6 +320,102 @@ TEST(BackgroundArranging, AViewGoingAwayDuringTheWorkStopsIt) {
   t.reset();
   // The news of the stopped job finds nobody.
   QCoreApplication::processEvents();
+}
+
+// A table of generated villages whose rows are read `step` at a time: the
+// first step as it opens, one more each time the scheduler steps.
+class SteppedVillages final : public DataSet {
+ public:
+  SteppedVillages(LoadScheduler& scheduler, std::int64_t rows, std::int64_t step)
+      : rows_(rows), step_(step) {
+    SetName("stepped");
+    SetLoadScheduler(&scheduler);
+  }
+  ~SteppedVillages() override { Close(); }
+  std::string_view ClassName() const override { return "SteppedVillages"; }
+
+ protected:
+  std::unique_ptr<Recordset> OpenRecordset() override {
+    return std::make_unique<Rows>(rows_, step_);
+  }
+
+ private:
+  class Rows final : public Recordset {
+   public:
+    Rows(std::int64_t rows, std::int64_t step) : Recordset(VillageColumns()), rows_(rows), step_(step) {
+      Read();
+      BeginReading();
+    }
+
+   protected:
+    bool ReadRowsUntil(std::chrono::steady_clock::time_point deadline) override {
+      (void)deadline;
+      Read();
+      return next_ < rows_;
+    }
+
+   private:
+    void Read() {
+      for (std::int64_t end = std::min(next_ + step_, rows_); next_ < end; ++next_) {
+        const std::vector<Value> row = testing::GeneratedRow(next_);
+        for (std::size_t c = 0; c < row.size(); ++c) MutableColumn(c).Append(row[c]);
+        FinishRow();
+      }
+    }
+    std::int64_t rows_, step_, next_ = 0;
+  };
+
+  std::int64_t rows_, step_;
+};
+
+TEST(BackgroundArranging, TheTableReadsNoRowsWhileTheWorkRuns) {
+  testing::ManualTimers timers;
+  LoadPump pump(timers);
+  SteppedVillages data(pump, kRecords, 10000);
+  DataSource source;
+  source.SetDataSet(&data);
+  std::vector<std::unique_ptr<GridColumn>> columns;
+  GridTableView view;
+  for (const char* name : {"ID", "村名", "期初", "期末"}) {
+    columns.push_back(std::make_unique<GridColumn>());
+    columns.back()->SetFieldName(name);
+    view.AddColumn(columns.back().get());
+  }
+  GridDataController& c = view.DataController();
+  c.SetBackgroundArrangingFrom(0);
+  c.SetDataSource(&source);
+  data.Open();
+  ASSERT_EQ(c.RecordCount(), 10000);
+  auto waitForRows = [&] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (c.Arranging() && std::chrono::steady_clock::now() < deadline) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    ASSERT_FALSE(c.Arranging());
+  };
+
+  view.HeaderClicked(kName, SortClick::Plain);
+  ASSERT_TRUE(c.Arranging());
+  pump.Step();  // held: nothing read
+  EXPECT_EQ(c.RecordCount(), 10000);
+  EXPECT_TRUE(data.Loading());
+  waitForRows();
+  EXPECT_EQ(c.RowCount(), 10000);
+
+  pump.Step();  // let go: the next rows arrive, without rows until the end
+  EXPECT_EQ(c.RecordCount(), 20000);
+  EXPECT_EQ(c.RowCount(), 10000);
+  EXPECT_FALSE(c.Arranging());
+  pump.Step();  // the last rows: every record is arranged, in the background
+  EXPECT_FALSE(data.Loading());
+  EXPECT_EQ(c.RecordCount(), kRecords);
+  EXPECT_TRUE(c.Arranging());
+  waitForRows();
+  ASSERT_EQ(c.RowCount(), kRecords);
+  // 村0 is held by IDs 1, 9974, 19947 and 29920.
+  const int id = view.IndexOfColumn(columns[0].get());
+  EXPECT_EQ(c.RowValue(0, id), Value{std::int64_t{1}});
+  EXPECT_EQ(c.RowValue(3, id), Value{std::int64_t{29920}});
 }
 
 }  // namespace
