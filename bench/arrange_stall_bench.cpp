@@ -8,7 +8,7 @@
 // iteration time is the arrangement's whole time. Each step runs once in
 // the background and once at once (the previous behaviour) for comparison,
 // each from freshly reset rows with no ranks kept. The filter drop-down's
-// value list, still worked out at once, is timed the same way.
+// value list is timed the same way.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -111,8 +111,8 @@ LoadedView& View() {
 // Asks for an arrangement with a 10 ms timer running on the message loop,
 // runs the loop until the rows show, and returns the longest gap between
 // two firings (or between the ask and the first firing), in ms.
-template <class Step>
-double LongestGap(LoadedView& v, Step step) {
+template <class Step, class Busy>
+double LongestGap(LoadedView& v, Step step, Busy busy) {
   double longest = 0;
   Clock::time_point last;
   QTimer probe;
@@ -125,7 +125,7 @@ double LongestGap(LoadedView& v, Step step) {
   probe.start(10);
   last = Clock::now();
   step(v);
-  while (v.controller().Arranging()) {
+  while (busy()) {
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
   // The gap of the step itself when it ended without the loop.
@@ -145,7 +145,7 @@ void Measure(benchmark::State& state, Step step) {
     v.controller().SetBackgroundArrangingFrom(
         background ? rowdesk::GridDataController::kBackgroundArrangingFrom : INT_MAX);
     state.ResumeTiming();
-    longest = std::max(longest, LongestGap(v, step));
+    longest = std::max(longest, LongestGap(v, step, [&] { return v.controller().Arranging(); }));
   }
   state.counters["longest_gap_ms"] = longest;
   state.counters["rows"] = static_cast<double>(v.controller().RowCount());
@@ -170,21 +170,34 @@ void BM_FilterByCondition(benchmark::State& state) {
   Measure(state, [&](LoadedView& v) { v.view.SetFilter(filter); });
 }
 
-// The filter drop-down's value list of 村名, worked out at once.
+// The filter drop-down's value list of 村名: its values read in the
+// background (PrepareValueList, as the drop-down does) or at once, then
+// the list's entries made.
 void BM_NameValueList(benchmark::State& state) {
   LoadedView& v = View();
+  const bool background = state.range(0) != 0;
   std::size_t entries = 0;
   double longest = 0;
   for (auto _ : state) {
     state.PauseTiming();
     v.Reset();
+    v.controller().SetBackgroundArrangingFrom(
+        background ? rowdesk::GridDataController::kBackgroundArrangingFrom : INT_MAX);
     state.ResumeTiming();
-    longest = std::max(longest, LongestGap(v, [&](LoadedView& view) {
-      entries = view.view.ColumnFilterValues(kName).size();
-    }));
+    bool listed = false;
+    auto list = [&] {
+      entries = v.view.ColumnFilterValues(kName).size();
+      listed = true;
+    };
+    longest = std::max(longest, LongestGap(
+                                    v, [&](LoadedView& view) {
+                                      view.controller().PrepareValueList(kName, list);
+                                    },
+                                    [&] { return !listed; }));
   }
   state.counters["longest_gap_ms"] = longest;
   state.counters["values"] = static_cast<double>(entries);
+  state.SetLabel(background ? "in the background" : "at once");
 }
 
 }  // namespace
@@ -192,7 +205,7 @@ void BM_NameValueList(benchmark::State& state) {
 BENCHMARK(BM_SortByName)->Arg(1)->Arg(0)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GroupByName)->Arg(1)->Arg(0)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterByCondition)->Arg(1)->Arg(0)->Iterations(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NameValueList)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NameValueList)->Arg(1)->Arg(0)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);

@@ -47,11 +47,15 @@ class TargetScope {
 GridDataController::GridDataController() : mailbox_(std::make_unique<QObject>()) {}
 
 GridDataController::~GridDataController() {
-  // The job's thread ends before the mailbox it reports to goes.
+  // The jobs' threads end before the mailbox they report to goes.
   if (job_ != nullptr) job_->Stop();
   job_.reset();
   if (heldDataSet_ != nullptr) heldDataSet_->ReleaseLoading();
   heldDataSet_ = nullptr;
+  if (valuesJob_ != nullptr) valuesJob_->Stop();
+  valuesJob_.reset();
+  if (valuesHeldDataSet_ != nullptr) valuesHeldDataSet_->ReleaseLoading();
+  valuesHeldDataSet_ = nullptr;
   const std::vector<Observer*> observers = observers_;
   for (Observer* observer : observers) observer->ControllerDestroyed(this);
   if (dataSource_ != nullptr) dataSource_->RemoveLink(this);
@@ -528,6 +532,7 @@ void GridDataController::DataEventReceived(DataEvent event, std::int64_t info, F
       // The values are about to change: an arrangement reading them in the
       // background stops first, and starts again once the change is told
       // (or on the message loop, when the change is not told as one).
+      StopReadingValues();
       if (job_ != nullptr) {
         StopArranging();
         resumeArranging_ = true;
@@ -563,6 +568,7 @@ void GridDataController::DataSourceDestroyed(DataSource* source) {
 
 void GridDataController::ActiveChanged() {
   StopArranging();
+  StopReadingValues();
   edit_.DiscardEditor();
   if (Active()) {
     BindColumns();
@@ -624,6 +630,7 @@ void GridDataController::UnbindColumns() {
 
 void GridDataController::ClearRecords() {
   StopArranging();
+  StopReadingValues();
   store_.Clear(columns_.size());
   layout_.Clear();
   focus_.Clear();
@@ -690,6 +697,7 @@ void GridDataController::MoveColumn(int from, int to) {
   // again over the new ones.
   const bool arranging = Arranging();
   StopArranging();
+  StopReadingValues();
   MoveInList(columns_, from, to);
   store_.MoveColumn(from, to);
   layout_.MoveColumn(from, to, count);
@@ -779,6 +787,62 @@ void GridDataController::ResumeArranging() {
   ArrangeRows();
   FocusAfterArranging(focused);
   NotifyRowsChanged();
+}
+
+bool GridDataController::ValueListReady(int column) const {
+  if (column < 0 || static_cast<std::size_t>(column) >= columns_.size()) return true;
+  return store_.Count() < backgroundFrom_ || store_.Column(column) == nullptr ||
+         store_.KnownRanks(column) != nullptr;
+}
+
+void GridDataController::PrepareValueList(int column, std::function<void()> ready) {
+  StopReadingValues();
+  if (ValueListReady(column)) {
+    if (ready) ready();
+    return;
+  }
+  ArrangeInput input;
+  input.recordCount = static_cast<std::uint32_t>(store_.Count());
+  for (std::size_t c = 0; c < columns_.size(); ++c) {
+    input.columns.push_back(store_.SharedColumn(static_cast<int>(c)));
+    input.ranks.push_back(store_.KnownRanks(static_cast<int>(c)));
+  }
+  input.rankColumns.push_back(column);
+  DataSet* dataSet = GetDataSet();
+  if (dataSet != nullptr) {
+    dataSet->HoldLoading();
+    valuesHeldDataSet_ = dataSet;
+  }
+  valuesReady_ = std::move(ready);
+  QObject* mailbox = mailbox_.get();
+  valuesJob_ = std::make_unique<ArrangeJob>(std::move(input), [this, mailbox] {
+    QMetaObject::invokeMethod(mailbox, [this] { FinishReadingValues(); }, Qt::QueuedConnection);
+  });
+  NotifyArrangingChanged();
+}
+
+void GridDataController::StopReadingValues() {
+  valuesReady_ = nullptr;
+  if (valuesJob_ == nullptr) return;
+  valuesJob_->Stop();
+  valuesJob_.reset();
+  if (valuesHeldDataSet_ != nullptr) valuesHeldDataSet_->ReleaseLoading();
+  valuesHeldDataSet_ = nullptr;
+  NotifyArrangingChanged();
+}
+
+void GridDataController::FinishReadingValues() {
+  if (valuesJob_ == nullptr || !valuesJob_->Ended()) return;
+  const std::unique_ptr<ArrangeJob> job = std::move(valuesJob_);
+  job->Stop();  // the thread has ended: this only joins it
+  if (valuesHeldDataSet_ != nullptr) valuesHeldDataSet_->ReleaseLoading();
+  valuesHeldDataSet_ = nullptr;
+  const std::function<void()> ready = std::move(valuesReady_);
+  valuesReady_ = nullptr;
+  NotifyArrangingChanged();
+  ArrangedRows rows = job->TakeRows();  // an error is reported by the message loop
+  for (auto& [column, ranks] : rows.newRanks) store_.KeepRanks(column, std::move(ranks));
+  if (ready) ready();
 }
 
 std::chrono::steady_clock::duration GridDataController::ArrangingTime() const {

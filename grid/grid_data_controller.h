@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -177,6 +178,20 @@ class GridDataController : public DataLink {
   bool Arranging() const { return job_ != nullptr; }
   // How long the running arrangement has been at work; zero when none runs.
   std::chrono::steady_clock::duration ArrangingTime() const;
+
+  // The filter drop-down's value list (DistinctValueRecords) of many
+  // records works on the column's ranks, which are worked out in the
+  // background as an arrangement is, when they are not known.
+  // Whether DistinctValueRecords(column) answers at once: few records, or
+  // the column's ranks are known.
+  bool ValueListReady(int column) const;
+  // Works out the column's ranks in the background and calls `ready` on the
+  // message loop once they are known (at once when ValueListReady). A new
+  // call replaces the one waiting; a change of the table's values, a reload
+  // or a column move drops it, `ready` never being called then.
+  void PrepareValueList(int column, std::function<void()> ready);
+  // Whether a value list's ranks are being worked out.
+  bool ReadingValues() const { return valuesJob_ != nullptr; }
 
   // Forgets the ranks kept for sorting, grouping and value lists; they are
   // worked out again when next needed (the rows stay as they are). Frees
@@ -370,6 +385,10 @@ class GridDataController : public DataLink {
   // On the message loop after a change of the table's values stopped an
   // arrangement: arranges again unless that happened meanwhile.
   void ResumeArranging();
+  // Stops the work on a value list's ranks, if any, and drops its call.
+  void StopReadingValues();
+  // On the message loop once that work has ended: keeps the ranks, then calls.
+  void FinishReadingValues();
   void NotifyArrangingChanged();
   // After the rows were rebuilt: focuses the row of `wanted` (or the group
   // row standing for it, else the row of the table's current record, else
@@ -405,6 +424,10 @@ class GridDataController : public DataLink {
   // null), and the table's values stay as they were when it started.
   std::unique_ptr<ArrangeJob> job_;
   DataSet* heldDataSet_ = nullptr;
+  // The same for the ranks of a value list, with the call waiting for them.
+  std::unique_ptr<ArrangeJob> valuesJob_;
+  DataSet* valuesHeldDataSet_ = nullptr;
+  std::function<void()> valuesReady_;
   int backgroundFrom_ = kBackgroundArrangingFrom;
   // A change of the table's values stopped an arrangement that has not been
   // started again yet.

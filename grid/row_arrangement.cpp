@@ -258,6 +258,11 @@ ArrangedRows BuildArrangedRows(const ArrangeInput& input, const std::stop_token&
   const std::uint32_t count = input.recordCount;
   const RowArrangementSpec& arrangement = input.arrangement;
   const auto columnCount = static_cast<int>(input.columns.size());
+  for (const int column : input.rankColumns) {
+    const auto c = static_cast<std::size_t>(column);
+    if (column < 0 || column >= columnCount || (c < input.ranks.size() && input.ranks[c])) continue;
+    result.newRanks.emplace_back(column, ComputeRanks(input.columns[c].get(), count, stop));
+  }
   if (count == 0 || arrangement.Identity()) {
     result.rows.AssignIdentity(static_cast<int>(count));
     return result;

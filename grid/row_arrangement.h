@@ -172,6 +172,9 @@ struct ArrangeInput {
   std::vector<std::shared_ptr<const ColumnRankCache::Ranks>> ranks;
   // Records that keep their rows whatever the filter says, ascending.
   std::vector<std::uint32_t> kept;
+  // Columns whose ranks are wanted besides those the arrangement needs
+  // (a value list's).
+  std::vector<int> rankColumns;
 };
 
 // What arranging produced: the rows (every group expanded), the arranged
@@ -187,7 +190,8 @@ struct ArrangedRows {
 
 // Arranges the records of `input` by its arrangement: those that meet the
 // filter or are kept, ordered by the grouping and sort keys (keys on
-// columns out of range are left out), grouped. Reads only `input`, so it
+// columns out of range are left out), grouped; works out the ranks of the
+// rank columns too. Reads only `input`, so it
 // may run on any thread. Throws ArrangingStopped when `stop` is asked to
 // stop meanwhile.
 ArrangedRows BuildArrangedRows(const ArrangeInput& input, const std::stop_token& stop = {});

@@ -45,7 +45,8 @@ Grid::Grid(QWidget* parent)
   arrangingPause_ = new QTimer(this);
   arrangingPause_->setSingleShot(true);
   connect(arrangingPause_, &QTimer::timeout, this, [this] {
-    arrangingShown_ = shownController_ != nullptr && shownController_->Arranging();
+    arrangingShown_ = shownController_ != nullptr &&
+                      (shownController_->Arranging() || shownController_->ReadingValues());
     updateLoadBar();
   });
 }
@@ -200,7 +201,8 @@ void Grid::ContentChanged() {
 void Grid::ArrangingChanged() {
   // Told in the middle of the table's changes too: only the timer is set
   // here, and the bar follows on the message loop.
-  const bool arranging = shownController_ != nullptr && shownController_->Arranging();
+  const bool arranging = shownController_ != nullptr &&
+                         (shownController_->Arranging() || shownController_->ReadingValues());
   if (arranging && !arrangingShown_ && !arrangingPause_->isActive()) {
     arrangingPause_->start(arrangingBarPause_);
   } else if (!arranging && arrangingShown_) {
@@ -384,7 +386,10 @@ void Grid::updateLoadBar() {
   const GridTableView* view = shownView_;
   GridDataController::LoadStatus status;
   if (view != nullptr) status = view->DataController().GetLoadStatus();
-  if (view == nullptr || !view->DataController().Arranging()) arrangingShown_ = false;
+  if (view == nullptr ||
+      (!view->DataController().Arranging() && !view->DataController().ReadingValues())) {
+    arrangingShown_ = false;
+  }
   const bool show = status.loading || status.partial || arrangingShown_;
   if (show && loadBar_ == nullptr) {
     loadBar_ = new LoadBar(this);
@@ -395,7 +400,9 @@ void Grid::updateLoadBar() {
   }
   if (loadBar_ == nullptr) return;
   if (arrangingShown_) {
-    loadBar_->ShowArranging(ArrangingText(view->DataController().Arrangement()));
+    const GridDataController& controller = view->DataController();
+    loadBar_->ShowArranging(controller.Arranging() ? ArrangingText(controller.Arrangement())
+                                                   : QStringLiteral("Reading values..."));
   } else if (status.loading) {
     loadBar_->ShowLoading(status.records, status.fraction,
                           view != nullptr && view->DataController().Arranged());

@@ -299,6 +299,44 @@ TEST(BackgroundArranging, AColumnMovedDuringTheWorkKeepsItsKeys) {
   });
 }
 
+TEST(BackgroundArranging, AValueListsValuesAreReadInTheBackground) {
+  VillageView atOnce(false);
+  VillageView t(true);
+  EXPECT_TRUE(atOnce.controller().ValueListReady(kName));
+  ASSERT_FALSE(t.controller().ValueListReady(kName));
+  int calls = 0;
+  t.controller().PrepareValueList(kName, [&] { ++calls; });
+  EXPECT_TRUE(t.controller().ReadingValues());
+  EXPECT_EQ(calls, 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (calls == 0 && std::chrono::steady_clock::now() < deadline) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  ASSERT_EQ(calls, 1);
+  EXPECT_FALSE(t.controller().ReadingValues());
+  EXPECT_TRUE(t.controller().ValueListReady(kName));
+  EXPECT_EQ(t.controller().DistinctValueRecords(kName),
+            atOnce.controller().DistinctValueRecords(kName));
+  // Known values call at once.
+  t.controller().PrepareValueList(kName, [&] { ++calls; });
+  EXPECT_EQ(calls, 2);
+  EXPECT_FALSE(t.controller().ReadingValues());
+}
+
+TEST(BackgroundArranging, APostWhileValuesAreReadDropsTheirCall) {
+  VillageView t(true);
+  int calls = 0;
+  t.controller().PrepareValueList(kOpening, [&] { ++calls; });
+  ASSERT_TRUE(t.controller().ReadingValues());
+  t.data->Edit();
+  t.data->FieldByName("期初")->SetValue(Value{*Decimal::Parse("1")});
+  t.data->Post();
+  EXPECT_FALSE(t.controller().ReadingValues());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(calls, 0);
+  EXPECT_FALSE(t.controller().ValueListReady(kOpening));
+}
+
 TEST(BackgroundArranging, ClosingTheTableDuringTheWorkStopsIt) {
   VillageView t(true);
   t.view.HeaderClicked(kName, SortClick::Plain);

@@ -4,9 +4,12 @@
 // the rows that it is sorting once the work has gone on for a while.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModel>
 #include <QLabel>
+#include <QListView>
 #include <QTest>
 
+#include "grid/widgets/filter_popup.h"
 #include "grid/widgets/load_bar.h"
 #include "tests/grid/widgets/arranging_grid.h"
 
@@ -84,6 +87,33 @@ TEST(GridBackgroundArranging, TheBandUnderTheRowsSaysSortingWhileTheWorkRuns) {
   EXPECT_EQ(g.view.CellText(1, kId), "9974");
   EXPECT_EQ(g.TableId(), 2);
   EXPECT_EQ(g.controller().RowValue(g.controller().FocusedRow(), kId), Value{std::int64_t{2}});
+  EXPECT_TRUE(GuardedApplication::Instance().ErrorsReported().empty());
+}
+
+TEST(GridBackgroundArranging, TheFilterDropDownOpensOnceItsValuesAreRead) {
+  ArrangingGrid g;
+  g.controller().SetBackgroundArrangingFrom(0);
+  ASSERT_FALSE(g.controller().ValueListReady(kName));
+  QTest::mouseClick(g.viewport(), Qt::LeftButton, Qt::NoModifier,
+                    g.grid->FilterButtonRect(kName).center());
+  // The values are read in the background; the drop-down opens then.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (g.grid->OpenFilterPopup() == nullptr && std::chrono::steady_clock::now() < deadline) {
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  FilterPopup* popup = g.grid->OpenFilterPopup();
+  ASSERT_NE(popup, nullptr);
+  EXPECT_FALSE(g.controller().ReadingValues());
+  EXPECT_TRUE(g.controller().ValueListReady(kName));
+  // (All), (Custom...), (Blanks), (NonBlanks), a separator and five names.
+  EXPECT_EQ(popup->List()->model()->rowCount(), 10);
+  QTest::keyClick(popup->List(), Qt::Key_Escape);
+  g.Settle();
+  EXPECT_EQ(g.grid->OpenFilterPopup(), nullptr);
+
+  // Known values open the drop-down at once.
+  g.Click(g.grid->FilterButtonRect(kName).center());
+  EXPECT_NE(g.grid->OpenFilterPopup(), nullptr);
   EXPECT_TRUE(GuardedApplication::Instance().ErrorsReported().empty());
 }
 
