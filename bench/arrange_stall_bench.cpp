@@ -134,8 +134,8 @@ double LongestGap(LoadedView& v, Step step, Busy busy) {
   return longest;
 }
 
-template <class Step>
-void Measure(benchmark::State& state, Step step) {
+template <class Before, class Step>
+void Measure(benchmark::State& state, Before before, Step step) {
   LoadedView& v = View();
   const bool background = state.range(0) != 0;
   double longest = 0;
@@ -144,6 +144,7 @@ void Measure(benchmark::State& state, Step step) {
     v.Reset();
     v.controller().SetBackgroundArrangingFrom(
         background ? rowdesk::GridDataController::kBackgroundArrangingFrom : INT_MAX);
+    before(v);
     state.ResumeTiming();
     longest = std::max(longest, LongestGap(v, step, [&] { return v.controller().Arranging(); }));
   }
@@ -153,8 +154,28 @@ void Measure(benchmark::State& state, Step step) {
   state.SetLabel(background ? "in the background" : "at once");
 }
 
+template <class Step>
+void Measure(benchmark::State& state, Step step) {
+  Measure(state, [](LoadedView&) {}, step);
+}
+
 void BM_SortByName(benchmark::State& state) {
   Measure(state, [](LoadedView& v) { v.view.HeaderClicked(kName, SortClick::Plain); });
+}
+
+// From rows grouped by name to rows sorted by 期初: the previous rows are
+// ten million entries to let go of.
+void BM_GroupedThenSortByOpening(benchmark::State& state) {
+  Measure(
+      state,
+      [](LoadedView& v) {
+        v.view.GroupByColumn(kName, -1);
+        while (v.controller().Arranging()) QCoreApplication::processEvents();
+      },
+      [](LoadedView& v) {
+        v.view.Ungroup(kName);
+        v.view.HeaderClicked(kOpening, SortClick::Plain);
+      });
 }
 
 void BM_GroupByName(benchmark::State& state) {
@@ -204,6 +225,7 @@ void BM_NameValueList(benchmark::State& state) {
 
 BENCHMARK(BM_SortByName)->Arg(1)->Arg(0)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GroupByName)->Arg(1)->Arg(0)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GroupedThenSortByOpening)->Arg(1)->Arg(0)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterByCondition)->Arg(1)->Arg(0)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NameValueList)->Arg(1)->Arg(0)->Iterations(2)->Unit(benchmark::kMillisecond);
 

@@ -772,7 +772,9 @@ void GridDataController::FinishArranging() {
   }
   RowKey focused = layout_.KeyOfRow(focus_.Row());
   if (focused.record < 0 && focused.groupPath.empty()) focused.record = focus_.TableRecord();
-  layout_.TakeArranged(std::move(rows));
+  layout_.TakeArranged(rows);
+  if (disposer_.joinable()) disposer_.join();
+  disposer_ = std::jthread([replaced = std::move(rows)]() mutable { replaced = ArrangedRows{}; });
   FocusAfterArranging(focused);
   NotifyArrangingChanged();
   NotifyRowsChanged();

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "data/data_link.h"
@@ -432,6 +433,9 @@ class GridDataController : public DataLink {
   // A change of the table's values stopped an arrangement that has not been
   // started again yet.
   bool resumeArranging_ = false;
+  // Lets go of the rows a background arrangement replaced: freeing the
+  // memory of millions of rows would hold the message loop up for a frame.
+  std::jthread disposer_;
   // Lives on the thread that made the controller (the message loop's): the
   // job's news of its end is delivered through it.
   std::unique_ptr<QObject> mailbox_;

@@ -32,6 +32,7 @@ std::uint32_t RankBySortingPairs(const ValueColumn& column, std::uint32_t record
     check.Step();
     return a.first < b.first;
   });
+  check.Now();
   std::uint32_t rank = 0;
   for (std::size_t i = 0; i < pairs.size(); ++i) {
     if (i == 0 || pairs[i - 1].first < pairs[i].first) ++rank;
@@ -200,9 +201,10 @@ template <class Ranks>
 void RankInto(const ValueColumn& column, std::uint32_t recordCount, Ranks& ranks,
               std::uint32_t& distinct, const std::stop_token& stop) {
   StopCheck check(stop);
-  ranks.assign(recordCount, 0);
+  AssignInBlocks(ranks, recordCount, 0u, stop);
   bool keptAside = false;
   for (std::uint32_t r = 0; r < recordCount && !keptAside; ++r) {
+    check.Step();
     keptAside = column.TagAt(r) == ValueColumn::Tag::Other;
   }
   if (keptAside) {
@@ -251,7 +253,8 @@ void OrderByRanks(std::vector<std::uint32_t>& records, const std::vector<RankedS
   if (keys.empty() || records.empty()) return;
   StopCheck check(stop);
   // Each pass moves the records from one buffer to the other.
-  RankArray scratch(records.size());
+  RankArray scratch;
+  AssignInBlocks(scratch, records.size(), 0u, stop);
   std::uint32_t* from = records.data();
   std::uint32_t* to = scratch.data();
   const std::size_t count = records.size();

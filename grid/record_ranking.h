@@ -6,6 +6,8 @@
 // plus linear passes over the records, and ties keep the table's order.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <stop_token>
 #include <vector>
@@ -20,6 +22,21 @@ class ValueColumn;
 // std::stop_token (from another thread); whatever the work had built is
 // dropped with it.
 struct ArrangingStopped {};
+
+// Makes `values` hold `count` copies of `value`, in blocks with the stop
+// checked between two: filling fresh memory touches its pages for the first
+// time, which on a large array takes a while.
+template <class Vector>
+void AssignInBlocks(Vector& values, std::size_t count, typename Vector::value_type value,
+                    const std::stop_token& stop) {
+  constexpr std::size_t kBlock = std::size_t{1} << 18;
+  values.clear();
+  values.reserve(count);
+  while (values.size() < count) {
+    if (stop.stop_requested()) throw ArrangingStopped{};
+    values.insert(values.end(), std::min(kBlock, count - values.size()), value);
+  }
+}
 
 // Counts the steps of a long loop or sort and, every few thousand of them,
 // throws ArrangingStopped once `stop` has been asked to stop. A default

@@ -239,9 +239,10 @@ std::vector<std::uint32_t> ArrangeRecords(std::uint32_t recordCount, const Filte
       records.swap(merged);
     }
   } else {
-    records.resize(recordCount);
+    AssignInBlocks(records, recordCount, 0u, stop);
     std::iota(records.begin(), records.end(), 0u);
   }
+  StopCheck(stop).Now();
   if (!keys.empty()) {
     std::vector<RankedSpan> ranked;
     ranked.reserve(keys.size());
@@ -304,7 +305,7 @@ ArrangedRows BuildArrangedRows(const ArrangeInput& input, const std::stop_token&
   std::vector<std::uint32_t> records =
       ArrangeRecords(count, matcher ? &*matcher : nullptr, input.kept, keys, stop);
   if (levelRanks.empty()) {
-    result.rows.AssignOrder(std::move(records), static_cast<int>(count));
+    result.rows.AssignOrder(std::move(records), static_cast<int>(count), stop);
     return result;
   }
   result.arranged = std::move(records);
@@ -312,7 +313,7 @@ ArrangedRows BuildArrangedRows(const ArrangeInput& input, const std::stop_token&
   result.groups.Build(result.arranged, levelRanks, stop);
   StopCheck(stop).Now();
   result.rows.AssignRows(result.groups.Rows(result.arranged), static_cast<int>(count),
-                         result.groups.Count());
+                         result.groups.Count(), stop);
   return result;
 }
 

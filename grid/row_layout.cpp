@@ -65,12 +65,13 @@ ArrangeInput RowLayout::ArrangeInputFor(int columnCount) const {
   return input;
 }
 
-void RowLayout::TakeArranged(ArrangedRows arranged) {
+void RowLayout::TakeArranged(ArrangedRows& arranged) {
   for (auto& [column, ranks] : arranged.newRanks) store_.KeepRanks(column, std::move(ranks));
-  rows_ = std::move(arranged.rows);
-  groups_ = std::move(arranged.groups);
-  arranged_ = std::move(arranged.arranged);
-  groupKeys_ = std::move(arranged.groupKeys);
+  arranged.newRanks.clear();
+  std::swap(rows_, arranged.rows);
+  std::swap(groups_, arranged.groups);
+  std::swap(arranged_, arranged.arranged);
+  std::swap(groupKeys_, arranged.groupKeys);
   if (groups_.Count() > 0 && !collapsed_.empty()) {
     ApplyCollapsedGroups();
     LayOutGroupRows();

@@ -93,14 +93,18 @@ class RowLayout {
   // columns [0, columnCount): the records that meet the filter or are kept
   // shown, in order, grouped, collapsed groups hiding their rows. The new
   // row keeps its place number.
-  void Arrange(int columnCount) { TakeArranged(BuildArrangedRows(ArrangeInputFor(columnCount))); }
+  void Arrange(int columnCount) {
+    ArrangedRows arranged = BuildArrangedRows(ArrangeInputFor(columnCount));
+    TakeArranged(arranged);
+  }
   // Arranging in two halves, so that the work between them
   // (BuildArrangedRows) can run on another thread while the layout goes on
   // showing its rows: what the work reads, and taking what it made. The
   // records and the arrangement must stay as they were in between; the
-  // ranks it worked out go to the store's cache.
+  // ranks it worked out go to the store's cache. Afterwards `arranged`
+  // holds the rows replaced, for the caller to let go of where it likes.
   ArrangeInput ArrangeInputFor(int columnCount) const;
-  void TakeArranged(ArrangedRows arranged);
+  void TakeArranged(ArrangedRows& arranged);
   // While the rows wait for an arrangement worked out elsewhere, after the
   // records were replaced: the rows stay as they are when every record they
   // stand for is still there (the records beyond them getting no rows);
