@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -74,6 +75,9 @@ struct LoadedView {
       columns.back()->SetProperty("DataBinding.FieldName", std::string(name));
       view.AddColumn(columns.back().get());
     }
+    // Each step is timed as the work it is, not as the start of a
+    // background job (see arrange_stall_bench.cpp for that).
+    view.DataController().SetBackgroundArrangingFrom(INT_MAX);
     view.DataController().SetDataSource(&source);
     connection.Open();
     table.Open();

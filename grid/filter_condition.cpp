@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "data/value_column.h"
+#include "grid/record_ranking.h"
 
 namespace rowdesk {
 
@@ -455,9 +456,12 @@ FilterMatcher& FilterMatcher::operator=(FilterMatcher&&) noexcept = default;
 
 bool FilterMatcher::Matches(std::uint32_t record) const { return root_->Matches(record); }
 
-std::vector<std::uint32_t> FilterMatcher::MatchingRecords(std::uint32_t recordCount) const {
+std::vector<std::uint32_t> FilterMatcher::MatchingRecords(std::uint32_t recordCount,
+                                                          const std::stop_token& stop) const {
   std::vector<std::uint32_t> records;
+  StopCheck check(stop);
   for (std::uint32_t record = 0; record < recordCount; ++record) {
+    check.Step();
     if (root_->Matches(record)) records.push_back(record);
   }
   return records;

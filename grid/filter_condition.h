@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -102,7 +103,9 @@ class FilterMatcher {
   // Whether the stored record meets the filter.
   bool Matches(std::uint32_t record) const;
   // The records of [0, recordCount) that meet the filter, in record order.
-  std::vector<std::uint32_t> MatchingRecords(std::uint32_t recordCount) const;
+  // Throws ArrangingStopped when `stop` is asked to stop meanwhile.
+  std::vector<std::uint32_t> MatchingRecords(std::uint32_t recordCount,
+                                             const std::stop_token& stop = {}) const;
 
  private:
   struct Node;

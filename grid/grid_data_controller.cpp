@@ -1,11 +1,13 @@
 #include "grid/grid_data_controller.h"
 
+#include <QObject>
 #include <algorithm>
 #include <utility>
 
 #include "data/data_source.h"
 #include "data/dataset.h"
 #include "data/field.h"
+#include "grid/arrange_job.h"
 #include "grid/grid_column.h"
 #include "grid/move_in_list.h"
 
@@ -42,7 +44,18 @@ class TargetScope {
 
 }  // namespace
 
+GridDataController::GridDataController() : mailbox_(std::make_unique<QObject>()) {}
+
 GridDataController::~GridDataController() {
+  // The jobs' threads end before the mailbox they report to goes.
+  if (job_ != nullptr) job_->Stop();
+  job_.reset();
+  if (heldDataSet_ != nullptr) heldDataSet_->ReleaseLoading();
+  heldDataSet_ = nullptr;
+  if (valuesJob_ != nullptr) valuesJob_->Stop();
+  valuesJob_.reset();
+  if (valuesHeldDataSet_ != nullptr) valuesHeldDataSet_->ReleaseLoading();
+  valuesHeldDataSet_ = nullptr;
   const std::vector<Observer*> observers = observers_;
   for (Observer* observer : observers) observer->ControllerDestroyed(this);
   if (dataSource_ != nullptr) dataSource_->RemoveLink(this);
@@ -83,6 +96,7 @@ std::size_t GridDataController::MemoryBytes() const {
 }
 
 void GridDataController::ApplyRowOrder(std::vector<std::uint32_t> recordOfRow) {
+  StopArranging();
   layout_.AssignOrder(std::move(recordOfRow));
   if (layout_.NewRow() >= 0) {
     // The new record stands before the record it was inserted at.
@@ -390,7 +404,10 @@ void GridDataController::RecordInserted(int position) {
   layout_.FollowInsertedRecord(position);
   focus_.FollowInsertedRecord(position);
   if (Arranged()) {
-    // The new record takes its place in the arrangement and keeps a row.
+    // The new record takes its place in the arrangement and keeps a row;
+    // until the rows are arranged again (in the background) it shows at
+    // the new row's place.
+    layout_.PatchInsertedRecord(position, place);
     layout_.KeepShown(position);
     focus_.SetTableRecord(position);
     ArrangeRows();
@@ -460,6 +477,7 @@ void GridDataController::RecordDeleted(int position) {
   const int count = RecordCount();
   focus_.SetTableRecord(count == 0 ? -1 : std::clamp(dataSet->RecNo(), 0, count - 1));
   if (Arranged()) {
+    layout_.PatchErasedRecord(position);
     ArrangeRows();
     FocusAfterArranging(RowKey{focus_.TableRecord(), {}});
     NotifyRowsChanged();
@@ -511,7 +529,16 @@ void GridDataController::DataEventReceived(DataEvent event, std::int64_t info, F
       RowsArrived(static_cast<int>(info));
       break;
     case DataEvent::RowsChanging:
-      // Nothing reads the values off the message loop yet.
+      // The values are about to change: an arrangement reading them in the
+      // background stops first, and starts again once the change is told
+      // (or on the message loop, when the change is not told as one).
+      StopReadingValues();
+      if (job_ != nullptr) {
+        StopArranging();
+        resumeArranging_ = true;
+        QMetaObject::invokeMethod(
+            mailbox_.get(), [this] { ResumeArranging(); }, Qt::QueuedConnection);
+      }
       break;
     case DataEvent::LayoutChanged:
       // The field objects may have been replaced: bind again and re-read.
@@ -540,6 +567,8 @@ void GridDataController::DataSourceDestroyed(DataSource* source) {
 }
 
 void GridDataController::ActiveChanged() {
+  StopArranging();
+  StopReadingValues();
   edit_.DiscardEditor();
   if (Active()) {
     BindColumns();
@@ -600,6 +629,8 @@ void GridDataController::UnbindColumns() {
 }
 
 void GridDataController::ClearRecords() {
+  StopArranging();
+  StopReadingValues();
   store_.Clear(columns_.size());
   layout_.Clear();
   focus_.Clear();
@@ -651,7 +682,8 @@ void GridDataController::LoadRecords() {
 
 void GridDataController::SetArrangement(RowArrangementSpec arrangement) {
   const RowKey focused = layout_.KeyOfRow(focus_.Row());
-  layout_.SetArrangement(std::move(arrangement), static_cast<int>(columns_.size()));
+  layout_.SetArrangement(std::move(arrangement));
+  ArrangeRows();
   RowKey wanted = focused;
   if (wanted.record < 0 && wanted.groupPath.empty()) wanted.record = focus_.TableRecord();
   FocusAfterArranging(wanted);
@@ -661,9 +693,15 @@ void GridDataController::SetArrangement(RowArrangementSpec arrangement) {
 void GridDataController::MoveColumn(int from, int to) {
   const int count = static_cast<int>(columns_.size());
   if (from < 0 || to < 0 || from >= count || to >= count || from == to) return;
+  // A running arrangement knows the columns by their old places: it starts
+  // again over the new ones.
+  const bool arranging = Arranging();
+  StopArranging();
+  StopReadingValues();
   MoveInList(columns_, from, to);
   store_.MoveColumn(from, to);
   layout_.MoveColumn(from, to, count);
+  if (arranging) ArrangeRows();
 }
 
 std::vector<std::uint32_t> GridDataController::DistinctValueRecords(int column) const {
@@ -684,7 +722,143 @@ void GridDataController::SetRowExpanded(int row, bool expanded) {
   NotifyRowsChanged();
 }
 
+// --- Arranging in the background ---
+
+void GridDataController::ArrangeRows() {
+  StopArranging();
+  resumeArranging_ = false;
+  arrangedCount_ = store_.Count();
+  const int columnCount = static_cast<int>(columns_.size());
+  if (!layout_.Arranged() || store_.Count() == 0 || store_.Count() < backgroundFrom_) {
+    layout_.Arrange(columnCount);
+    return;
+  }
+  layout_.FitRowsToRecords();
+  DataSet* dataSet = GetDataSet();
+  if (dataSet != nullptr) {
+    dataSet->HoldLoading();
+    heldDataSet_ = dataSet;
+  }
+  QObject* mailbox = mailbox_.get();
+  job_ = std::make_unique<ArrangeJob>(layout_.ArrangeInputFor(columnCount), [this, mailbox] {
+    QMetaObject::invokeMethod(mailbox, [this] { FinishArranging(); }, Qt::QueuedConnection);
+  });
+  NotifyArrangingChanged();
+}
+
+void GridDataController::StopArranging() {
+  if (job_ == nullptr) return;
+  job_->Stop();
+  job_.reset();
+  if (heldDataSet_ != nullptr) heldDataSet_->ReleaseLoading();
+  heldDataSet_ = nullptr;
+  NotifyArrangingChanged();
+}
+
+void GridDataController::FinishArranging() {
+  if (job_ == nullptr || !job_->Ended()) return;
+  const std::unique_ptr<ArrangeJob> job = std::move(job_);
+  job->Stop();  // the thread has ended: this only joins it
+  if (heldDataSet_ != nullptr) heldDataSet_->ReleaseLoading();
+  heldDataSet_ = nullptr;
+  ArrangedRows rows;
+  try {
+    rows = job->TakeRows();
+  } catch (...) {
+    // The rows stay as they were; the error is reported where the message
+    // loop reports errors.
+    NotifyArrangingChanged();
+    throw;
+  }
+  RowKey focused = layout_.KeyOfRow(focus_.Row());
+  if (focused.record < 0 && focused.groupPath.empty()) focused.record = focus_.TableRecord();
+  layout_.TakeArranged(rows);
+  if (disposer_.joinable()) disposer_.join();
+  disposer_ = std::jthread([replaced = std::move(rows)]() mutable { replaced = ArrangedRows{}; });
+  FocusAfterArranging(focused);
+  NotifyArrangingChanged();
+  NotifyRowsChanged();
+}
+
+void GridDataController::ResumeArranging() {
+  if (!resumeArranging_) return;
+  resumeArranging_ = false;
+  if (!Active() || loading_ || job_ != nullptr) return;
+  RowKey focused = layout_.KeyOfRow(focus_.Row());
+  if (focused.record < 0 && focused.groupPath.empty()) focused.record = focus_.TableRecord();
+  ArrangeRows();
+  FocusAfterArranging(focused);
+  NotifyRowsChanged();
+}
+
+bool GridDataController::ValueListReady(int column) const {
+  if (column < 0 || static_cast<std::size_t>(column) >= columns_.size()) return true;
+  return store_.Count() < backgroundFrom_ || store_.Column(column) == nullptr ||
+         store_.KnownRanks(column) != nullptr;
+}
+
+void GridDataController::PrepareValueList(int column, std::function<void()> ready) {
+  StopReadingValues();
+  if (ValueListReady(column)) {
+    if (ready) ready();
+    return;
+  }
+  ArrangeInput input;
+  input.recordCount = static_cast<std::uint32_t>(store_.Count());
+  for (std::size_t c = 0; c < columns_.size(); ++c) {
+    input.columns.push_back(store_.SharedColumn(static_cast<int>(c)));
+    input.ranks.push_back(store_.KnownRanks(static_cast<int>(c)));
+  }
+  input.rankColumns.push_back(column);
+  DataSet* dataSet = GetDataSet();
+  if (dataSet != nullptr) {
+    dataSet->HoldLoading();
+    valuesHeldDataSet_ = dataSet;
+  }
+  valuesReady_ = std::move(ready);
+  QObject* mailbox = mailbox_.get();
+  valuesJob_ = std::make_unique<ArrangeJob>(std::move(input), [this, mailbox] {
+    QMetaObject::invokeMethod(mailbox, [this] { FinishReadingValues(); }, Qt::QueuedConnection);
+  });
+  NotifyArrangingChanged();
+}
+
+void GridDataController::StopReadingValues() {
+  valuesReady_ = nullptr;
+  if (valuesJob_ == nullptr) return;
+  valuesJob_->Stop();
+  valuesJob_.reset();
+  if (valuesHeldDataSet_ != nullptr) valuesHeldDataSet_->ReleaseLoading();
+  valuesHeldDataSet_ = nullptr;
+  NotifyArrangingChanged();
+}
+
+void GridDataController::FinishReadingValues() {
+  if (valuesJob_ == nullptr || !valuesJob_->Ended()) return;
+  const std::unique_ptr<ArrangeJob> job = std::move(valuesJob_);
+  job->Stop();  // the thread has ended: this only joins it
+  if (valuesHeldDataSet_ != nullptr) valuesHeldDataSet_->ReleaseLoading();
+  valuesHeldDataSet_ = nullptr;
+  const std::function<void()> ready = std::move(valuesReady_);
+  valuesReady_ = nullptr;
+  NotifyArrangingChanged();
+  ArrangedRows rows = job->TakeRows();  // an error is reported by the message loop
+  for (auto& [column, ranks] : rows.newRanks) store_.KeepRanks(column, std::move(ranks));
+  if (ready) ready();
+}
+
+std::chrono::steady_clock::duration GridDataController::ArrangingTime() const {
+  if (job_ == nullptr) return std::chrono::steady_clock::duration::zero();
+  return std::chrono::steady_clock::now() - job_->Started();
+}
+
 // --- Telling the observers ---
+
+void GridDataController::NotifyArrangingChanged() {
+  const std::vector<Observer*> observers = observers_;
+  for (Observer* observer : observers) observer->ArrangingChanged();
+}
+
 
 void GridDataController::NotifyRowsChanged() {
   const std::vector<Observer*> observers = observers_;

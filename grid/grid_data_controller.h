@@ -16,7 +16,11 @@
 // through EditorHost.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "data/data_link.h"
@@ -29,7 +33,11 @@
 #include "grid/row_focus.h"
 #include "grid/row_layout.h"
 
+class QObject;
+
 namespace rowdesk {
+
+class ArrangeJob;
 
 // What a row stands for: one stored record (or the record being inserted),
 // or a group of records with the same grouping values.
@@ -56,13 +64,15 @@ class GridDataController : public DataLink {
     virtual void ContentChanged() = 0;
     // The controller is going away; drop every reference to it.
     virtual void ControllerDestroyed(GridDataController* controller) = 0;
+    // Arranging in the background started or ended (see Arranging).
+    virtual void ArrangingChanged() {}
   };
 
   // The cell editor that the view's widget keeps open over the focused cell,
   // as the edit cycle needs it (see EditCycle::EditorHost).
   using EditorHost = EditCycle::EditorHost;
 
-  GridDataController() = default;
+  GridDataController();
   ~GridDataController() override;
   GridDataController(const GridDataController&) = delete;
   GridDataController& operator=(const GridDataController&) = delete;
@@ -149,6 +159,41 @@ class GridDataController : public DataLink {
   // the values (Null first), over every stored record whether or not it has
   // a row. Empty for a column out of range.
   std::vector<std::uint32_t> DistinctValueRecords(int column) const;
+
+  // --- Arranging in the background ---
+  // Rows of this many records or more are arranged on a thread of their own
+  // (sorting, grouping, filtering, a refresh of arranged rows, a posted
+  // record in arranged rows): until that work ends, the rows shown are the
+  // previous ones, patched for records inserted or deleted, and the view
+  // stays usable. Fewer records are arranged at once. While the work runs
+  // the data set reads no further rows (HoldLoading); a change of the
+  // table's values stops the work before it is made, and the rows are then
+  // arranged again; so does a new arrangement. When the work ends the new
+  // rows take the place of the old on the message loop, and the focus stays
+  // on the record or group row it was on (as SetArrangement keeps it).
+  static constexpr int kBackgroundArrangingFrom = 200000;
+  int BackgroundArrangingFrom() const { return backgroundFrom_; }
+  // 0 arranges every arrangement in the background (for tests).
+  void SetBackgroundArrangingFrom(int records) { backgroundFrom_ = records; }
+  // Whether rows are being arranged in the background.
+  bool Arranging() const { return job_ != nullptr; }
+  // How long the running arrangement has been at work; zero when none runs.
+  std::chrono::steady_clock::duration ArrangingTime() const;
+
+  // The filter drop-down's value list (DistinctValueRecords) of many
+  // records works on the column's ranks, which are worked out in the
+  // background as an arrangement is, when they are not known.
+  // Whether DistinctValueRecords(column) answers at once: few records, or
+  // the column's ranks are known.
+  bool ValueListReady(int column) const;
+  // Works out the column's ranks in the background and calls `ready` on the
+  // message loop once they are known (at once when ValueListReady). A new
+  // call replaces the one waiting; a change of the table's values, a reload
+  // or a column move drops it, `ready` never being called then.
+  void PrepareValueList(int column, std::function<void()> ready);
+  // Whether a value list's ranks are being worked out.
+  bool ReadingValues() const { return valuesJob_ != nullptr; }
+
   // Forgets the ranks kept for sorting, grouping and value lists; they are
   // worked out again when next needed (the rows stay as they are). Frees
   // memory, and lets a measurement start from freshly loaded records.
@@ -328,11 +373,24 @@ class GridDataController : public DataLink {
   // The group of a row, or -1 for a data row.
   int GroupOfRow(int row) const { return layout_.GroupOfRow(row); }
   // Rebuilds the rows from the stored records and the arrangement (no focus
-  // change).
-  void ArrangeRows() {
-    layout_.Arrange(static_cast<int>(columns_.size()));
-    arrangedCount_ = store_.Count();
-  }
+  // change), at once or, for many records, in the background (the rows
+  // then stay as they are until the work ends). A running arrangement is
+  // stopped first.
+  void ArrangeRows();
+  // Stops the arrangement running in the background, if any, and waits for
+  // its thread; lets the data set's loading go on.
+  void StopArranging();
+  // On the message loop once a background arrangement has ended: takes its
+  // rows and restores the focus. Does nothing unless the running job has ended.
+  void FinishArranging();
+  // On the message loop after a change of the table's values stopped an
+  // arrangement: arranges again unless that happened meanwhile.
+  void ResumeArranging();
+  // Stops the work on a value list's ranks, if any, and drops its call.
+  void StopReadingValues();
+  // On the message loop once that work has ended: keeps the ranks, then calls.
+  void FinishReadingValues();
+  void NotifyArrangingChanged();
   // After the rows were rebuilt: focuses the row of `wanted` (or the group
   // row standing for it, else the row of the table's current record, else
   // the first row); a data row focused there takes the table with it when
@@ -361,6 +419,26 @@ class GridDataController : public DataLink {
   RowLayout layout_{store_};
   RowFocus focus_{layout_};
   EditCycle edit_;
+
+  // The arrangement running in the background, or null. Invariant: while
+  // there is one, heldDataSet_ is the data set whose loading it holds (or
+  // null), and the table's values stay as they were when it started.
+  std::unique_ptr<ArrangeJob> job_;
+  DataSet* heldDataSet_ = nullptr;
+  // The same for the ranks of a value list, with the call waiting for them.
+  std::unique_ptr<ArrangeJob> valuesJob_;
+  DataSet* valuesHeldDataSet_ = nullptr;
+  std::function<void()> valuesReady_;
+  int backgroundFrom_ = kBackgroundArrangingFrom;
+  // A change of the table's values stopped an arrangement that has not been
+  // started again yet.
+  bool resumeArranging_ = false;
+  // Lets go of the rows a background arrangement replaced: freeing the
+  // memory of millions of rows would hold the message loop up for a frame.
+  std::jthread disposer_;
+  // Lives on the thread that made the controller (the message loop's): the
+  // job's news of its end is delivered through it.
+  std::unique_ptr<QObject> mailbox_;
 
   bool loading_ = false;   // LoadRecords is under way
   int arrangedCount_ = 0;  // the records there were when the rows were last arranged

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "grid/record_ranking.h"
+
 namespace rowdesk {
 
 void GridRowList::AssignIdentity(int recordCount) {
@@ -27,18 +29,29 @@ void GridRowList::AddRecords(int recordCount) {
   recordCount_ = recordCount;
 }
 
-void GridRowList::AssignOrder(std::vector<std::uint32_t> recordOfRow, int recordCount) {
-  AssignRows(std::move(recordOfRow), recordCount, 0);
+void GridRowList::AssignOrder(std::vector<std::uint32_t> recordOfRow, int recordCount,
+                              const std::stop_token& stop) {
+  AssignRows(std::move(recordOfRow), recordCount, 0, stop);
 }
 
-void GridRowList::AssignRows(std::vector<std::uint32_t> entries, int recordCount, int groupCount) {
+void GridRowList::AssignRows(std::vector<std::uint32_t> entries, int recordCount, int groupCount,
+                             const std::stop_token& stop) {
   identity_ = false;
   recordOfRow_ = std::move(entries);
   count_ = static_cast<int>(recordOfRow_.size());
   recordCount_ = recordCount;
-  rowOfRecord_.assign(static_cast<std::size_t>(recordCount), -1);
+  try {
+    AssignInBlocks(rowOfRecord_, static_cast<std::size_t>(recordCount), -1, stop);
+  } catch (const ArrangingStopped&) {
+    AssignIdentity(0);
+    throw;
+  }
   rowOfGroup_.assign(static_cast<std::size_t>(std::max(groupCount, 0)), -1);
   for (int row = 0; row < count_; ++row) {
+    if ((row & 0xFFFF) == 0 && stop.stop_requested()) {
+      AssignIdentity(0);
+      throw ArrangingStopped{};
+    }
     const std::uint32_t entry = recordOfRow_[static_cast<std::size_t>(row)];
     if ((entry & kGroupFlag) != 0) {
       rowOfGroup_[entry & ~kGroupFlag] = row;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stop_token>
 #include <vector>
 
 #include "data/large_block_allocator.h"
@@ -23,11 +24,14 @@ class GridRowList {
   void AssignIdentity(int recordCount);
   // Rows in the given order; every entry must be a record index below
   // recordCount, each at most once. Records not listed have no row.
-  void AssignOrder(std::vector<std::uint32_t> recordOfRow, int recordCount);
+  void AssignOrder(std::vector<std::uint32_t> recordOfRow, int recordCount,
+                   const std::stop_token& stop = {});
   // Data rows and group rows in the given order: an entry is a record index
   // below recordCount (each at most once) or kGroupFlag | a group index below
-  // groupCount (each at most once).
-  void AssignRows(std::vector<std::uint32_t> entries, int recordCount, int groupCount);
+  // groupCount (each at most once). Both throw ArrangingStopped, the list
+  // then empty, when `stop` is asked to stop meanwhile.
+  void AssignRows(std::vector<std::uint32_t> entries, int recordCount, int groupCount,
+                  const std::stop_token& stop = {});
   void Clear() { AssignIdentity(0); }
 
   int Count() const { return count_; }

@@ -20,15 +20,19 @@ using Storage = ValueColumn::Storage;
 // rank 0, distinct values take 1, 2, ... in order.
 template <class T, class Read, class Ranks>
 std::uint32_t RankBySortingPairs(const ValueColumn& column, std::uint32_t recordCount, Read read,
-                                 Ranks& ranks) {
+                                 Ranks& ranks, StopCheck& check) {
   using Pair = std::pair<T, std::uint32_t>;
   std::vector<Pair, LargeBlockAllocator<Pair>> pairs;
   pairs.reserve(recordCount);
   for (std::uint32_t r = 0; r < recordCount; ++r) {
+    check.Step();
     if (!column.IsNull(r)) pairs.emplace_back(read(r), r);
   }
-  std::sort(pairs.begin(), pairs.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::sort(pairs.begin(), pairs.end(), [&check](const auto& a, const auto& b) {
+    check.Step();
+    return a.first < b.first;
+  });
+  check.Now();
   std::uint32_t rank = 0;
   for (std::size_t i = 0; i < pairs.size(); ++i) {
     if (i == 0 || pairs[i - 1].first < pairs[i].first) ++rank;
@@ -134,7 +138,8 @@ class DistinctTexts {
 // Ranks text by its distinct values: each distinct text is sorted once,
 // however many records hold it.
 template <class Ranks>
-std::uint32_t RankText(const ValueColumn& column, std::uint32_t recordCount, Ranks& ranks) {
+std::uint32_t RankText(const ValueColumn& column, std::uint32_t recordCount, Ranks& ranks,
+                       StopCheck& check) {
   DistinctTexts distinct(std::min<std::size_t>(recordCount, 1 << 17));
   // Each record's text id first, in the ranks' own place; mapped to ranks last.
   Ranks& ids = ranks;
@@ -144,6 +149,7 @@ std::uint32_t RankText(const ValueColumn& column, std::uint32_t recordCount, Ran
   constexpr std::uint32_t kBatch = 16;
   std::uint32_t tags[kBatch];
   for (std::uint32_t first = 0; first < recordCount; first += kBatch) {
+    check.Step();
     const std::uint32_t end = std::min(first + kBatch, recordCount);
     for (std::uint32_t r = first; r < end; ++r) {
       if (column.IsNull(r)) continue;
@@ -158,12 +164,15 @@ std::uint32_t RankText(const ValueColumn& column, std::uint32_t recordCount, Ran
   for (std::uint32_t id = 0; id < distinct.Count(); ++id) texts[id] = distinct.Text(id);
   std::vector<std::uint32_t> byValue(texts.size());
   std::iota(byValue.begin(), byValue.end(), 0u);
-  std::sort(byValue.begin(), byValue.end(),
-            [&](std::uint32_t a, std::uint32_t b) { return texts[a] < texts[b]; });
+  std::sort(byValue.begin(), byValue.end(), [&](std::uint32_t a, std::uint32_t b) {
+    check.Step();
+    return texts[a] < texts[b];
+  });
   std::vector<std::uint32_t> rankOfId(texts.size());
   for (std::size_t i = 0; i < byValue.size(); ++i) {
     rankOfId[byValue[i]] = static_cast<std::uint32_t>(i) + 1;
   }
+  check.Now();
   for (std::uint32_t r = 0; r < recordCount; ++r) {
     ranks[r] = ids[r] == UINT32_MAX ? 0 : rankOfId[ids[r]];
   }
@@ -172,11 +181,14 @@ std::uint32_t RankText(const ValueColumn& column, std::uint32_t recordCount, Ran
 
 // Any column, values kept aside included: by the column's own comparison.
 template <class Ranks>
-std::uint32_t RankByComparing(const ValueColumn& column, std::uint32_t recordCount, Ranks& ranks) {
+std::uint32_t RankByComparing(const ValueColumn& column, std::uint32_t recordCount, Ranks& ranks,
+                              StopCheck& check) {
   std::vector<std::uint32_t> order(recordCount);
   std::iota(order.begin(), order.end(), 0u);
-  std::sort(order.begin(), order.end(),
-            [&](std::uint32_t a, std::uint32_t b) { return column.Compare(a, b) < 0; });
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    check.Step();
+    return column.Compare(a, b) < 0;
+  });
   std::uint32_t rank = 0;
   for (std::size_t i = 0; i < order.size(); ++i) {
     if (i > 0 && column.Compare(order[i - 1], order[i]) != 0) ++rank;
@@ -187,27 +199,29 @@ std::uint32_t RankByComparing(const ValueColumn& column, std::uint32_t recordCou
 
 template <class Ranks>
 void RankInto(const ValueColumn& column, std::uint32_t recordCount, Ranks& ranks,
-              std::uint32_t& distinct) {
-  ranks.assign(recordCount, 0);
+              std::uint32_t& distinct, const std::stop_token& stop) {
+  StopCheck check(stop);
+  AssignInBlocks(ranks, recordCount, 0u, stop);
   bool keptAside = false;
   for (std::uint32_t r = 0; r < recordCount && !keptAside; ++r) {
+    check.Step();
     keptAside = column.TagAt(r) == ValueColumn::Tag::Other;
   }
   if (keptAside) {
-    distinct = RankByComparing(column, recordCount, ranks);
+    distinct = RankByComparing(column, recordCount, ranks, check);
     return;
   }
   switch (column.StorageKind()) {
     case Storage::Int:
       distinct = RankBySortingPairs<std::int64_t>(
-          column, recordCount, [&](std::uint32_t r) { return column.IntAt(r); }, ranks);
+          column, recordCount, [&](std::uint32_t r) { return column.IntAt(r); }, ranks, check);
       break;
     case Storage::Real:
       distinct = RankBySortingPairs<double>(
-          column, recordCount, [&](std::uint32_t r) { return column.RealAt(r); }, ranks);
+          column, recordCount, [&](std::uint32_t r) { return column.RealAt(r); }, ranks, check);
       break;
     case Storage::Text:
-      distinct = RankText(column, recordCount, ranks);
+      distinct = RankText(column, recordCount, ranks, check);
       break;
   }
 }
@@ -217,13 +231,13 @@ void RankInto(const ValueColumn& column, std::uint32_t recordCount, Ranks& ranks
 std::vector<std::uint32_t> DenseRanks(const ValueColumn& column, std::uint32_t recordCount,
                                       std::uint32_t& distinct) {
   std::vector<std::uint32_t> ranks;
-  RankInto(column, recordCount, ranks, distinct);
+  RankInto(column, recordCount, ranks, distinct, std::stop_token{});
   return ranks;
 }
 
 void DenseRanksInto(const ValueColumn& column, std::uint32_t recordCount, RankArray& ranks,
-                    std::uint32_t& distinct) {
-  RankInto(column, recordCount, ranks, distinct);
+                    std::uint32_t& distinct, const std::stop_token& stop) {
+  RankInto(column, recordCount, ranks, distinct, stop);
 }
 
 void OrderByRanks(std::vector<std::uint32_t>& records, const std::vector<RankedKey>& keys) {
@@ -234,10 +248,13 @@ void OrderByRanks(std::vector<std::uint32_t>& records, const std::vector<RankedK
   OrderByRanks(records, spans);
 }
 
-void OrderByRanks(std::vector<std::uint32_t>& records, const std::vector<RankedSpan>& keys) {
+void OrderByRanks(std::vector<std::uint32_t>& records, const std::vector<RankedSpan>& keys,
+                  const std::stop_token& stop) {
   if (keys.empty() || records.empty()) return;
+  StopCheck check(stop);
   // Each pass moves the records from one buffer to the other.
-  RankArray scratch(records.size());
+  RankArray scratch;
+  AssignInBlocks(scratch, records.size(), 0u, stop);
   std::uint32_t* from = records.data();
   std::uint32_t* to = scratch.data();
   const std::size_t count = records.size();
@@ -249,10 +266,20 @@ void OrderByRanks(std::vector<std::uint32_t>& records, const std::vector<RankedS
     auto slot = [&](std::uint32_t record) {
       return key->descending ? top - ranks[record] : ranks[record];
     };
+    // The passes go in blocks, the stop being checked between two.
+    constexpr std::size_t kBlock = 1 << 16;
     counts.assign(static_cast<std::size_t>(key->distinct) + 1, 0);
-    for (std::size_t i = 0; i < count; ++i) ++counts[slot(from[i]) + 1];
+    for (std::size_t begin = 0; begin < count; begin += kBlock) {
+      check.Now();
+      const std::size_t end = std::min(begin + kBlock, count);
+      for (std::size_t i = begin; i < end; ++i) ++counts[slot(from[i]) + 1];
+    }
     for (std::size_t i = 1; i < counts.size(); ++i) counts[i] += counts[i - 1];
-    for (std::size_t i = 0; i < count; ++i) to[counts[slot(from[i])]++] = from[i];
+    for (std::size_t begin = 0; begin < count; begin += kBlock) {
+      check.Now();
+      const std::size_t end = std::min(begin + kBlock, count);
+      for (std::size_t i = begin; i < end; ++i) to[counts[slot(from[i])]++] = from[i];
+    }
     std::swap(from, to);
   }
   if (from != records.data()) std::copy(from, from + count, records.data());

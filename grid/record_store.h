@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "data/recordset.h"
@@ -45,6 +46,12 @@ class RecordStore {
   const ValueColumn* Column(int column) const {
     if (column < 0 || static_cast<std::size_t>(column) >= values_.size()) return nullptr;
     return values_[static_cast<std::size_t>(column)].get();
+  }
+  // The same, shared: what arranging on another thread reads (see
+  // ArrangeInput).
+  std::shared_ptr<const ValueColumn> SharedColumn(int column) const {
+    if (column < 0 || static_cast<std::size_t>(column) >= values_.size()) return nullptr;
+    return values_[static_cast<std::size_t>(column)];
   }
   // The bytes the store holds of its own (the ranks); the values are the
   // table's.
@@ -81,6 +88,17 @@ class RecordStore {
   // asked for (the cache may move its entries while it fills one).
   const ColumnRankCache::Ranks& RanksOf(int column) const {
     return ranks_.Get(column, Column(column), static_cast<std::uint32_t>(count_));
+  }
+  // A column's ranks when they are known, else null; nothing is worked out.
+  std::shared_ptr<const ColumnRankCache::Ranks> KnownRanks(int column) const {
+    return ranks_.Shared(column, static_cast<std::uint32_t>(count_));
+  }
+  // Keeps ranks worked out elsewhere from the column's current values (see
+  // BuildArrangedRows); ranks of another number of records are ignored.
+  void KeepRanks(int column, std::shared_ptr<const ColumnRankCache::Ranks> ranks) const {
+    if (ranks != nullptr && ranks->ranks.size() == static_cast<std::size_t>(count_)) {
+      ranks_.Keep(column, std::move(ranks));
+    }
   }
   // One record for each distinct stored value of a column, in the order of
   // the values (Null first), over every stored record.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <numeric>
+#include <optional>
 
 #include "data/value_column.h"
 #include "grid/grid_row_list.h"
@@ -31,7 +32,9 @@ void RowArrangementSpec::RenumberColumns(const std::vector<int>& newIndexOf) {
 
 std::size_t ColumnRankCache::MemoryBytes() const {
   std::size_t bytes = 0;
-  for (const Entry& entry : entries_) bytes += entry.ranks.ranks.capacity() * sizeof(std::uint32_t);
+  for (const auto& entry : entries_) {
+    if (entry != nullptr) bytes += entry->ranks.capacity() * sizeof(std::uint32_t);
+  }
   return bytes;
 }
 
@@ -40,50 +43,75 @@ void ColumnRankCache::Reset(std::size_t columnCount) {
   entries_.resize(columnCount);
 }
 
+std::shared_ptr<const ColumnRankCache::Ranks> ComputeRanks(const ValueColumn* values,
+                                                           std::uint32_t recordCount,
+                                                           const std::stop_token& stop) {
+  auto ranks = std::make_shared<ColumnRankCache::Ranks>();
+  if (values != nullptr) {
+    DenseRanksInto(*values, recordCount, ranks->ranks, ranks->distinct, stop);
+  } else {
+    ranks->ranks.assign(recordCount, 0);
+    ranks->distinct = 1;
+  }
+  return ranks;
+}
+
 const ColumnRankCache::Ranks& ColumnRankCache::Get(int column, const ValueColumn* values,
                                                    std::uint32_t recordCount) {
   if (column < 0) column = 0;
   if (static_cast<std::size_t>(column) >= entries_.size()) {
     entries_.resize(static_cast<std::size_t>(column) + 1);
   }
-  Entry& entry = entries_[static_cast<std::size_t>(column)];
-  if (entry.known && entry.ranks.ranks.size() == recordCount) return entry.ranks;
-  if (values != nullptr) {
-    DenseRanksInto(*values, recordCount, entry.ranks.ranks, entry.ranks.distinct);
-  } else {
-    entry.ranks.ranks.assign(recordCount, 0);
-    entry.ranks.distinct = 1;
+  auto& entry = entries_[static_cast<std::size_t>(column)];
+  if (entry == nullptr || entry->ranks.size() != recordCount) {
+    entry = ComputeRanks(values, recordCount);
   }
-  entry.known = true;
-  return entry.ranks;
+  return *entry;
+}
+
+std::shared_ptr<const ColumnRankCache::Ranks> ColumnRankCache::Shared(
+    int column, std::uint32_t recordCount) const {
+  if (column < 0 || static_cast<std::size_t>(column) >= entries_.size()) return nullptr;
+  const auto& entry = entries_[static_cast<std::size_t>(column)];
+  if (entry == nullptr || entry->ranks.size() != recordCount) return nullptr;
+  return entry;
+}
+
+void ColumnRankCache::Keep(int column, std::shared_ptr<const Ranks> ranks) {
+  if (column < 0) return;
+  if (static_cast<std::size_t>(column) >= entries_.size()) {
+    entries_.resize(static_cast<std::size_t>(column) + 1);
+  }
+  entries_[static_cast<std::size_t>(column)] = std::move(ranks);
 }
 
 bool ColumnRankCache::Known(int column) const {
   return column >= 0 && static_cast<std::size_t>(column) < entries_.size() &&
-         entries_[static_cast<std::size_t>(column)].known;
+         entries_[static_cast<std::size_t>(column)] != nullptr;
 }
 
 void ColumnRankCache::Invalidate(int column) {
   if (column < 0 || static_cast<std::size_t>(column) >= entries_.size()) return;
-  Entry& entry = entries_[static_cast<std::size_t>(column)];
-  entry.known = false;
-  entry.ranks = Ranks{};
+  entries_[static_cast<std::size_t>(column)].reset();
 }
 
 void ColumnRankCache::InvalidateAll() {
-  for (std::size_t c = 0; c < entries_.size(); ++c) Invalidate(static_cast<int>(c));
+  for (auto& entry : entries_) entry.reset();
 }
 
 void ColumnRankCache::EraseRecord(std::uint32_t record) {
-  for (Entry& entry : entries_) {
-    if (!entry.known) continue;
-    if (record >= entry.ranks.ranks.size()) {
-      entry = Entry{};
+  for (auto& entry : entries_) {
+    if (entry == nullptr) continue;
+    if (record >= entry->ranks.size()) {
+      entry.reset();
       continue;
     }
     // Taking one entry out keeps the others in order; a rank may be left
-    // without records, which ordering by ranks does not mind.
-    entry.ranks.ranks.erase(entry.ranks.ranks.begin() + record);
+    // without records, which ordering by ranks does not mind. Ranks that
+    // another holder may read are never changed: the cache takes a copy.
+    auto erased = std::make_shared<Ranks>(*entry);
+    erased->ranks.erase(erased->ranks.begin() + record);
+    entry = std::move(erased);
   }
 }
 
@@ -106,8 +134,10 @@ void GroupTree::Clear() {
 }
 
 void GroupTree::Build(const std::vector<std::uint32_t>& arranged,
-                      const std::vector<const std::uint32_t*>& levelRanks) {
+                      const std::vector<const std::uint32_t*>& levelRanks,
+                      const std::stop_token& stop) {
   Clear();
+  StopCheck check(stop);
   levels_ = static_cast<int>(levelRanks.size());
   if (levels_ == 0) return;
   const auto levels = static_cast<std::size_t>(levels_);
@@ -120,6 +150,7 @@ void GroupTree::Build(const std::vector<std::uint32_t>& arranged,
   };
   const std::uint32_t count = static_cast<std::uint32_t>(arranged.size());
   for (std::uint32_t position = 0; position < count; ++position) {
+    check.Step();
     const std::uint32_t record = arranged[position];
     std::size_t first = levels;  // the outermost level whose value changes here
     if (position == 0) {
@@ -195,10 +226,11 @@ std::vector<std::uint32_t> GroupTree::Rows(const std::vector<std::uint32_t>& arr
 
 std::vector<std::uint32_t> ArrangeRecords(std::uint32_t recordCount, const FilterMatcher* filter,
                                           const std::vector<std::uint32_t>& kept,
-                                          const std::vector<RankedColumnKey>& keys) {
+                                          const std::vector<RankedColumnKey>& keys,
+                                          const std::stop_token& stop) {
   std::vector<std::uint32_t> records;
   if (filter != nullptr) {
-    records = filter->MatchingRecords(recordCount);
+    records = filter->MatchingRecords(recordCount, stop);
     if (!kept.empty()) {
       std::vector<std::uint32_t> merged;
       merged.reserve(records.size() + kept.size());
@@ -207,18 +239,82 @@ std::vector<std::uint32_t> ArrangeRecords(std::uint32_t recordCount, const Filte
       records.swap(merged);
     }
   } else {
-    records.resize(recordCount);
+    AssignInBlocks(records, recordCount, 0u, stop);
     std::iota(records.begin(), records.end(), 0u);
   }
+  StopCheck(stop).Now();
   if (!keys.empty()) {
     std::vector<RankedSpan> ranked;
     ranked.reserve(keys.size());
     for (const RankedColumnKey& key : keys) {
       ranked.push_back({key.ranks->ranks.data(), key.ranks->distinct, key.descending});
     }
-    OrderByRanks(records, ranked);
+    OrderByRanks(records, ranked, stop);
   }
   return records;
+}
+
+ArrangedRows BuildArrangedRows(const ArrangeInput& input, const std::stop_token& stop) {
+  ArrangedRows result;
+  const std::uint32_t count = input.recordCount;
+  const RowArrangementSpec& arrangement = input.arrangement;
+  const auto columnCount = static_cast<int>(input.columns.size());
+  for (const int column : input.rankColumns) {
+    const auto c = static_cast<std::size_t>(column);
+    if (column < 0 || column >= columnCount || (c < input.ranks.size() && input.ranks[c])) continue;
+    result.newRanks.emplace_back(column, ComputeRanks(input.columns[c].get(), count, stop));
+  }
+  if (count == 0 || arrangement.Identity()) {
+    result.rows.AssignIdentity(static_cast<int>(count));
+    return result;
+  }
+  auto valid = [&](const ArrangementKey& key) {
+    return key.column >= 0 && key.column < columnCount;
+  };
+  std::vector<ArrangementKey> used;
+  for (const ArrangementKey& key : arrangement.groups) {
+    if (valid(key)) used.push_back(key);
+  }
+  const std::size_t levels = used.size();
+  for (const ArrangementKey& key : arrangement.sorts) {
+    if (valid(key)) used.push_back(key);
+  }
+
+  // The ranks of each key's column: known ones as given, the others
+  // worked out here (once a column, however many keys name it).
+  std::vector<std::shared_ptr<const ColumnRankCache::Ranks>> ranks(input.columns.size());
+  std::vector<RankedColumnKey> keys;
+  std::vector<const std::uint32_t*> levelRanks;
+  for (std::size_t k = 0; k < used.size(); ++k) {
+    const auto column = static_cast<std::size_t>(used[k].column);
+    if (ranks[column] == nullptr && column < input.ranks.size()) ranks[column] = input.ranks[column];
+    if (ranks[column] == nullptr) {
+      ranks[column] = ComputeRanks(input.columns[column].get(), count, stop);
+      result.newRanks.emplace_back(used[k].column, ranks[column]);
+    }
+    keys.push_back({ranks[column].get(), used[k].descending});
+    if (k < levels) levelRanks.push_back(ranks[column]->ranks.data());
+  }
+
+  std::optional<FilterMatcher> matcher;
+  if (!arrangement.filter.Empty()) {
+    std::vector<const ValueColumn*> columns;
+    for (const auto& values : input.columns) columns.push_back(values.get());
+    matcher.emplace(arrangement.filter, std::move(columns));
+  }
+  std::vector<std::uint32_t> records =
+      ArrangeRecords(count, matcher ? &*matcher : nullptr, input.kept, keys, stop);
+  if (levelRanks.empty()) {
+    result.rows.AssignOrder(std::move(records), static_cast<int>(count), stop);
+    return result;
+  }
+  result.arranged = std::move(records);
+  result.groupKeys.assign(used.begin(), used.begin() + static_cast<std::ptrdiff_t>(levels));
+  result.groups.Build(result.arranged, levelRanks, stop);
+  StopCheck(stop).Now();
+  result.rows.AssignRows(result.groups.Rows(result.arranged), static_cast<int>(count),
+                         result.groups.Count(), stop);
+  return result;
 }
 
 }  // namespace rowdesk

@@ -8,9 +8,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <stop_token>
+#include <utility>
 #include <vector>
 
 #include "grid/filter_condition.h"
+#include "grid/grid_row_list.h"
 #include "grid/record_ranking.h"
 
 namespace rowdesk {
@@ -49,7 +53,9 @@ struct RowArrangementSpec {
 // use and kept until the values change. Invariant: a valid entry holds one
 // rank per stored record, ordered as the values are (ranks need not be
 // dense after EraseRecord: the order is what counts), and every rank is
-// below its entry's `distinct`.
+// below its entry's `distinct`. The ranks are held through shared pointers
+// so that arranging on another thread can read them while the cache moves
+// on: nothing changes a column's Ranks once another holder has them.
 class ColumnRankCache {
  public:
   struct Ranks {
@@ -61,7 +67,12 @@ class ColumnRankCache {
   void Reset(std::size_t columnCount);
   // The ranks of a column's first `recordCount` values, computed now unless
   // they are known. Null `values` (an unbound column) ranks every record 0.
+  // The reference stays good until the column's ranks are forgotten.
   const Ranks& Get(int column, const ValueColumn* values, std::uint32_t recordCount);
+  // The column's known ranks of `recordCount` records, or null.
+  std::shared_ptr<const Ranks> Shared(int column, std::uint32_t recordCount) const;
+  // Takes ranks worked out elsewhere for the column's current values.
+  void Keep(int column, std::shared_ptr<const Ranks> ranks);
   bool Known(int column) const;
   // The column's values changed: its ranks are computed again when next asked for.
   void Invalidate(int column);
@@ -75,12 +86,15 @@ class ColumnRankCache {
   std::size_t MemoryBytes() const;
 
  private:
-  struct Entry {
-    bool known = false;
-    Ranks ranks;
-  };
-  std::vector<Entry> entries_;
+  // Null where the column's ranks are not known.
+  std::vector<std::shared_ptr<const Ranks>> entries_;
 };
+
+// Works out the ranks of a column's first `recordCount` values (see
+// DenseRanksInto); null `values` ranks every record 0.
+std::shared_ptr<const ColumnRankCache::Ranks> ComputeRanks(const ValueColumn* values,
+                                                           std::uint32_t recordCount,
+                                                           const std::stop_token& stop = {});
 
 // The groups of an arranged record list, as a tree kept in pre-order: a
 // group is followed by its subgroups, each followed by its own. Each group
@@ -99,9 +113,10 @@ class GroupTree {
   // Builds the groups of `arranged`, which is ordered by the grouping levels
   // first: a new group of level l starts wherever the rank of level l or of
   // an outer level changes. Every group starts expanded.
-  // `levelRanks` holds each level's ranks (one per record).
+  // `levelRanks` holds each level's ranks (one per record). Throws
+  // ArrangingStopped when `stop` is asked to stop meanwhile.
   void Build(const std::vector<std::uint32_t>& arranged,
-             const std::vector<const std::uint32_t*>& levelRanks);
+             const std::vector<const std::uint32_t*>& levelRanks, const std::stop_token& stop = {});
   void Clear();
 
   int Count() const { return static_cast<int>(nodes_.size()); }
@@ -138,8 +153,47 @@ struct RankedColumnKey {
   const ColumnRankCache::Ranks* ranks;
   bool descending;
 };
+// Throws ArrangingStopped when `stop` is asked to stop meanwhile.
 std::vector<std::uint32_t> ArrangeRecords(std::uint32_t recordCount, const FilterMatcher* filter,
                                           const std::vector<std::uint32_t>& kept,
-                                          const std::vector<RankedColumnKey>& keys);
+                                          const std::vector<RankedColumnKey>& keys,
+                                          const std::stop_token& stop = {});
+
+// Everything arranging a view's records reads, taken on the message loop's
+// thread, so that the work can run on another one: the value columns and
+// the known ranks are shared, never copied, and stay as they are while the
+// work runs (the view stops the work before the table changes a value).
+struct ArrangeInput {
+  std::uint32_t recordCount = 0;
+  RowArrangementSpec arrangement;
+  // One entry per view column: its stored values (null: unbound) and its
+  // known ranks (null: not known yet).
+  std::vector<std::shared_ptr<const ValueColumn>> columns;
+  std::vector<std::shared_ptr<const ColumnRankCache::Ranks>> ranks;
+  // Records that keep their rows whatever the filter says, ascending.
+  std::vector<std::uint32_t> kept;
+  // Columns whose ranks are wanted besides those the arrangement needs
+  // (a value list's).
+  std::vector<int> rankColumns;
+};
+
+// What arranging produced: the rows (every group expanded), the arranged
+// records and groups while grouped (else both empty), and the ranks worked
+// out on the way, for the cache.
+struct ArrangedRows {
+  GridRowList rows;
+  std::vector<std::uint32_t> arranged;
+  GroupTree groups;
+  std::vector<ArrangementKey> groupKeys;  // the grouping keys, one per level
+  std::vector<std::pair<int, std::shared_ptr<const ColumnRankCache::Ranks>>> newRanks;
+};
+
+// Arranges the records of `input` by its arrangement: those that meet the
+// filter or are kept, ordered by the grouping and sort keys (keys on
+// columns out of range are left out), grouped; works out the ranks of the
+// rank columns too. Reads only `input`, so it
+// may run on any thread. Throws ArrangingStopped when `stop` is asked to
+// stop meanwhile.
+ArrangedRows BuildArrangedRows(const ArrangeInput& input, const std::stop_token& stop = {});
 
 }  // namespace rowdesk

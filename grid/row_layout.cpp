@@ -1,7 +1,6 @@
 #include "grid/row_layout.h"
 
 #include <algorithm>
-#include <optional>
 #include <utility>
 
 namespace rowdesk {
@@ -22,14 +21,13 @@ int ComparePaths(const std::vector<Value>& a, const std::vector<Value>& b) {
 
 // --- Arrangement ---
 
-void RowLayout::SetArrangement(RowArrangementSpec arrangement, int columnCount) {
+void RowLayout::SetArrangement(RowArrangementSpec arrangement) {
   std::vector<int> oldGroupColumns, newGroupColumns;
   for (const ArrangementKey& key : arrangement_.groups) oldGroupColumns.push_back(key.column);
   for (const ArrangementKey& key : arrangement.groups) newGroupColumns.push_back(key.column);
   if (oldGroupColumns != newGroupColumns) collapsed_.clear();
   arrangement_ = std::move(arrangement);
   kept_.clear();
-  Arrange(columnCount);
 }
 
 void RowLayout::MoveColumn(int from, int to, int columnCount) {
@@ -47,60 +45,81 @@ void RowLayout::MoveColumn(int from, int to, int columnCount) {
     newIndexOf[static_cast<std::size_t>(c)] = index;
   }
   arrangement_.RenumberColumns(newIndexOf);
+  for (ArrangementKey& key : groupKeys_) {
+    key.column = key.column >= 0 && key.column < columnCount
+                     ? newIndexOf[static_cast<std::size_t>(key.column)]
+                     : -1;
+  }
 }
 
-void RowLayout::Arrange(int columnCount) {
+ArrangeInput RowLayout::ArrangeInputFor(int columnCount) const {
+  ArrangeInput input;
+  input.recordCount = static_cast<std::uint32_t>(store_.Count());
+  input.arrangement = arrangement_;
+  input.kept = kept_;
+  if (arrangement_.Identity()) return input;
+  for (int c = 0; c < columnCount; ++c) {
+    input.columns.push_back(store_.SharedColumn(c));
+    input.ranks.push_back(store_.KnownRanks(c));
+  }
+  return input;
+}
+
+void RowLayout::TakeArranged(ArrangedRows& arranged) {
+  for (auto& [column, ranks] : arranged.newRanks) store_.KeepRanks(column, std::move(ranks));
+  arranged.newRanks.clear();
+  std::swap(rows_, arranged.rows);
+  std::swap(groups_, arranged.groups);
+  std::swap(arranged_, arranged.arranged);
+  std::swap(groupKeys_, arranged.groupKeys);
+  if (groups_.Count() > 0 && !collapsed_.empty()) {
+    ApplyCollapsedGroups();
+    LayOutGroupRows();
+  }
+}
+
+void RowLayout::FitRowsToRecords() {
+  const int count = store_.Count();
+  if (count >= rows_.RecordCount()) {
+    rows_.AddRecords(count);
+    return;
+  }
   groups_.Clear();
   arranged_.clear();
-  const int recordCount = store_.Count();
-  if (recordCount == 0 || arrangement_.Identity()) {
-    rows_.AssignIdentity(recordCount);
-    return;
-  }
-  const auto count = static_cast<std::uint32_t>(recordCount);
-  auto valid = [&](const ArrangementKey& key) {
-    return key.column >= 0 && key.column < columnCount;
-  };
+  groupKeys_.clear();
+  rows_.AssignIdentity(count);
+}
 
-  // Every key's ranks are worked out before any is referred to: the cache
-  // may move its entries while it fills one.
-  std::vector<ArrangementKey> used;
-  for (const ArrangementKey& key : arrangement_.groups) {
-    if (valid(key)) used.push_back(key);
+void RowLayout::PatchInsertedRecord(int record, int row) {
+  rows_.InsertRecord(record, row);
+  const auto inserted = static_cast<std::uint32_t>(record);
+  for (std::uint32_t& entry : arranged_) entry += entry >= inserted ? 1 : 0;
+}
+
+void RowLayout::PatchErasedRecord(int record) {
+  rows_.EraseRecord(record);
+  if (arranged_.empty()) return;
+  const auto erased = static_cast<std::uint32_t>(record);
+  const auto it = std::find(arranged_.begin(), arranged_.end(), erased);
+  if (it != arranged_.end()) {
+    // The group keeps its place in arranged_ through a record of its own
+    // (all of which share its grouping values); a group left without one
+    // shows until the rows are arranged again.
+    const auto position = static_cast<std::uint32_t>(it - arranged_.begin());
+    const int leaf = groups_.LeafAt(position);
+    if (leaf >= 0 && position + 1 < groups_.At(leaf).end) {
+      *it = arranged_[position + 1];
+    } else if (leaf >= 0 && position > groups_.At(leaf).begin) {
+      *it = arranged_[position - 1];
+    }
   }
-  const std::size_t levels = used.size();
-  for (const ArrangementKey& key : arrangement_.sorts) {
-    if (valid(key)) used.push_back(key);
-  }
-  for (const ArrangementKey& key : used) store_.RanksOf(key.column);
-  std::vector<RankedColumnKey> keys;
-  std::vector<const std::uint32_t*> levelRanks;
-  for (std::size_t k = 0; k < used.size(); ++k) {
-    const ColumnRankCache::Ranks& ranks = store_.RanksOf(used[k].column);
-    keys.push_back({&ranks, used[k].descending});
-    if (k < levels) levelRanks.push_back(ranks.ranks.data());
-  }
-  std::optional<FilterMatcher> matcher;
-  if (!arrangement_.filter.Empty()) {
-    std::vector<const ValueColumn*> columns;
-    for (int c = 0; c < columnCount; ++c) columns.push_back(store_.Column(c));
-    matcher.emplace(arrangement_.filter, std::move(columns));
-  }
-  std::vector<std::uint32_t> records =
-      ArrangeRecords(count, matcher ? &*matcher : nullptr, kept_, keys);
-  if (levelRanks.empty()) {
-    rows_.AssignOrder(std::move(records), recordCount);
-    return;
-  }
-  arranged_ = std::move(records);
-  groups_.Build(arranged_, levelRanks);
-  ApplyCollapsedGroups();
-  rows_.AssignRows(groups_.Rows(arranged_), recordCount, groups_.Count());
+  for (std::uint32_t& entry : arranged_) entry -= entry > erased ? 1 : 0;
 }
 
 void RowLayout::AssignOrder(std::vector<std::uint32_t> recordOfRow) {
   groups_.Clear();
   arranged_.clear();
+  groupKeys_.clear();
   rows_.AssignOrder(std::move(recordOfRow), store_.Count());
 }
 
@@ -121,8 +140,6 @@ void RowLayout::FollowErasedRecord(int record) {
 }
 
 void RowLayout::Clear() {
-  groups_.Clear();
-  arranged_.clear();
   kept_.clear();
   newRow_ = -1;
 }
@@ -154,9 +171,9 @@ void RowLayout::ApplyCollapsedGroups() {
 Value RowLayout::GroupValue(int group, std::size_t maxBytes) const {
   if (group < 0 || group >= groups_.Count()) return Value{};
   const int level = groups_.At(group).level;
-  if (static_cast<std::size_t>(level) >= arrangement_.groups.size()) return Value{};
+  if (static_cast<std::size_t>(level) >= groupKeys_.size()) return Value{};
   const int record = static_cast<int>(groups_.FirstRecord(group, arranged_));
-  const int column = arrangement_.groups[static_cast<std::size_t>(level)].column;
+  const int column = groupKeys_[static_cast<std::size_t>(level)].column;
   if (maxBytes == SIZE_MAX) return store_.Get(record, column);
   return store_.GetPrefix(record, column, maxBytes);
 }
@@ -205,7 +222,7 @@ int RowLayout::GroupColumnOfRow(int row) const {
   const int group = GroupOfRow(row);
   if (group < 0) return -1;
   const auto level = static_cast<std::size_t>(groups_.At(group).level);
-  return level < arrangement_.groups.size() ? arrangement_.groups[level].column : -1;
+  return level < groupKeys_.size() ? groupKeys_[level].column : -1;
 }
 
 int RowLayout::GroupRecordCountOfRow(int row) const {

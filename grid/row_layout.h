@@ -82,10 +82,10 @@ class RowLayout {
   const RowArrangementSpec& Arrangement() const { return arrangement_; }
   // Whether the rows are sorted, grouped or filtered.
   bool Arranged() const { return !arrangement_.Identity(); }
-  // Takes a new arrangement and rebuilds the rows (see Arrange). The records
-  // kept shown are let go, and the collapsed groups are forgotten when the
-  // grouping columns change.
-  void SetArrangement(RowArrangementSpec arrangement, int columnCount);
+  // Takes a new arrangement; the rows follow it from the next Arrange (or
+  // TakeArranged) on. The records kept shown are let go, and the collapsed
+  // groups are forgotten when the grouping columns change.
+  void SetArrangement(RowArrangementSpec arrangement);
   // The view's column at `from` moved to `to` (of `columnCount`): the
   // arrangement's columns follow; the rows stay as they are.
   void MoveColumn(int from, int to, int columnCount);
@@ -93,7 +93,23 @@ class RowLayout {
   // columns [0, columnCount): the records that meet the filter or are kept
   // shown, in order, grouped, collapsed groups hiding their rows. The new
   // row keeps its place number.
-  void Arrange(int columnCount);
+  void Arrange(int columnCount) {
+    ArrangedRows arranged = BuildArrangedRows(ArrangeInputFor(columnCount));
+    TakeArranged(arranged);
+  }
+  // Arranging in two halves, so that the work between them
+  // (BuildArrangedRows) can run on another thread while the layout goes on
+  // showing its rows: what the work reads, and taking what it made. The
+  // records and the arrangement must stay as they were in between; the
+  // ranks it worked out go to the store's cache. Afterwards `arranged`
+  // holds the rows replaced, for the caller to let go of where it likes.
+  ArrangeInput ArrangeInputFor(int columnCount) const;
+  void TakeArranged(ArrangedRows& arranged);
+  // While the rows wait for an arrangement worked out elsewhere, after the
+  // records were replaced: the rows stay as they are when every record they
+  // stand for is still there (the records beyond them getting no rows);
+  // otherwise they become the records in the table's order.
+  void FitRowsToRecords();
   // Puts the rows in the given record order, with no groups, until the rows
   // are arranged again.
   void AssignOrder(std::vector<std::uint32_t> recordOfRow);
@@ -113,12 +129,17 @@ class RowLayout {
   void InsertRow(int record, int row) { rows_.InsertRecord(record, row); }
   // Patches the rows for stored record `record` removed.
   void EraseRow(int record) { rows_.EraseRecord(record); }
+  // The same for arranged rows (rows that will be arranged again soon, the
+  // groups shown meanwhile): a record stored at `record` gets row `row`, a
+  // removed record loses its row, and the groups' records follow.
+  void PatchInsertedRecord(int record, int row);
+  void PatchErasedRecord(int record);
   // Records arrived at the end of the store (a load running): in the
   // table's order they get their rows at once; arranged rows stay as they
   // are, the new records without rows, until the rows are arranged again.
   void AddRecords() { rows_.AddRecords(store_.Count()); }
-  // Forgets the groups, the records kept shown and the new row, as when the
-  // records are emptied; the rows themselves wait for the next Arrange.
+  // Forgets the records kept shown and the new row, as when the records are
+  // emptied; the rows and their groups wait for the next arrangement.
   void Clear();
 
   // --- Groups ---
@@ -184,11 +205,14 @@ class RowLayout {
   GridRowList rows_;
   // The new row's place among the rows, or -1.
   int newRow_ = -1;
-  // Invariants: while grouped, arranged_ holds the records that have rows,
-  // in arranged order, and groups_ its groups; otherwise both are empty.
+  // Invariants: while the rows are grouped, arranged_ holds the records that
+  // have rows, in arranged order, groups_ its groups and groupKeys_ the
+  // grouping keys they were built by; otherwise all three are empty. The
+  // rows follow arrangement_ except while a new one is being worked out.
   RowArrangementSpec arrangement_;
   GroupTree groups_;
   std::vector<std::uint32_t> arranged_;
+  std::vector<ArrangementKey> groupKeys_;
   // Records posted since the rows were last arranged for a new arrangement
   // or a reload, ascending: they keep their rows even when they no longer
   // meet the filter, so that a record never vanishes under the user's hands.

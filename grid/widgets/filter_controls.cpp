@@ -1,6 +1,7 @@
 #include "grid/widgets/filter_controls.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QStringList>
 #include <algorithm>
 
@@ -21,6 +22,21 @@ void FilterControls::ShowPopup(int column) {
   const GridColumn* target = view != nullptr ? view->Column(column) : nullptr;
   if (target == nullptr || !target->Options().filtering) return;
   if (filterPopup_ != nullptr) filterPopup_->close();
+  GridDataController& controller = view->DataController();
+  if (!controller.ValueListReady(column)) {
+    // The values of many records are read in the background first; the
+    // drop-down opens when they are there, unless the grid is gone by then
+    // or its columns have changed.
+    GridColumn* waiting = view->Column(column);
+    QPointer<Grid> grid(&grid_);
+    controller.PrepareValueList(column, [this, grid, waiting] {
+      if (grid.isNull()) return;
+      GridTableView* shown = grid_.shownView();
+      const int index = shown != nullptr ? shown->IndexOfColumn(waiting) : -1;
+      if (index >= 0 && shown->DataController().ValueListReady(index)) ShowPopup(index);
+    });
+    return;
+  }
   auto* popup = new FilterPopup(*view, column, &grid_);
   filterPopup_ = popup;
   // The drop-down stands for the column object: indexes may move while it is open.

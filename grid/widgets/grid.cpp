@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 #include <algorithm>
 
 #include "grid/grid_column.h"
@@ -41,6 +42,13 @@ Grid::Grid(QWidget* parent)
   // Moves without a button show the sizing cursor over a header's edge.
   viewport()->setMouseTracking(true);
   verticalScrollBar()->setSingleStep(1);
+  arrangingPause_ = new QTimer(this);
+  arrangingPause_->setSingleShot(true);
+  connect(arrangingPause_, &QTimer::timeout, this, [this] {
+    arrangingShown_ = shownController_ != nullptr &&
+                      (shownController_->Arranging() || shownController_->ReadingValues());
+    updateLoadBar();
+  });
 }
 
 Grid::~Grid() {
@@ -188,6 +196,18 @@ void Grid::FocusChanged() {
 void Grid::ContentChanged() {
   refreshNavigator();
   viewport()->update();
+}
+
+void Grid::ArrangingChanged() {
+  // Told in the middle of the table's changes too: only the timer is set
+  // here, and the bar follows on the message loop.
+  const bool arranging = shownController_ != nullptr &&
+                         (shownController_->Arranging() || shownController_->ReadingValues());
+  if (arranging && !arrangingShown_ && !arrangingPause_->isActive()) {
+    arrangingPause_->start(arrangingBarPause_);
+  } else if (!arranging && arrangingShown_) {
+    QMetaObject::invokeMethod(this, [this] { updateLoadBar(); }, Qt::QueuedConnection);
+  }
 }
 
 void Grid::ControllerDestroyed(GridDataController* controller) {
@@ -346,11 +366,31 @@ void Grid::placeBottomBars() {
   }
 }
 
+namespace {
+
+// What the load bar says while rows are arranged in the background.
+QString ArrangingText(const RowArrangementSpec& arrangement) {
+  if (!arrangement.groups.empty()) return QStringLiteral("Grouping rows...");
+  if (!arrangement.sorts.empty() && arrangement.filter.Empty()) {
+    return QStringLiteral("Sorting rows...");
+  }
+  if (arrangement.sorts.empty() && !arrangement.filter.Empty()) {
+    return QStringLiteral("Filtering rows...");
+  }
+  return QStringLiteral("Arranging rows...");
+}
+
+}  // namespace
+
 void Grid::updateLoadBar() {
   const GridTableView* view = shownView_;
   GridDataController::LoadStatus status;
   if (view != nullptr) status = view->DataController().GetLoadStatus();
-  const bool show = status.loading || status.partial;
+  if (view == nullptr ||
+      (!view->DataController().Arranging() && !view->DataController().ReadingValues())) {
+    arrangingShown_ = false;
+  }
+  const bool show = status.loading || status.partial || arrangingShown_;
   if (show && loadBar_ == nullptr) {
     loadBar_ = new LoadBar(this);
     loadBar_->hide();
@@ -359,7 +399,11 @@ void Grid::updateLoadBar() {
     };
   }
   if (loadBar_ == nullptr) return;
-  if (status.loading) {
+  if (arrangingShown_) {
+    const GridDataController& controller = view->DataController();
+    loadBar_->ShowArranging(controller.Arranging() ? ArrangingText(controller.Arrangement())
+                                                   : QStringLiteral("Reading values..."));
+  } else if (status.loading) {
     loadBar_->ShowLoading(status.records, status.fraction,
                           view != nullptr && view->DataController().Arranged());
   } else if (status.partial) {

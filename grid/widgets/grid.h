@@ -44,6 +44,7 @@
 #include "grid/widgets/cell_editor.h"
 
 class QDialog;
+class QTimer;
 
 namespace rowdesk {
 
@@ -153,6 +154,11 @@ class Grid : public QAbstractScrollArea,
   // How long a navigator hint stays up, in ms (the application's hint hide pause).
   void SetHintHidePause(int ms);
   int HintHidePause() const { return hintHidePause_; }
+  // How long rows are arranged in the background before the load bar says
+  // so (kArrangingBarPause by default).
+  static constexpr int kArrangingBarPause = 500;
+  void SetArrangingBarPause(int ms) { arrangingBarPause_ = ms; }
+  int ArrangingBarPause() const { return arrangingBarPause_; }
 
   // --- Editing ---
   // The open cell editor, or null; the column it edits, or -1.
@@ -216,6 +222,7 @@ class Grid : public QAbstractScrollArea,
   void FocusChanged() override;
   void ContentChanged() override;
   void ControllerDestroyed(GridDataController* controller) override;
+  void ArrangingChanged() override;
 
   // Subscribes to the view to show when it has changed; returns it.
   GridTableView* shownView();
@@ -276,6 +283,11 @@ class Grid : public QAbstractScrollArea,
   std::unique_ptr<ModalBoxes> boxes_;
   std::unique_ptr<FilterControls> filters_;
   LoadBar* loadBar_ = nullptr;  // a child, made when first needed
+  // Rows arranged in the background show in the load bar once the work has
+  // gone on for arrangingBarPause_; the timer (a child) waits for that.
+  int arrangingBarPause_ = kArrangingBarPause;
+  QTimer* arrangingPause_ = nullptr;
+  bool arrangingShown_ = false;
   std::unique_ptr<CellEditorHost> editorHost_;
 };
 

@@ -61,6 +61,13 @@ void LoadBar::ShowLoading(int records, double fraction, bool arranged) {
   stop_->show();
 }
 
+void LoadBar::ShowArranging(const QString& text) {
+  text_->setText(text);
+  progress_->setRange(0, 0);  // busy: the work does not say how far it has come
+  progress_->show();
+  stop_->hide();
+}
+
 void LoadBar::ShowPartial(int records) {
   text_->setText(QStringLiteral("Only the first %1 rows of the table were read. "
                                 "Refresh to read them all.")

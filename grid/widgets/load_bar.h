@@ -1,5 +1,6 @@
 // LoadBar: the band under a grid's rows while its table's rows are still
-// being read, and afterwards when the grid shows only part of them. While
+// being read, while a long arrangement of the rows runs in the background,
+// and when the grid shows only part of the table's rows. While
 // reading: how many rows have arrived and, when known, how far reading has
 // come, with the button "Stop loading". After reading was stopped or failed:
 // that only the first rows are shown, until a refresh reads them all.
@@ -29,6 +30,9 @@ class LoadBar : public QFrame {
   // (negative: unknown), and whether the rows are sorted, grouped or
   // filtered (they then show only the records read so far).
   void ShowLoading(int records, double fraction, bool arranged);
+  // Shows that the rows are being arranged (`text`: what is done to them),
+  // how far along not being known.
+  void ShowArranging(const QString& text);
   // Shows that only the first `records` of the table's rows are there.
   void ShowPartial(int records);
   // The height the bar needs in the grid's font.

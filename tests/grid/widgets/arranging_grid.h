@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QTest>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -85,6 +86,16 @@ struct ArrangingGrid : GridFixture {
   }
   void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QTest::keyClick(grid.get(), static_cast<Qt::Key>(key), modifiers);
+    Settle();
+  }
+  // Runs the message loop until rows arranged in the background show; fails
+  // (instead of hanging) after twenty seconds.
+  void WaitForArranging() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (controller().Arranging() && std::chrono::steady_clock::now() < deadline) {
+      QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    EXPECT_FALSE(controller().Arranging()) << "the rows were not arranged within twenty seconds";
     Settle();
   }
   static void Settle() {
