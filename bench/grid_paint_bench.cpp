@@ -23,6 +23,7 @@
 #include "grid/load_pump.h"
 #include "grid/widgets/filter_popup.h"
 #include "tests/grid/widgets/grid_fixture.h"
+#include "tests/support/paint_counter.h"
 
 namespace {
 
@@ -39,18 +40,6 @@ std::unique_ptr<GridFixture> ShownGrid(std::int64_t rows) {
   QApplication::processEvents();
   return fixture;
 }
-
-// Counts the paints of a widget.
-class PaintWatch : public QObject {
- public:
-  int paints = 0;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++paints;
-    return QObject::eventFilter(watched, event);
-  }
-};
 
 // The grid over the benchmark database (ROWDESK_BENCH_ROWS rows, a million
 // unless set), opened as the program opens it: the time from the open to
@@ -73,7 +62,7 @@ void BM_FirstRowsPaintedThenLoad(benchmark::State& state) {
     opened.SetTableName("test");
     GridFixture fixture(std::move(table));
     fixture.grid->resize(624, 441);
-    PaintWatch watch;
+    rowdesk::testing::PaintCounter watch;
     fixture.grid->viewport()->installEventFilter(&watch);
 
     const auto start = Clock::now();

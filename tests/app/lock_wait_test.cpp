@@ -24,12 +24,14 @@
 #include "grid/widgets/grid.h"
 #include "tests/app/main_window_run.h"
 #include "tests/support/box_watcher.h"
+#include "tests/support/paint_counter.h"
 #include "tests/support/qt_printers.h"
 
 namespace rowdesk {
 namespace {
 
 using testing::BoxWatcher;
+using testing::PaintCounter;
 using testing::RunWithMainWindow;
 
 void Key(Qt::Key key) {
@@ -53,18 +55,6 @@ QProgressDialog* ShownLockWaitBox() {
   }
   return nullptr;
 }
-
-// Counts the paints of a widget.
-class PaintCounter : public QObject {
- public:
-  int paints = 0;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++paints;
-    return QObject::eventFilter(watched, event);
-  }
-};
 
 class LockWaitTest : public testing::SampleDatabaseTest {
  protected:
