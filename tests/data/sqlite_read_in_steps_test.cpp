@@ -21,6 +21,7 @@
 namespace rowdesk {
 namespace {
 
+using testing::Change;
 using testing::QueryText;
 using testing::RunSql;
 using testing::TempDir;
@@ -41,14 +42,6 @@ constexpr const char* kByText = R"(
 
 auto Now() { return std::chrono::steady_clock::now(); }
 
-RowChange Change(std::initializer_list<std::pair<std::size_t, Value>> assigned) {
-  RowChange change;
-  for (const auto& [column, value] : assigned) {
-    change.columns.push_back(column);
-    change.values.push_back(value);
-  }
-  return change;
-}
 
 Value Text(const std::string& text) { return Value{text}; }
 

@@ -1,7 +1,7 @@
 // Test support for the SQLite provider: a temporary folder removed at the
 // end of the test, a way to make small databases from SQL and to look into
-// them through a connection of their own, and a way to run a check where
-// file permissions hold.
+// them through a connection of their own, a way to run a check where file
+// permissions hold, and the changes a write is given.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,13 +10,27 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <random>
 #include <string>
+#include <utility>
+
+#include "data/recordset.h"
 
 namespace rowdesk::testing {
+
+// The change a post writes: each column with its new value, in that order.
+inline RowChange Change(std::initializer_list<std::pair<std::size_t, Value>> assigned) {
+  RowChange change;
+  for (const auto& [column, value] : assigned) {
+    change.columns.push_back(column);
+    change.values.push_back(value);
+  }
+  return change;
+}
 
 // A new, empty folder under the system's temporary folder; it and all it
 // holds are removed when the object goes away.

@@ -19,6 +19,7 @@
 namespace rowdesk {
 namespace {
 
+using testing::Change;
 using testing::QueryText;
 using testing::ReadBytes;
 using testing::RunSql;
@@ -51,14 +52,6 @@ std::string Villages(const std::string& path) {
 Value Money(std::int64_t cents) { return Value{Decimal{cents, 2}}; }
 Value Text(const char* text) { return Value{std::string(text)}; }
 
-RowChange Change(std::initializer_list<std::pair<std::size_t, Value>> assigned) {
-  RowChange change;
-  for (const auto& [column, value] : assigned) {
-    change.columns.push_back(column);
-    change.values.push_back(value);
-  }
-  return change;
-}
 
 std::size_t ColumnNamed(const Recordset& rows, const std::string& name) {
   for (std::size_t c = 0; c < rows.Columns().size(); ++c) {
