@@ -42,7 +42,6 @@ constexpr const char* kByText = R"(
 
 auto Now() { return std::chrono::steady_clock::now(); }
 
-
 Value Text(const std::string& text) { return Value{text}; }
 
 class SqliteReadInStepsTest : public ::testing::Test {

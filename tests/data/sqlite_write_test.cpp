@@ -52,7 +52,6 @@ std::string Villages(const std::string& path) {
 Value Money(std::int64_t cents) { return Value{Decimal{cents, 2}}; }
 Value Text(const char* text) { return Value{std::string(text)}; }
 
-
 std::size_t ColumnNamed(const Recordset& rows, const std::string& name) {
   for (std::size_t c = 0; c < rows.Columns().size(); ++c) {
     if (rows.Columns()[c].name == name) return c;
