@@ -60,7 +60,8 @@ TEST(DateTimeText, EveryValueShownReadsBackAsItself) {
   };
   // Every month's name, with days of one and two digits.
   for (int month = 1; month <= 12; ++month) {
-    const std::string mm = (month < 10 ? "0" : "") + std::to_string(month);
+    std::string mm(month < 10 ? "0" : "");
+    mm.append(std::to_string(month));
     values.push_back({MomentParts::Date, "2023-" + mm + "-01"});
     values.push_back({MomentParts::DateTime, "2023-" + mm + "-28 21:09:08"});
   }
