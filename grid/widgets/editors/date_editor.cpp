@@ -42,20 +42,7 @@ DateEditor::DateEditor(const Field& field, const QLocale& locale, MomentParts pa
     : EditorBase(field, locale), parts_(parts) {
   auto* box = new DateTimeBox(parts, locale);
   box_ = box;
-  Install(
-      box, [box] { return box->text(); },
-      [box] {
-        return [box, text = box->text(), cursor = box->cursorPosition(),
-                start = box->selectionStart(), length = box->selectionLength()] {
-          box->setText(text);
-          if (start >= 0) {
-            box->setSelection(start, length);
-            if (cursor == start) box->setSelection(start + length, -length);
-          } else {
-            box->setCursorPosition(cursor);
-          }
-        };
-      });
+  InstallLineBox(box);
   box->SetGate(SharedGate());
   // Changes without a key the gate saw: a date picked in the calendar, a
   // step, a context-menu action.

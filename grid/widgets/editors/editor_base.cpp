@@ -1,6 +1,7 @@
 #include "grid/widgets/editors/editor_base.h"
 
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QWidget>
 #include <memory>
 
@@ -45,6 +46,23 @@ EditorBase::~EditorBase() {
   } else {
     delete root_.data();
   }
+}
+
+void EditorBase::InstallLineBox(QLineEdit* box) {
+  Install(
+      box, [box] { return box->text(); },
+      [box] {
+        return [box, text = box->text(), cursor = box->cursorPosition(),
+                start = box->selectionStart(), length = box->selectionLength()] {
+          box->setText(text);
+          if (start >= 0) {
+            box->setSelection(start, length);
+            if (cursor == start) box->setSelection(start + length, -length);
+          } else {
+            box->setCursorPosition(cursor);
+          }
+        };
+      });
 }
 
 void EditorBase::Install(QWidget* root, ChangeGate::ContentText content,

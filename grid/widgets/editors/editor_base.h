@@ -6,6 +6,8 @@
 
 #include <QLocale>
 #include <QPointer>
+
+class QLineEdit;
 #include <memory>
 
 #include "grid/widgets/cell_editor.h"
@@ -42,6 +44,10 @@ class EditorBase : public CellEditor {
   // constructors call it once their widgets exist; `content` and `save`
   // tell the gate what the content is (see ChangeGate).
   void Install(QWidget* root, ChangeGate::ContentText content, ChangeGate::SaveContent save);
+  // Install for an editor that is one line box: its content is the box's
+  // text, and what the gate saves puts back the text, the caret and the
+  // selection (with the caret at the end it was at).
+  void InstallLineBox(QLineEdit* box);
   // Hands a copy of `event` to `widget`'s own handling, past the key
   // routing (the grid has already decided about the first key).
   static void Deliver(QWidget* widget, const QKeyEvent& event);

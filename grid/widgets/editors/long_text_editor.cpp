@@ -59,20 +59,7 @@ LongTextEditor::LongTextEditor(const Field& field, const QLocale& locale)
   // The gate sees the part shown: a part is shown again whenever the gate
   // starts asking anew (SetValue), and before the first change the gate is
   // reset with every part shown, so what it puts back is that part.
-  Install(
-      box, [box] { return box->text(); },
-      [box] {
-        return [box, text = box->text(), cursor = box->cursorPosition(),
-                start = box->selectionStart(), length = box->selectionLength()] {
-          box->setText(text);
-          if (start >= 0) {
-            box->setSelection(start, length);
-            if (cursor == start) box->setSelection(start + length, -length);
-          } else {
-            box->setCursorPosition(cursor);
-          }
-        };
-      });
+  InstallLineBox(box);
   box->SetGate(SharedGate());
   box->SetEditor(this);
   QObject::connect(box, &QLineEdit::textChanged, box,

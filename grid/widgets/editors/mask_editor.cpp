@@ -27,20 +27,7 @@ MaskEditor::MaskEditor(const Field& field, const QLocale& locale, bool amounts)
   // size, and the text stays here to be corrected.
   edit_->setMaxLength(std::numeric_limits<int>::max());
 
-  Install(
-      edit_, [edit] { return edit->text(); },
-      [edit] {
-        return [edit, text = edit->text(), cursor = edit->cursorPosition(),
-                start = edit->selectionStart(), length = edit->selectionLength()] {
-          edit->setText(text);
-          if (start >= 0) {
-            edit->setSelection(start, length);
-            if (cursor == start) edit->setSelection(start + length, -length);
-          } else {
-            edit->setCursorPosition(cursor);
-          }
-        };
-      });
+  InstallLineBox(edit_);
   edit->SetGate(SharedGate());
   QObject::connect(edit_, &QLineEdit::textChanged, edit_,
                    [gate = SharedGate()] { gate->ChangedUnasked(); });
