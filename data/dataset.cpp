@@ -128,6 +128,7 @@ void DataSet::CreateFields() {
                                          column.size);
     field->SetPrecision(column.precision, column.scale);
     field->SetCurrency(column.currency);
+    field->SetAttachments(column.attachments);
     field->SetReadOnly(!column.updatable || type == FieldType::ftAutoInc);
     fields_.push_back(std::move(field));
     fieldColumns_.push_back(static_cast<int>(c));

@@ -25,12 +25,15 @@ class Field {
   int Precision() const { return precision_; }
   int Scale() const { return scale_; }
   bool Currency() const { return currency_; }
+  // The values are attached files, packed by PackAttachments.
+  bool Attachments() const { return attachments_; }
   bool ReadOnly() const { return readOnly_; }
   bool AutoIncrement() const { return dataType_ == FieldType::ftAutoInc; }
   bool Lookup() const { return false; }
 
   void SetPrecision(int precision, int scale) { precision_ = precision; scale_ = scale; }
   void SetCurrency(bool currency) { currency_ = currency; }
+  void SetAttachments(bool attachments) { attachments_ = attachments; }
   void SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
 
   const std::string& DisplayLabel() const { return displayLabel_; }
@@ -68,6 +71,7 @@ class Field {
   int precision_ = 0;
   int scale_ = 0;
   bool currency_ = false;
+  bool attachments_ = false;
   bool readOnly_ = false;
   std::string displayLabel_;
   int displayWidth_ = 0;

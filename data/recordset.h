@@ -32,6 +32,8 @@ struct ColumnInfo {
   // The most characters a text value may hold, as the table declares it; 0
   // when it declares none (size is then only the width a value is shown in).
   int maxLength = 0;
+  // Its values are files packed by PackAttachments (data/attachments.h).
+  bool attachments = false;
 };
 
 ValueKind ValueKindOf(const ColumnInfo& column);
