@@ -1,11 +1,14 @@
 #include "data/mdb/mdb_provider.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <vector>
 
+#include "data/attachments.h"
 #include "data/exception.h"
 #include "data/mdb/mdb_password.h"
 #include "data/mdb/mdb_reader_process.h"
@@ -61,6 +64,9 @@ class StreamReader {
   [[noreturn]] void Malformed(std::string_view what) const {
     Raise(context_ + "the reader's output is " + std::string(what));
   }
+  [[noreturn]] void Damaged(const std::string& what) const {
+    Raise(context_ + "the file is damaged (" + what + ")");
+  }
 
  private:
   void Need(std::size_t size) const {
@@ -87,6 +93,11 @@ enum class Decode {
   kCodePageText,
   kGuid,
   kDecimal,
+  kBigInt,
+  kPlainText,  // text of single bytes as stored (a Date/Time Extended value)
+  kMultiValue,
+  kAttachment,
+  kVersionHistory,
 };
 
 Decode DecodeFor(const mdb::StoredColumn& stored, const ColumnInfo& column, std::uint32_t version) {
@@ -118,6 +129,16 @@ Decode DecodeFor(const mdb::StoredColumn& stored, const ColumnInfo& column, std:
       return Decode::kGuid;
     case mdb::kDecimal:
       return Decode::kDecimal;
+    case mdb::kBigInt:
+      return Decode::kBigInt;
+    case mdb::kDateTimeExtended:
+      return Decode::kPlainText;
+    case mdb::kMultiValue:
+      return Decode::kMultiValue;
+    case mdb::kAttachment:
+      return Decode::kAttachment;
+    case mdb::kVersionHistory:
+      return Decode::kVersionHistory;
     default:
       return Decode::kNone;
   }
@@ -137,6 +158,7 @@ std::size_t FixedSize(Decode decode) {
     case Decode::kCurrency:
     case Decode::kDouble:
     case Decode::kDateTime:
+    case Decode::kBigInt:
       return 8;
     case Decode::kGuid:
       return 16;
@@ -215,13 +237,138 @@ void AppendValue(ValueColumn& target, Decode decode, const ColumnInfo& column,
           target.AppendDecimal(*scaled);
           return;
         }
+        // More decimals than the column declares (a calculated result has
+        // its own): kept with its own.
+        target.Append(Value{*parsed});
+        return;
       }
       // More digits than a decimal value holds: kept as the exact text.
       target.Append(Value{std::string(bytes)});
       return;
     }
+    case Decode::kBigInt:
+      target.AppendInt(Load<std::int64_t>(bytes));
+      return;
+    case Decode::kPlainText: {
+      std::string text;
+      for (const char c : bytes) {
+        if (c != '\0') text += c;
+      }
+      target.AppendText(mdb::TextFromCodePage(text, 1252));
+      return;
+    }
+    case Decode::kMultiValue:
+    case Decode::kAttachment:
+    case Decode::kVersionHistory:
+      // Lists are read by ReadList.
+      target.AppendNull();
+      return;
   }
 }
+
+// The entries of a complex column's value (a kList of `count` values),
+// read from `in` and turned into the column's value: the values joined by
+// ", "; the files, packed; or the versions, one a line, the oldest first.
+class ListReader {
+ public:
+  ListReader(Decode decode, const mdb::StoredColumn& item, std::uint32_t version,
+             std::uint32_t codePage)
+      : decode_(decode),
+        itemInfo_(mdb::ColumnInfoFor(item, version)),
+        itemDecode_(DecodeFor(item, itemInfo_, version)),
+        codePage_(codePage),
+        scratch_(ValueKindOf(itemInfo_), itemInfo_.scale) {}
+
+  template <class Reader>
+  Value Read(Reader& in, std::uint32_t count) {
+    const std::size_t arity = decode_ == Decode::kMultiValue ? 1 : 2;
+    if (count % arity != 0) in.Malformed("malformed (a list of the wrong length)");
+    std::vector<std::optional<std::string_view>> values;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const std::uint8_t tag = in.U8();
+      if (tag == mdb::kNull) {
+        values.emplace_back();
+      } else if (tag == mdb::kBytes) {
+        values.emplace_back(in.Sized());
+      } else {
+        in.Malformed("malformed (unknown value in a list)");
+      }
+    }
+    switch (decode_) {
+      case Decode::kAttachment:
+        return Files(values, in);
+      case Decode::kVersionHistory:
+        return Versions(values);
+      default:
+        return Joined(values);
+    }
+  }
+
+ private:
+  std::string ItemText(std::string_view bytes) {
+    const std::size_t fixed = FixedSize(itemDecode_);
+    if (itemDecode_ == Decode::kNone || (fixed != 0 && bytes.size() != fixed)) return "?";
+    scratch_.Clear();
+    AppendValue(scratch_, itemDecode_, itemInfo_, bytes, codePage_);
+    return ToText(scratch_.Get(0));
+  }
+
+  Value Joined(const std::vector<std::optional<std::string_view>>& values) {
+    std::string text;
+    for (const auto& value : values) {
+      if (!value) continue;
+      if (!text.empty()) text += ", ";
+      text += ItemText(*value);
+    }
+    return Value{std::move(text)};
+  }
+
+  template <class Reader>
+  Value Files(const std::vector<std::optional<std::string_view>>& values, Reader& in) const {
+    std::vector<Attachment> files;
+    for (std::size_t i = 0; i + 1 < values.size(); i += 2) {
+      Attachment file;
+      if (values[i]) file.name = mdb::TextFromUnicode(*values[i]);
+      if (values[i + 1]) {
+        std::optional<Bytes> data = mdb::AttachmentData(*values[i + 1]);
+        if (!data) in.Damaged("the data of the attached file '" + file.name + "' cannot be read");
+        file.data = std::move(*data);
+      }
+      files.push_back(std::move(file));
+    }
+    return Value{PackAttachments(files)};
+  }
+
+  Value Versions(const std::vector<std::optional<std::string_view>>& values) {
+    std::vector<std::pair<std::int64_t, std::string>> versions;
+    for (std::size_t i = 0; i + 1 < values.size(); i += 2) {
+      std::int64_t when = std::numeric_limits<std::int64_t>::min();
+      std::string stamp;
+      if (values[i] && values[i]->size() == 8) {
+        if (const auto moment = mdb::DateTimeFromDays(Load<double>(*values[i]))) {
+          when = moment->micros;
+          stamp = moment->ToString();
+        }
+      }
+      versions.emplace_back(when, stamp + (stamp.empty() ? "" : ": ") +
+                                      (values[i + 1] ? ItemText(*values[i + 1]) : std::string()));
+    }
+    std::stable_sort(versions.begin(), versions.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::string text;
+    for (const auto& version : versions) {
+      if (!text.empty()) text += '\n';
+      text += version.second;
+    }
+    return Value{std::move(text)};
+  }
+
+  Decode decode_;
+  ColumnInfo itemInfo_;
+  Decode itemDecode_;
+  std::uint32_t codePage_;
+  ValueColumn scratch_;
+};
 
 }  // namespace
 
@@ -232,16 +379,14 @@ std::unique_ptr<Recordset> RecordsetFromStream(std::string_view stream,
   StreamReader in(stream, context);
   if (stream.substr(0, kMagic.size()) != kMagic) in.Malformed("not a table");
   in.Bytes(kMagic.size());
-  // An error may come at any record boundary, the first one included.
-  auto raiseSent = [&](StreamReader& reader) {
-    const std::string_view message = reader.Sized();
+  // An error may come in place of any record, the header included.
+  auto raiseSent = [&] {
+    const std::string_view message = in.Sized();
     Raise(context + std::string(message));
   };
-  if (!stream.empty() && in.AtEnd()) in.Malformed("cut short");
-  {
-    StreamReader peek = in;
-    if (peek.U8() == kError) raiseSent(peek);
-  }
+  const std::uint8_t first = in.U8();
+  if (first == kError) raiseSent();
+  if (first != kHeader) in.Malformed("malformed (no header)");
   const std::uint32_t version = in.U32();
   const std::uint32_t codePage = in.U32();
   const std::uint32_t columnCount = in.U32();
@@ -249,8 +394,12 @@ std::unique_ptr<Recordset> RecordsetFromStream(std::string_view stream,
 
   std::vector<StoredColumn> stored(columnCount);
   std::vector<ColumnInfo> columns;
+  std::vector<Decode> decodes;
+  std::vector<std::size_t> fixedSizes;
+  std::vector<std::unique_ptr<ListReader>> lists(columnCount);
   columns.reserve(columnCount);
-  for (StoredColumn& column : stored) {
+  for (std::size_t c = 0; c < columnCount; ++c) {
+    StoredColumn& column = stored[c];
     column.name = std::string(in.Sized());
     column.type = in.I32();
     column.size = in.I32();
@@ -258,12 +407,18 @@ std::unique_ptr<Recordset> RecordsetFromStream(std::string_view stream,
     column.scale = in.I32();
     column.flags = in.U8();
     columns.push_back(ColumnInfoFor(column, version));
-  }
-  std::vector<Decode> decodes;
-  std::vector<std::size_t> fixedSizes;
-  for (std::size_t c = 0; c < columnCount; ++c) {
-    decodes.push_back(DecodeFor(stored[c], columns[c], version));
+    decodes.push_back(DecodeFor(column, columns.back(), version));
     fixedSizes.push_back(FixedSize(decodes.back()));
+    if (IsComplex(column.type)) {
+      StoredColumn item;
+      if (column.type != kAttachment) {
+        item.type = in.I32();
+        item.size = in.I32();
+        item.precision = in.I32();
+        item.scale = in.I32();
+      }
+      lists[c] = std::make_unique<ListReader>(decodes.back(), item, version, codePage);
+    }
   }
 
   auto recordset = std::make_unique<Recordset>(std::move(columns));
@@ -272,7 +427,7 @@ std::unique_ptr<Recordset> RecordsetFromStream(std::string_view stream,
   for (;;) {
     const std::uint8_t record = in.U8();
     if (record == kEnd) break;
-    if (record == kError) raiseSent(in);
+    if (record == kError) raiseSent();
     if (record != kRow) in.Malformed("malformed (unknown record)");
     for (std::size_t c = 0; c < columnCount; ++c) {
       ValueColumn& target = recordset->MutableColumn(c);
@@ -281,7 +436,13 @@ std::unique_ptr<Recordset> RecordsetFromStream(std::string_view stream,
         target.AppendNull();
         continue;
       }
+      if (tag == kList) {
+        if (!lists[c]) in.Malformed("malformed (a list in a column of single values)");
+        target.Append(lists[c]->Read(in, in.U32()));
+        continue;
+      }
       if (tag != kBytes && tag != kValueText) in.Malformed("malformed (unknown value)");
+      if (lists[c]) in.Malformed("malformed (a single value in a column of lists)");
       const std::string_view bytes = in.Sized();
       if (decodes[c] != Decode::kNone && (tag == kValueText) != (decodes[c] == Decode::kDecimal)) {
         in.Malformed("malformed (a value of the wrong kind)");
@@ -363,19 +524,30 @@ MdbConnection::MdbConnection(const std::string& path, std::string_view password,
   }
 }
 
+mdb::ReaderLimits MdbConnection::ReaderLimitsFor(std::size_t fileSize) const {
+  mdb::ReaderLimits limits;
+  // A reader that already got stuck in this file may well get stuck again in
+  // another of its tables: those get a shorter wait.
+  limits.silence = stuckReaders_ ? std::min(silenceLimit_, kSilenceAfterStuck) : silenceLimit_;
+  // Nothing in a table's stream is larger than its file many times over:
+  // more means a reader gone wrong.
+  limits.maxOutput = fileSize * 64 + (std::size_t{1} << 24);
+  // A reader holds at most a table's values and its long values, each
+  // smaller than the file; and it reads a file of 100 MB in about a second.
+  limits.maxMemory = (std::size_t{768} << 20) + 3 * fileSize;
+  limits.maxCpu = std::chrono::seconds(10 + fileSize / (std::size_t{10} << 20));
+  return limits;
+}
+
 std::unique_ptr<Recordset> MdbConnection::OpenTable(const std::string& tableName) {
   if (tableName.find('\0') != std::string::npos) {
     Raise("The table name contains a NUL character");
   }
   const std::string context = "Could not read table '" + tableName + "' of file '" + path_ + "': ";
-  mdb::ReaderLimits limits;
-  limits.silence = silenceLimit_;
   std::error_code error;
   const std::uintmax_t fileSize = std::filesystem::file_size(path_, error);
   if (error) Raise(context + "the file can no longer be read");
-  // Nothing in a table's stream is larger than its file many times over:
-  // more means a reader gone wrong.
-  limits.maxOutput = static_cast<std::size_t>(fileSize) * 64 + (std::size_t{1} << 24);
+  const mdb::ReaderLimits limits = ReaderLimitsFor(static_cast<std::size_t>(fileSize));
 
   const mdb::ReaderRun run = mdb::RunReader(readerProgram_, {path_, tableName}, limits);
   if (!run.started) {
@@ -383,7 +555,12 @@ std::unique_ptr<Recordset> MdbConnection::OpenTable(const std::string& tableName
           ") cannot be started: " + std::strerror(run.startError));
   }
   if (run.timedOut) {
+    stuckReaders_ = true;
     Raise(context + "the file is damaged (the reader stopped answering and was ended)");
+  }
+  if (run.signal == SIGXCPU || (run.signal == SIGKILL && !run.tooLarge)) {
+    stuckReaders_ = true;
+    Raise(context + "the file is damaged (the reader went over its limit of processor time)");
   }
   if (run.tooLarge) {
     Raise(context + "the file is damaged (the reader sent more than the file can hold)");

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "data/mdb/mdb_reader_process.h"
 #include "data/password_request.h"
 #include "data/provider.h"
 #include "data/recordset.h"
@@ -53,13 +54,24 @@ class MdbConnection : public ProviderConnection {
   // case) into a recordset that cannot be modified. Raises ProviderError
   // when the table does not exist or cannot be read, the file being damaged
   // or encrypted.
+  //
+  // The reader runs under limits of memory and processor time that grow
+  // with the file; one that stays silent for the silence limit is ended.
+  // Once a reader got stuck in this file, the next ones wait at most
+  // kSilenceAfterStuck, so that a damaged file does not cost the full wait
+  // for each of its tables.
   std::unique_ptr<Recordset> OpenTable(const std::string& tableName) override;
 
+  static constexpr std::chrono::milliseconds kSilenceAfterStuck{3000};
+
  private:
+  mdb::ReaderLimits ReaderLimitsFor(std::size_t fileSize) const;
+
   std::string path_;
   std::uint32_t formatVersion_ = 0;
   std::string readerProgram_;
   std::chrono::milliseconds silenceLimit_{20000};
+  bool stuckReaders_ = false;
 };
 
 namespace mdb {

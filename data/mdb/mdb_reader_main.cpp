@@ -8,21 +8,29 @@
 // Every value goes out as its stored bytes; long values (memo, OLE) are
 // followed from page to page here, with their declared length and the file's
 // page count as limits, so that a damaged chain of pages ends instead of
-// looping.
+// looping. A calculated column sends its stored results, and a complex
+// column (attachments, multiple values, version history) the entries that
+// its own hidden table holds for each row.
 // glib first: libmdb's header includes it inside extern "C", where its C++
 // parts cannot be declared.
 #include <glib.h>
 #include <mdbtools.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "data/mdb/mdb_wire.h"
@@ -136,6 +144,315 @@ bool ReadLongValue(MdbHandle* mdb, const unsigned char* head, std::size_t rowByt
   return true;
 }
 
+std::uint64_t Le64(const unsigned char* p) {
+  return static_cast<std::uint64_t>(Le32(p)) | static_cast<std::uint64_t>(Le32(p + 4)) << 32;
+}
+
+MdbColumn* ColumnAt(MdbTableDef* table, unsigned i) {
+  return static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
+}
+
+std::string ColumnName(const MdbColumn* column) {
+  return std::string(column->name, strnlen(column->name, sizeof column->name));
+}
+
+// The catalog entry of a table, by name (without regard to case, as the
+// file compares names) or by its id (the page of its definition).
+MdbCatalogEntry* FindTable(MdbHandle* mdb, const char* name) {
+  for (unsigned i = 0; i < mdb->num_catalog; ++i) {
+    auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
+    if (entry->object_type == MDB_TABLE && g_ascii_strcasecmp(entry->object_name, name) == 0) {
+      return entry;
+    }
+  }
+  return nullptr;
+}
+
+MdbCatalogEntry* FindTable(MdbHandle* mdb, std::uint32_t id) {
+  for (unsigned i = 0; i < mdb->num_catalog; ++i) {
+    auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
+    if (entry->object_type == MDB_TABLE && (entry->table_pg & 0x00ffffffU) == id) return entry;
+  }
+  return nullptr;
+}
+
+MdbTableDef* OpenTable(Output& out, MdbCatalogEntry* entry) {
+  MdbTableDef* table = mdb_read_table(entry);
+  if (table == nullptr) Fail(out, "the file is damaged (the table's definition cannot be read)");
+  if (mdb_read_columns(table) == nullptr)
+    Fail(out, "the file is damaged (the table's columns cannot be read)");
+  if (table->num_cols > MDB_MAX_COLS)
+    Fail(out, "the file is damaged (the table has more columns than a table can have)");
+  return table;
+}
+
+// The live rows of a table, each split into its columns. libmdb finds each
+// live row (skipping deleted ones and following rows moved to other pages)
+// and splits it; the values are then taken from the page as stored.
+class Rows {
+ public:
+  Rows(Output& out, MdbTableDef* table, std::size_t pageCount)
+      : out_(out),
+        table_(table),
+        mdb_(table->entry->mdb),
+        pageCount_(pageCount),
+        fields_(MDB_MAX_COLS),
+        byColumn_(table->num_cols) {
+    mdb_rewind_table(table);
+  }
+
+  // The next row; false at the end. Afterwards Field(c) is the value of
+  // column c, or nullptr where the row holds none.
+  bool Next() {
+    if (!mdb_fetch_row(table_)) return false;
+    int start = 0;
+    std::size_t size = 0;
+    if (table_->cur_row == 0 ||
+        mdb_find_row(mdb_, static_cast<int>(table_->cur_row) - 1, &start, &size) != 0) {
+      Fail(out_, "the file is damaged (a row cannot be found again)");
+    }
+    start &= 0x1fff;
+    const bool jet3 = IS_JET3(mdb_);
+    if (start < 0 || size < (jet3 ? 1U : 2U) ||
+        static_cast<std::size_t>(start) + size > static_cast<std::size_t>(mdb_->fmt->pg_size)) {
+      Fail(out_, "the file is damaged (a row lies outside its page)");
+    }
+    // A row keeps the columns the table had when it was written: more
+    // (columns deleted since) or fewer (columns added since, Null in it).
+    const unsigned char* row = mdb_->pg_buf + start;
+    const unsigned rowColumns = jet3 ? row[0] : static_cast<unsigned>(row[0] | row[1] << 8);
+    if (mdb_crack_row(table_, start, size, fields_.data()) < 0) {
+      Fail(out_, "the file is damaged (a row cannot be split into its columns)");
+    }
+    for (unsigned c = 0; c < table_->num_cols; ++c) {
+      const MdbField& field = fields_[c];
+      const bool inRow = ColumnAt(table_, c)->col_num >= 0 &&
+                         static_cast<unsigned>(ColumnAt(table_, c)->col_num) < rowColumns;
+      byColumn_[c] = (inRow && field.colnum == static_cast<int>(c)) ? &field : nullptr;
+    }
+    return true;
+  }
+
+  const MdbField* Field(unsigned column) const { return byColumn_[column]; }
+
+  // The stored bytes of a value that is not Null, long values (memo, OLE)
+  // joined whole.
+  std::string_view Stored(unsigned column, const MdbField& field) {
+    const std::size_t size = field.siz < 0 ? 0 : static_cast<std::size_t>(field.siz);
+    if (field.start < 0 || static_cast<std::size_t>(field.start) + size >
+                               static_cast<std::size_t>(mdb_->fmt->pg_size)) {
+      Fail(out_, "the file is damaged (a value lies outside its page)");
+    }
+    const unsigned char* stored = mdb_->pg_buf + field.start;
+    const MdbColumn* meta = ColumnAt(table_, column);
+    if (meta->col_type == wire::kMemo || meta->col_type == wire::kOle) {
+      if (!ReadLongValue(mdb_, stored, size, pageCount_, longValue_)) {
+        Fail(out_, "the file is damaged (a long value of column '" + ColumnName(meta) +
+                       "' cannot be read)");
+      }
+      return longValue_;
+    }
+    return {reinterpret_cast<const char*>(stored), size};
+  }
+
+  MdbHandle* Handle() const { return mdb_; }
+
+ private:
+  Output& out_;
+  MdbTableDef* table_;
+  MdbHandle* mdb_;
+  std::size_t pageCount_;
+  std::vector<MdbField> fields_;
+  std::vector<const MdbField*> byColumn_;
+  std::string longValue_;
+};
+
+// A calculated column's stored value: 16 bytes, the result's length (u32),
+// the result, and padding. nullopt when the bytes do not hold that.
+std::optional<std::string_view> CalculatedResult(std::string_view stored) {
+  constexpr std::size_t kHead = 20;
+  if (stored.size() < kHead) return std::nullopt;
+  const std::size_t length = Le32(reinterpret_cast<const unsigned char*>(stored.data()) + 16);
+  if (length > stored.size() - kHead) return std::nullopt;
+  return stored.substr(kHead, length);
+}
+
+// A decimal result of a calculation, 16 bytes: two reserved, the scale, the
+// sign (0x80 for negative), then the 96-bit magnitude as a high 32-bit word
+// and a low 64-bit word, little-endian. Its exact text, or nullopt.
+std::optional<std::string> CalculatedDecimalText(std::string_view result) {
+  if (result.size() != 16) return std::nullopt;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(result.data());
+  const unsigned scale = bytes[2];
+  if (scale > 28) return std::nullopt;
+  std::uint32_t words[3] = {Le32(bytes + 4), static_cast<std::uint32_t>(Le64(bytes + 8) >> 32),
+                            static_cast<std::uint32_t>(Le64(bytes + 8))};
+  std::string digits;
+  while (words[0] != 0 || words[1] != 0 || words[2] != 0) {
+    std::uint64_t remainder = 0;
+    for (std::uint32_t& word : words) {
+      const std::uint64_t current = remainder << 32 | word;
+      word = static_cast<std::uint32_t>(current / 10);
+      remainder = current % 10;
+    }
+    digits.insert(digits.begin(), static_cast<char>('0' + remainder));
+  }
+  if (digits.size() <= scale) digits.insert(0, scale + 1 - digits.size(), '0');
+  if (scale > 0) digits.insert(digits.size() - scale, 1, '.');
+  if ((bytes[3] & 0x80) != 0 && digits.find_first_not_of("0.") != std::string::npos) {
+    digits.insert(0, 1, '-');
+  }
+  return digits;
+}
+
+// The stored type a calculated column's results have (its ResultType
+// property), or 0 for a column that is not calculated.
+std::int32_t CalculatedType(const MdbColumn* column) {
+  const char* expression = mdb_col_get_prop(column, "Expression");
+  const char* resultType = mdb_col_get_prop(column, "ResultType");
+  if (expression == nullptr || *expression == '\0' || resultType == nullptr) return 0;
+  const long type = std::strtol(resultType, nullptr, 10);
+  return type > 0 && type < wire::kComplex ? static_cast<std::int32_t>(type) : 0;
+}
+
+// A value in the stream's notation, appended to `out`.
+void AppendValue(std::string& out, std::uint8_t tag, std::string_view bytes) {
+  out += static_cast<char>(tag);
+  if (tag == wire::kNull) return;
+  const auto size = static_cast<std::uint32_t>(bytes.size());
+  out.append(reinterpret_cast<const char*>(&size), 4);
+  out.append(bytes);
+}
+
+// A complex column's entries, by the key its rows store: for each key the
+// number of values listed and those values in the stream's notation.
+struct ComplexColumn {
+  std::int32_t kind = 0;  // wire::kMultiValue, kAttachment or kVersionHistory
+  std::int32_t itemType = 0, itemSize = 0, itemPrecision = 0, itemScale = 0;
+  struct Entries {
+    std::uint32_t count = 0;
+    std::string values;
+  };
+  std::unordered_map<std::uint32_t, Entries> byKey;
+};
+
+int FindColumn(MdbTableDef* table, const std::string& name) {
+  for (unsigned i = 0; i < table->num_cols; ++i) {
+    if (g_ascii_strcasecmp(ColumnAt(table, i)->name, name.c_str()) == 0) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// The entries of complex column `column` of the table with id `tableId`,
+// from the file's list of complex columns and the column's own hidden table.
+// nullopt when the file does not describe them in the way this reads.
+std::optional<ComplexColumn> ReadComplexColumn(Output& out, MdbHandle* mdb, std::uint32_t tableId,
+                                               const MdbColumn* column, std::size_t pageCount) {
+  MdbCatalogEntry* listEntry = FindTable(mdb, "MSysComplexColumns");
+  if (listEntry == nullptr) return std::nullopt;
+  MdbTableDef* list = OpenTable(out, listEntry);
+  std::vector<char> name(MDB_BIND_SIZE), flat(MDB_BIND_SIZE), conceptual(MDB_BIND_SIZE),
+      type(MDB_BIND_SIZE);
+  if (mdb_bind_column_by_name(list, const_cast<gchar*>("ColumnName"), name.data(), nullptr) < 0 ||
+      mdb_bind_column_by_name(list, const_cast<gchar*>("FlatTableID"), flat.data(), nullptr) < 0 ||
+      mdb_bind_column_by_name(list, const_cast<gchar*>("ConceptualTableID"), conceptual.data(),
+                              nullptr) < 0 ||
+      mdb_bind_column_by_name(list, const_cast<gchar*>("ComplexTypeObjectID"), type.data(),
+                              nullptr) < 0) {
+    mdb_free_tabledef(list);
+    return std::nullopt;
+  }
+  long flatId = -1, typeId = -1;
+  mdb_rewind_table(list);
+  while (mdb_fetch_row(list)) {
+    if (std::strtoul(conceptual.data(), nullptr, 10) == tableId &&
+        g_ascii_strcasecmp(name.data(), column->name) == 0) {
+      flatId = std::strtol(flat.data(), nullptr, 10);
+      typeId = std::strtol(type.data(), nullptr, 10);
+      break;
+    }
+  }
+  mdb_free_tabledef(list);
+  MdbCatalogEntry* flatEntry =
+      flatId > 0 ? FindTable(mdb, static_cast<std::uint32_t>(flatId)) : nullptr;
+  MdbCatalogEntry* typeEntry =
+      typeId > 0 ? FindTable(mdb, static_cast<std::uint32_t>(typeId)) : nullptr;
+  if (flatEntry == nullptr || typeEntry == nullptr) return std::nullopt;
+
+  ComplexColumn complex;
+  const std::string_view typeName = typeEntry->object_name;
+  if (typeName.starts_with("MSysComplexType_Attachment")) {
+    complex.kind = wire::kAttachment;
+  } else if (typeName.starts_with("MSysComplexTypeVH_")) {
+    complex.kind = wire::kVersionHistory;
+  } else {
+    complex.kind = wire::kMultiValue;
+  }
+
+  MdbTableDef* table = OpenTable(out, flatEntry);
+  // The hidden table's column "_<column name>" holds the key its row
+  // belongs to; which columns hold the entries depends on the kind.
+  const int key = FindColumn(table, std::string("_") + column->name);
+  std::vector<int> listed;
+  int item = -1;
+  if (complex.kind == wire::kAttachment) {
+    listed = {FindColumn(table, "FileName"), FindColumn(table, "FileData")};
+  } else if (complex.kind == wire::kMultiValue) {
+    item = FindColumn(table, "Value");
+    listed = {item};
+  } else {
+    int date = -1;
+    for (unsigned i = 0; i < table->num_cols; ++i) {
+      const int type = ColumnAt(table, i)->col_type;
+      if (type == wire::kDateTime && date < 0) date = static_cast<int>(i);
+      if ((type == wire::kMemo || type == wire::kText) && item < 0) item = static_cast<int>(i);
+    }
+    listed = {date, item};
+  }
+  const bool found = key >= 0 &&
+                     ColumnAt(table, static_cast<unsigned>(key))->col_type == wire::kLongInteger &&
+                     std::find(listed.begin(), listed.end(), -1) == listed.end();
+  if (!found) {
+    mdb_free_tabledef(table);
+    return std::nullopt;
+  }
+  if (item >= 0) {
+    const MdbColumn* meta = ColumnAt(table, static_cast<unsigned>(item));
+    complex.itemType = meta->col_type;
+    complex.itemSize = meta->col_size;
+    complex.itemPrecision = meta->col_prec;
+    complex.itemScale = meta->col_scale;
+  }
+  Rows rows(out, table, pageCount);
+  while (rows.Next()) {
+    const MdbField* keyField = rows.Field(static_cast<unsigned>(key));
+    if (keyField == nullptr || keyField->is_null) continue;
+    const std::string_view keyBytes = rows.Stored(static_cast<unsigned>(key), *keyField);
+    if (keyBytes.size() != 4)
+      Fail(out, "the file is damaged (a complex column's key is not a number)");
+    ComplexColumn::Entries& entries =
+        complex.byKey[Le32(reinterpret_cast<const unsigned char*>(keyBytes.data()))];
+    for (const int c : listed) {
+      const MdbField* field = rows.Field(static_cast<unsigned>(c));
+      if (field == nullptr || field->is_null) {
+        AppendValue(entries.values, wire::kNull, {});
+      } else {
+        AppendValue(entries.values, wire::kBytes, rows.Stored(static_cast<unsigned>(c), *field));
+      }
+      ++entries.count;
+    }
+  }
+  mdb_free_tabledef(table);
+  return complex;
+}
+
+// What is sent for one column of the table.
+struct ColumnPlan {
+  std::int32_t type = 0;            // the stored type sent
+  std::int32_t calculatedType = 0;  // the type of a calculated column's results, else 0
+  std::optional<ComplexColumn> complex;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -143,9 +460,16 @@ int main(int argc, char** argv) {
     std::fputs("usage: rowdesk-mdb-reader FILE TABLE\n", stderr);
     return wire::kExitUsage;
   }
-  // No core files for a damaged database.
+  // No core files for a damaged database, and no reader left behind when
+  // rowdesk ends, however it ends (it passes its process id, so that a
+  // reader whose rowdesk is already gone ends at once).
   const rlimit noCore{0, 0};
   setrlimit(RLIMIT_CORE, &noCore);
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (const char* parent = std::getenv("ROWDESK_PARENT_PID");
+      parent != nullptr && std::strtol(parent, nullptr, 10) != static_cast<long>(getppid())) {
+    _exit(wire::kExitFailed);
+  }
 
   Output out;
   out.Bytes(wire::kMagic.data(), wire::kMagic.size());
@@ -155,24 +479,9 @@ int main(int argc, char** argv) {
   if (mdb_read_catalog(mdb, MDB_TABLE) == nullptr)
     Fail(out, "the file is damaged or encrypted (its catalog cannot be read)");
 
-  // The table, by its name compared as the file compares names (without
-  // regard to case), among the tables of the catalog.
-  MdbCatalogEntry* entry = nullptr;
-  for (unsigned i = 0; i < mdb->num_catalog; ++i) {
-    auto* candidate = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
-    if (candidate->object_type == MDB_TABLE &&
-        g_ascii_strcasecmp(candidate->object_name, argv[2]) == 0) {
-      entry = candidate;
-      break;
-    }
-  }
+  MdbCatalogEntry* entry = FindTable(mdb, argv[2]);
   if (entry == nullptr) Fail(out, "there is no such table");
-  MdbTableDef* table = mdb_read_table(entry);
-  if (table == nullptr) Fail(out, "the file is damaged (the table's definition cannot be read)");
-  if (mdb_read_columns(table) == nullptr)
-    Fail(out, "the file is damaged (the table's columns cannot be read)");
-  if (table->num_cols > MDB_MAX_COLS)
-    Fail(out, "the file is damaged (the table has more columns than a table can have)");
+  MdbTableDef* table = OpenTable(out, entry);
 
   struct stat info {};
   const std::size_t pageCount =
@@ -180,16 +489,32 @@ int main(int argc, char** argv) {
           ? static_cast<std::size_t>(info.st_size) / static_cast<std::size_t>(mdb->fmt->pg_size)
           : 0;
 
+  std::vector<ColumnPlan> plans(table->num_cols);
+  for (unsigned i = 0; i < table->num_cols; ++i) {
+    const MdbColumn* column = ColumnAt(table, i);
+    ColumnPlan& plan = plans[i];
+    plan.type = column->col_type;
+    if (column->col_type == wire::kComplex) {
+      plan.complex = ReadComplexColumn(out, mdb, entry->table_pg & 0x00ffffffU, column, pageCount);
+      if (plan.complex) plan.type = plan.complex->kind;
+    } else if ((plan.calculatedType = CalculatedType(column)) != 0) {
+      plan.type = plan.calculatedType;
+    }
+  }
+
+  out.U8(wire::kHeader);
   out.U32(mdb->f->jet_version);
   out.U32(mdb->f->code_page);
   out.U32(table->num_cols);
   for (unsigned i = 0; i < table->num_cols; ++i) {
-    auto* column = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
-    out.Text(std::string_view(column->name, strnlen(column->name, sizeof column->name)));
-    out.I32(column->col_type);
+    const MdbColumn* column = ColumnAt(table, i);
+    const ColumnPlan& plan = plans[i];
+    out.Text(ColumnName(column));
+    out.I32(plan.type);
+    const bool calculatedDecimal = plan.calculatedType == wire::kDecimal;
     out.I32(column->col_size);
-    out.I32(column->col_prec);
-    out.I32(column->col_scale);
+    out.I32(calculatedDecimal ? 28 : column->col_prec);
+    out.I32(calculatedDecimal ? 0 : column->col_scale);
     std::uint8_t flags = 0;
     if (column->col_type == wire::kLongInteger && column->is_long_auto) {
       flags |= wire::kColumnAutoNumber;
@@ -197,43 +522,25 @@ int main(int argc, char** argv) {
     if (column->col_type == wire::kReplicationId && column->is_uuid_auto) {
       flags |= wire::kColumnAutoGuid;
     }
+    if (plan.calculatedType != 0) flags |= wire::kColumnCalculated;
     out.U8(flags);
+    if (plan.type == wire::kMultiValue || plan.type == wire::kVersionHistory) {
+      out.I32(plan.complex->itemType);
+      out.I32(plan.complex->itemSize);
+      out.I32(plan.complex->itemPrecision);
+      out.I32(plan.complex->itemScale);
+    }
   }
 
-  // Rows: libmdb finds each live row (skipping deleted ones) and splits it
-  // into its columns; the values are then taken from the page as stored.
-  mdb_rewind_table(table);
-  std::vector<MdbField> fields(MDB_MAX_COLS);
-  std::vector<const MdbField*> byColumn(table->num_cols);
-  std::string longValue;
-  std::uint32_t rows = 0;
-  while (mdb_fetch_row(table)) {
-    int start = 0;
-    std::size_t size = 0;
-    if (table->cur_row == 0 ||
-        mdb_find_row(mdb, static_cast<int>(table->cur_row) - 1, &start, &size) != 0) {
-      Fail(out, "the file is damaged (a row cannot be found again)");
-    }
-    start &= 0x1fff;
-    if (start < 0 ||
-        static_cast<std::size_t>(start) + size > static_cast<std::size_t>(mdb->fmt->pg_size)) {
-      Fail(out, "the file is damaged (a row lies outside its page)");
-    }
-    const int count = mdb_crack_row(table, start, size, fields.data());
-    if (count < 0 || static_cast<unsigned>(count) > table->num_cols) {
-      Fail(out, "the file is damaged (a row does not match its table's columns)");
-    }
-    std::fill(byColumn.begin(), byColumn.end(), nullptr);
-    for (int f = 0; f < count; ++f) {
-      const int column = fields[static_cast<std::size_t>(f)].colnum;
-      if (column >= 0 && static_cast<unsigned>(column) < table->num_cols) {
-        byColumn[static_cast<std::size_t>(column)] = &fields[static_cast<std::size_t>(f)];
-      }
-    }
+  Rows rows(out, table, pageCount);
+  std::string value;
+  std::uint32_t rowCount = 0;
+  while (rows.Next()) {
     out.U8(wire::kRow);
     for (unsigned c = 0; c < table->num_cols; ++c) {
-      auto* column = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, c));
-      const MdbField* field = byColumn[c];
+      const MdbColumn* column = ColumnAt(table, c);
+      const ColumnPlan& plan = plans[c];
+      const MdbField* field = rows.Field(c);
       if (column->col_type == wire::kBoolean) {
         // A truth value lives in the row's null mask: a set bit is true.
         const std::uint8_t truth = (field != nullptr && !field->is_null) ? 1 : 0;
@@ -246,41 +553,55 @@ int main(int argc, char** argv) {
         out.U8(wire::kNull);
         continue;
       }
-      const std::size_t valueSize = field->siz < 0 ? 0 : static_cast<std::size_t>(field->siz);
-      if (field->start < 0 || static_cast<std::size_t>(field->start) + valueSize >
-                                  static_cast<std::size_t>(mdb->fmt->pg_size)) {
-        Fail(out, "the file is damaged (a value lies outside its page)");
-      }
-      const unsigned char* stored = mdb->pg_buf + field->start;
-      switch (column->col_type) {
-        case wire::kMemo:
-        case wire::kOle:
-          if (!ReadLongValue(mdb, stored, valueSize, pageCount, longValue)) {
-            Fail(out, std::string("the file is damaged (a long value of column '") + column->name +
-                          "' cannot be read)");
-          }
-          out.U8(wire::kBytes);
-          out.Text(longValue);
-          break;
-        case wire::kDecimal: {
-          char* text =
-              mdb_numeric_to_string(mdb, field->start, column->col_scale, column->col_prec);
-          out.U8(wire::kValueText);
-          out.Text(text != nullptr ? text : "");
-          g_free(text);
-          break;
+      const std::string_view stored = rows.Stored(c, *field);
+      if (plan.complex) {
+        if (stored.size() != 4) {
+          Fail(out, "the file is damaged (a value of column '" + ColumnName(column) +
+                        "' is not a key of its entries)");
         }
-        default:
-          out.U8(wire::kBytes);
-          out.U32(static_cast<std::uint32_t>(valueSize));
-          out.Bytes(stored, valueSize);
-          break;
+        const auto found =
+            plan.complex->byKey.find(Le32(reinterpret_cast<const unsigned char*>(stored.data())));
+        out.U8(wire::kList);
+        out.U32(found == plan.complex->byKey.end() ? 0 : found->second.count);
+        if (found != plan.complex->byKey.end()) {
+          out.Bytes(found->second.values.data(), found->second.values.size());
+        }
+        continue;
       }
+      if (plan.calculatedType != 0) {
+        const std::optional<std::string_view> result = CalculatedResult(stored);
+        std::optional<std::string> text;
+        if (result && plan.calculatedType == wire::kDecimal) text = CalculatedDecimalText(*result);
+        if (!result || (plan.calculatedType == wire::kDecimal && !text)) {
+          Fail(out, "the file is damaged (a calculated value of column '" + ColumnName(column) +
+                        "' cannot be read)");
+        }
+        if (text) {
+          out.U8(wire::kValueText);
+          out.Text(*text);
+        } else if (result->empty() && plan.calculatedType != wire::kText &&
+                   plan.calculatedType != wire::kMemo) {
+          out.U8(wire::kNull);
+        } else {
+          out.U8(wire::kBytes);
+          out.Text(*result);
+        }
+        continue;
+      }
+      if (column->col_type == wire::kDecimal) {
+        char* text = mdb_numeric_to_string(mdb, field->start, column->col_scale, column->col_prec);
+        out.U8(wire::kValueText);
+        out.Text(text != nullptr ? text : "");
+        g_free(text);
+        continue;
+      }
+      out.U8(wire::kBytes);
+      out.Text(stored);
     }
-    ++rows;
+    ++rowCount;
   }
   out.U8(wire::kEnd);
-  out.U32(rows);
+  out.U32(rowCount);
   out.Flush();
   // The process ends here; the operating system releases what libmdb holds.
   std::fflush(stderr);

@@ -4,12 +4,14 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <string>
 
 namespace rowdesk::mdb {
 
@@ -84,9 +86,10 @@ ReaderRun RunReader(const std::string& program, const std::vector<std::string>& 
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
-  // An empty environment: libmdb's debugging and character-set settings
-  // from ours must not change what it reads.
-  char* environment[] = {nullptr};
+  // No environment of ours: libmdb's debugging and character-set settings
+  // must not change what it reads.
+  std::string parent = "ROWDESK_PARENT_PID=" + std::to_string(getpid());
+  char* environment[] = {parent.data(), nullptr};
 
   pid_t pid = 0;
   const int spawned =
@@ -97,6 +100,17 @@ ReaderRun RunReader(const std::string& program, const std::vector<std::string>& 
     return run;
   }
   run.started = true;
+  // Its limits, set before it has finished starting. A failure leaves only
+  // the silence and output limits, which still end it.
+  if (limits.maxMemory != 0) {
+    const rlimit memory{limits.maxMemory, limits.maxMemory};
+    prlimit(pid, RLIMIT_AS, &memory, nullptr);
+  }
+  if (limits.maxCpu.count() != 0) {
+    const auto seconds = static_cast<rlim_t>(limits.maxCpu.count());
+    const rlimit cpu{seconds, seconds + 1};
+    prlimit(pid, RLIMIT_CPU, &cpu, nullptr);
+  }
 
   char buffer[1 << 16];
   bool killed = false;

@@ -27,13 +27,19 @@ struct ReaderLimits {
   std::chrono::milliseconds silence{20000};
   // Most bytes of output accepted.
   std::size_t maxOutput = std::size_t{1} << 34;
+  // The most memory (address space) and processor time the process may
+  // take; the system ends it beyond them. 0: no limit of ours.
+  std::size_t maxMemory = 0;
+  std::chrono::seconds maxCpu{0};
 };
 
 // Starts `program` with `arguments` (not counting the program itself),
-// standard input and error on /dev/null and an empty environment, collects
-// its standard output, and waits for it to end; a process that breaks a
-// limit is killed (SIGKILL) and reaped. No descriptor of this process leaks
-// into it. Never throws for the child's failures; the caller reads ReaderRun.
+// standard input and error on /dev/null and an environment holding only
+// ROWDESK_PARENT_PID (our process id, with which the reader makes sure it
+// ends when we do), collects its standard output, and waits for it to end;
+// a process that breaks a limit is killed (SIGKILL) and reaped. No
+// descriptor of this process leaks into it. Never throws for the child's
+// failures; the caller reads ReaderRun.
 ReaderRun RunReader(const std::string& program, const std::vector<std::string>& arguments,
                     const ReaderLimits& limits);
 

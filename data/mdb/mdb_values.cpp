@@ -1,6 +1,7 @@
 #include "data/mdb/mdb_values.h"
 
 #include <iconv.h>
+#include <zlib.h>
 
 #include <array>
 #include <charconv>
@@ -174,13 +175,32 @@ ColumnInfo ColumnInfoFor(const StoredColumn& stored, std::uint32_t formatVersion
       column.size = 38;
       break;
     case kDecimal:
-      if (stored.scale == 0 && stored.precision < 10) {
+      if ((stored.flags & kColumnCalculated) != 0) {
+        column.type = FT::ftFMTBcd;
+        column.precision = stored.precision;
+        column.scale = stored.scale;
+      } else if (stored.scale == 0 && stored.precision < 10) {
         column.type = FT::ftInteger;
       } else {
         column.type = (stored.scale > 4 || stored.precision >= 20) ? FT::ftFMTBcd : FT::ftBCD;
         column.precision = stored.precision;
         column.scale = stored.scale;
       }
+      break;
+    case kBigInt:
+      column.type = FT::ftLargeint;
+      break;
+    case kDateTimeExtended:
+      column.type = FT::ftWideString;
+      column.size = 42;
+      break;
+    case kMultiValue:
+    case kVersionHistory:
+      column.type = FT::ftWideMemo;
+      break;
+    case kAttachment:
+      column.type = FT::ftBlob;
+      column.attachments = true;
       break;
     default:
       column.type = FT::ftUnknown;
@@ -198,12 +218,46 @@ std::optional<DateTime> DateTimeFromDays(double days) {
   std::int64_t date = static_cast<std::int64_t>(whole);
   std::int64_t millis = std::llround(std::fabs(days - whole) * static_cast<double>(kMillisPerDay));
   if (millis >= kMillisPerDay) {
-    // Rounded up to the next midnight: that is one day further from day 0.
+    // Rounded up to the next midnight: the day after, whichever side of day
+    // 0 (the time of day runs forward from midnight there too).
     millis = 0;
-    date += days < 0 ? -1 : 1;
+    date += 1;
   }
   if (date < kFirstDay || date > kLastDay) return std::nullopt;
   return DateTime{(date + kDayZero) * kMicrosPerDay + millis * 1000};
+}
+
+std::optional<Bytes> AttachmentData(std::string_view stored) {
+  auto le32 = [](const unsigned char* p) {
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+  };
+  const auto* bytes = reinterpret_cast<const unsigned char*>(stored.data());
+  if (stored.size() < 8) return std::nullopt;
+  const std::uint32_t compressed = le32(bytes);
+  const std::uint32_t length = le32(bytes + 4);
+  Bytes content;
+  if (compressed == 0) {
+    content.assign(bytes + 8, bytes + stored.size());
+  } else if (compressed == 1) {
+    // The length given is the content's; zlib cannot grow data more than
+    // about a thousand times, so a larger one is damage.
+    if (length > (stored.size() - 8) * 1100 + 1024) return std::nullopt;
+    content.resize(length);
+    uLongf produced = length;
+    if (uncompress(content.data(), &produced, bytes + 8, static_cast<uLong>(stored.size() - 8)) !=
+            Z_OK ||
+        produced != length) {
+      return std::nullopt;
+    }
+  } else {
+    return std::nullopt;
+  }
+  if (content.size() < 4) return std::nullopt;
+  const std::uint32_t header = le32(content.data());
+  if (header > content.size()) return std::nullopt;
+  content.erase(content.begin(), content.begin() + header);
+  return content;
 }
 
 double DoubleFromSingle(float value) {

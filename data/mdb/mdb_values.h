@@ -29,8 +29,12 @@ struct StoredColumn {
 // ftFloat; Date/Time → ftDateTime; Text(n) → ftWideString of n characters;
 // Memo → ftWideMemo; OLE Object → ftBlob; Binary(n) → ftVarBytes of n bytes;
 // Replication ID → ftGuid; Decimal(p, s) → ftBCD, or ftFMTBcd when s > 4 or
-// p >= 20, or ftInteger when s is 0 and p < 10. Any other type gives
-// ftUnknown (no field). Every column is read-only: the file is only read.
+// p >= 20, or ftInteger when s is 0 and p < 10 (a calculated decimal:
+// ftFMTBcd, each value with its own decimals); Large Number → ftLargeint;
+// Date/Time Extended → ftWideString (its stored text); multiple values and
+// version history → ftWideMemo (their text); attachments → ftBlob holding
+// packed files. Any other type gives ftUnknown (no field). Every column is
+// read-only: the file is only read.
 ColumnInfo ColumnInfoFor(const StoredColumn& stored, std::uint32_t formatVersion);
 
 // A Date/Time value: days since 1899-12-30 as a double, whose whole part is
@@ -39,6 +43,13 @@ ColumnInfo ColumnInfoFor(const StoredColumn& stored, std::uint32_t formatVersion
 // millisecond. nullopt for a value outside the years 1 to 9999 (or not a
 // number).
 std::optional<DateTime> DateTimeFromDays(double days);
+
+// The bytes of an attached file as the file stores them: a u32 saying
+// whether they are compressed (1: zlib, 0: not), a u32 length, then the
+// content, which starts with its own header (a u32 header length, then the
+// file's type) before the file's bytes. nullopt when the bytes do not hold
+// that.
+std::optional<Bytes> AttachmentData(std::string_view stored);
 
 // A Currency value: a 64-bit count of ten-thousandths.
 inline Decimal CurrencyFromUnits(std::int64_t units) { return Decimal{units, 4}; }

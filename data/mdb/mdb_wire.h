@@ -5,18 +5,22 @@
 // into values. Both ends are built from this one header and run on the same
 // machine, so integers travel in the machine's own byte order.
 //
-// The stream:
-//   kMagic (8 bytes)
-//   u32 format version of the file (kVersion3, kVersion4, or one of the .accdb versions)
-//   u32 code page of the file's single-byte text (version 3)
-//   u32 number of columns, then per column:
-//     u32 name length, the name (UTF-8)
-//     i32 stored type, i32 size, i32 precision, i32 scale, u8 flags (kColumn*)
-//   then records, each starting with one byte:
-//     kRow: per column one value: u8 kNull, or u8 kBytes / kText followed by
-//           u32 length and that many bytes
-//     kEnd: u32 number of rows sent; the stream ends here
-//     kError: u32 length and a message; the stream ends here
+// The stream is kMagic (8 bytes) and then records. Every record starts with
+// its kind byte, and nothing but a record's start is ever read as a kind:
+//   kHeader (first, once):
+//     u32 format version of the file (kVersion3, kVersion4, or one of the .accdb versions)
+//     u32 code page of the file's single-byte text (version 3)
+//     u32 number of columns, then per column:
+//       u32 name length, the name (UTF-8)
+//       i32 stored type, i32 size, i32 precision, i32 scale, u8 flags (kColumn*)
+//       for kMultiValue and kVersionHistory, the stored type, size,
+//       precision and scale of the values listed (i32 each)
+//   kRow: per column one value: u8 kNull; u8 kBytes / kValueText followed by
+//         u32 length and that many bytes; or u8 kList, u32 count and that
+//         many values of the two kinds before (see the complex types)
+//   kEnd: u32 number of rows sent; the stream ends here
+//   kError: u32 length and a message; the stream ends here; it may come in
+//           place of any record, the header included
 #pragma once
 
 #include <cstdint>
@@ -47,19 +51,37 @@ enum StoredType : std::int32_t {
   kMemo = 0x0c,
   kReplicationId = 0x0f,
   kDecimal = 0x10,
+  kComplex = 0x12,           // as stored: the key of the row's entries in a table of their own
+  kBigInt = 0x13,            // a 64-bit integer
+  kDateTimeExtended = 0x14,  // a date and time to the nanosecond, stored as text
 };
+
+// Complex columns, as the reader sends them after looking up their entries:
+// every value is a kList.
+inline constexpr std::int32_t kMultiValue = 0x1001;      // one value an entry
+inline constexpr std::int32_t kAttachment = 0x1002;      // file name (text) and data, an entry
+inline constexpr std::int32_t kVersionHistory = 0x1003;  // date/time and text, an entry
+
+inline bool IsComplex(std::int32_t type) {
+  return type == kMultiValue || type == kAttachment || type == kVersionHistory;
+}
 
 // Column flags.
 inline constexpr std::uint8_t kColumnAutoNumber = 0x01;  // a long integer auto-number
 inline constexpr std::uint8_t kColumnAutoGuid = 0x02;    // a replication ID filled by the file
+// A calculated column: the type is that of its results, and each value is
+// the stored result (for a decimal, its exact text).
+inline constexpr std::uint8_t kColumnCalculated = 0x04;
 
 // Record and value markers.
 inline constexpr std::uint8_t kRow = 1;
 inline constexpr std::uint8_t kEnd = 2;
 inline constexpr std::uint8_t kError = 3;
+inline constexpr std::uint8_t kHeader = 4;
 inline constexpr std::uint8_t kNull = 0;
 inline constexpr std::uint8_t kBytes = 1;  // the value's stored bytes (long values joined whole)
-inline constexpr std::uint8_t kValueText = 2;  // a decimal as text, written by libmdb exactly
+inline constexpr std::uint8_t kValueText = 2;  // a decimal as its exact text
+inline constexpr std::uint8_t kList = 3;       // the entries of a complex column's value
 
 // Exit codes of the reader besides 0.
 inline constexpr int kExitUsage = 64;

@@ -239,6 +239,9 @@ TEST_F(MdbProviderTest, AReaderThatCrashesOrHangsEndsInAClearError) {
 class Stream {
  public:
   Stream() { bytes_.append(mdb::kMagic); }
+  Stream& Header(std::uint32_t version, std::uint32_t codePage, std::uint32_t columns) {
+    return U8(mdb::kHeader).U32(version).U32(codePage).U32(columns);
+  }
   Stream& U8(std::uint8_t v) { return Raw(&v, 1); }
   Stream& U32(std::uint32_t v) { return Raw(&v, 4); }
   Stream& I32(std::int32_t v) { return Raw(&v, 4); }
@@ -274,7 +277,7 @@ class Stream {
 // two rows.
 Stream TwoRows() {
   Stream s;
-  s.U32(mdb::kVersion4).U32(1252).U32(6);
+  s.Header(mdb::kVersion4, 1252, 6);
   s.Column("Amount", mdb::kDecimal, 17, 28, 6);
   s.Column("Count", mdb::kDecimal, 17, 9, 0);
   s.Column("Id", mdb::kReplicationId, 16);
@@ -337,21 +340,21 @@ TEST(MdbStreamTest, TheReadersOwnErrorsAndDamagedValuesAreReported) {
             "ProviderError: ctx: the file is damaged or encrypted (its header cannot be read)");
 
   Stream late;
-  late.U32(mdb::kVersion4).U32(1252).U32(1).Column("n", mdb::kLongInteger, 4);
+  late.Header(mdb::kVersion4, 1252, 1).Column("n", mdb::kLongInteger, 4);
   late.U8(mdb::kRow).Number(std::int32_t{7});
   late.U8(mdb::kError).Text("the file is damaged (a row lies outside its page)");
   EXPECT_EQ(ErrorOf([&] { mdb::RecordsetFromStream(late.Bytes(), "ctx: "); }),
             "ProviderError: ctx: the file is damaged (a row lies outside its page)");
 
   Stream wrongSize;
-  wrongSize.U32(mdb::kVersion4).U32(1252).U32(1).Column("n", mdb::kLongInteger, 4);
+  wrongSize.Header(mdb::kVersion4, 1252, 1).Column("n", mdb::kLongInteger, 4);
   wrongSize.U8(mdb::kRow).Number(std::int16_t{7}).U8(mdb::kEnd).U32(1);
   EXPECT_EQ(ErrorOf([&] { mdb::RecordsetFromStream(wrongSize.Bytes(), "ctx: "); }),
             "ProviderError: ctx: the file is damaged: a value of column 'n' has 2 bytes instead "
             "of 4");
 
   Stream badCount;
-  badCount.U32(mdb::kVersion4).U32(1252).U32(0).U8(mdb::kRow).U8(mdb::kEnd).U32(5);
+  badCount.Header(mdb::kVersion4, 1252, 0).U8(mdb::kRow).U8(mdb::kEnd).U32(5);
   EXPECT_EQ(ErrorOf([&] { mdb::RecordsetFromStream(badCount.Bytes(), "ctx: "); }),
             "ProviderError: ctx: the reader's output is inconsistent (row count)");
 }
