@@ -64,6 +64,11 @@ class StreamReader {
   [[noreturn]] void Malformed(std::string_view what) const {
     Raise(context_ + "the reader's output is " + std::string(what));
   }
+  // Raises the error the reader sent, which follows.
+  [[noreturn]] void Sent() {
+    const std::string_view message = Sized();
+    Raise(context_ + std::string(message));
+  }
   [[noreturn]] void Damaged(const std::string& what) const {
     Raise(context_ + "the file is damaged (" + what + ")");
   }
@@ -286,6 +291,7 @@ class ListReader {
     std::vector<std::optional<std::string_view>> values;
     for (std::uint32_t i = 0; i < count; ++i) {
       const std::uint8_t tag = in.U8();
+      if (tag == mdb::kError) in.Sent();
       if (tag == mdb::kNull) {
         values.emplace_back();
       } else if (tag == mdb::kBytes) {
@@ -379,13 +385,10 @@ std::unique_ptr<Recordset> RecordsetFromStream(std::string_view stream,
   StreamReader in(stream, context);
   if (stream.substr(0, kMagic.size()) != kMagic) in.Malformed("not a table");
   in.Bytes(kMagic.size());
-  // An error may come in place of any record, the header included.
-  auto raiseSent = [&] {
-    const std::string_view message = in.Sized();
-    Raise(context + std::string(message));
-  };
+  // An error may come in place of any record (the header included) and of
+  // any value.
   const std::uint8_t first = in.U8();
-  if (first == kError) raiseSent();
+  if (first == kError) in.Sent();
   if (first != kHeader) in.Malformed("malformed (no header)");
   const std::uint32_t version = in.U32();
   const std::uint32_t codePage = in.U32();
@@ -427,11 +430,12 @@ std::unique_ptr<Recordset> RecordsetFromStream(std::string_view stream,
   for (;;) {
     const std::uint8_t record = in.U8();
     if (record == kEnd) break;
-    if (record == kError) raiseSent();
+    if (record == kError) in.Sent();
     if (record != kRow) in.Malformed("malformed (unknown record)");
     for (std::size_t c = 0; c < columnCount; ++c) {
       ValueColumn& target = recordset->MutableColumn(c);
       const std::uint8_t tag = in.U8();
+      if (tag == kError) in.Sent();
       if (tag == kNull) {
         target.AppendNull();
         continue;
@@ -526,9 +530,14 @@ MdbConnection::MdbConnection(const std::string& path, std::string_view password,
 
 mdb::ReaderLimits MdbConnection::ReaderLimitsFor(std::size_t fileSize) const {
   mdb::ReaderLimits limits;
-  // A reader that already got stuck in this file may well get stuck again in
-  // another of its tables: those get a shorter wait.
-  limits.silence = stuckReaders_ ? std::min(silenceLimit_, kSilenceAfterStuck) : silenceLimit_;
+  // The reader sends what it has at least every 100 ms while it finds rows;
+  // only walking pages without live rows keeps it silent, at hundreds of
+  // megabytes a second. A reader that already got stuck in this file may
+  // well get stuck again in another of its tables: those get a shorter wait.
+  using std::chrono::milliseconds;
+  const milliseconds walk(static_cast<milliseconds::rep>(fileSize / (std::size_t{50} << 10)));
+  limits.silence = std::min(silenceLimit_, kSilence + walk);
+  if (stuckReaders_) limits.silence = std::min(limits.silence, kSilenceAfterStuck);
   // Nothing in a table's stream is larger than its file many times over:
   // more means a reader gone wrong.
   limits.maxOutput = fileSize * 64 + (std::size_t{1} << 24);

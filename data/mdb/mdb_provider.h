@@ -56,13 +56,15 @@ class MdbConnection : public ProviderConnection {
   // or encrypted.
   //
   // The reader runs under limits of memory and processor time that grow
-  // with the file; one that stays silent for the silence limit is ended.
-  // Once a reader got stuck in this file, the next ones wait at most
+  // with the file; one that stays silent longer than kSilence (and a little
+  // more for a large file, at most the silence limit) is ended. Once a
+  // reader got stuck in this file, the next ones wait at most
   // kSilenceAfterStuck, so that a damaged file does not cost the full wait
   // for each of its tables.
   std::unique_ptr<Recordset> OpenTable(const std::string& tableName) override;
 
-  static constexpr std::chrono::milliseconds kSilenceAfterStuck{3000};
+  static constexpr std::chrono::milliseconds kSilence{4000};
+  static constexpr std::chrono::milliseconds kSilenceAfterStuck{2000};
 
  private:
   mdb::ReaderLimits ReaderLimitsFor(std::size_t fileSize) const;

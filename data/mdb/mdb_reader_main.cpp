@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -65,10 +66,17 @@ class Output {
   void Flush() {
     WriteAll(buffer_.data(), buffer_.size());
     buffer_.clear();
+    lastFlush_ = std::chrono::steady_clock::now();
+  }
+  // Sends what is there when the last send is 100 ms ago, so that the
+  // provider hears from a reader that is making progress.
+  void FlushWhenDue() {
+    if (!buffer_.empty() && std::chrono::steady_clock::now() - lastFlush_ > kInterval) Flush();
   }
 
  private:
   static constexpr std::size_t kBlock = 1 << 20;
+  static constexpr std::chrono::milliseconds kInterval{100};
 
   static void WriteAll(const char* data, std::size_t size) {
     while (size > 0) {
@@ -81,6 +89,7 @@ class Output {
   }
 
   std::string buffer_;
+  std::chrono::steady_clock::time_point lastFlush_ = std::chrono::steady_clock::now();
 };
 
 [[noreturn]] void Fail(Output& out, std::string_view message) {
@@ -147,6 +156,12 @@ bool ReadLongValue(MdbHandle* mdb, const unsigned char* head, std::size_t rowByt
 std::uint64_t Le64(const unsigned char* p) {
   return static_cast<std::uint64_t>(Le32(p)) | static_cast<std::uint64_t>(Le32(p + 4)) << 32;
 }
+
+// A decimal column's precision and scale. libmdb keeps each in the other's
+// member: a Decimal(18, 6) has col_prec 6 and col_scale 18 (and its own
+// text of the values, mdb_numeric_to_string, takes them so).
+int Precision(const MdbColumn* column) { return column->col_scale; }
+int Scale(const MdbColumn* column) { return column->col_prec; }
 
 MdbColumn* ColumnAt(MdbTableDef* table, unsigned i) {
   return static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
@@ -235,9 +250,9 @@ class Rows {
 
   const MdbField* Field(unsigned column) const { return byColumn_[column]; }
 
-  // The stored bytes of a value that is not Null, long values (memo, OLE)
-  // joined whole.
-  std::string_view Stored(unsigned column, const MdbField& field) {
+  // The stored bytes of a value that is not Null, long values (memo, OLE,
+  // or those of `type`) joined whole.
+  std::string_view Stored(unsigned column, const MdbField& field, std::int32_t type = 0) {
     const std::size_t size = field.siz < 0 ? 0 : static_cast<std::size_t>(field.siz);
     if (field.start < 0 || static_cast<std::size_t>(field.start) + size >
                                static_cast<std::size_t>(mdb_->fmt->pg_size)) {
@@ -245,7 +260,8 @@ class Rows {
     }
     const unsigned char* stored = mdb_->pg_buf + field.start;
     const MdbColumn* meta = ColumnAt(table_, column);
-    if (meta->col_type == wire::kMemo || meta->col_type == wire::kOle) {
+    if (type == 0) type = meta->col_type;
+    if (type == wire::kMemo || type == wire::kOle) {
       if (!ReadLongValue(mdb_, stored, size, pageCount_, longValue_)) {
         Fail(out_, "the file is damaged (a long value of column '" + ColumnName(meta) +
                        "' cannot be read)");
@@ -420,8 +436,8 @@ std::optional<ComplexColumn> ReadComplexColumn(Output& out, MdbHandle* mdb, std:
     const MdbColumn* meta = ColumnAt(table, static_cast<unsigned>(item));
     complex.itemType = meta->col_type;
     complex.itemSize = meta->col_size;
-    complex.itemPrecision = meta->col_prec;
-    complex.itemScale = meta->col_scale;
+    complex.itemPrecision = Precision(meta);
+    complex.itemScale = Scale(meta);
   }
   Rows rows(out, table, pageCount);
   while (rows.Next()) {
@@ -513,8 +529,8 @@ int main(int argc, char** argv) {
     out.I32(plan.type);
     const bool calculatedDecimal = plan.calculatedType == wire::kDecimal;
     out.I32(column->col_size);
-    out.I32(calculatedDecimal ? 28 : column->col_prec);
-    out.I32(calculatedDecimal ? 0 : column->col_scale);
+    out.I32(calculatedDecimal ? 28 : Precision(column));
+    out.I32(calculatedDecimal ? 0 : Scale(column));
     std::uint8_t flags = 0;
     if (column->col_type == wire::kLongInteger && column->is_long_auto) {
       flags |= wire::kColumnAutoNumber;
@@ -553,7 +569,7 @@ int main(int argc, char** argv) {
         out.U8(wire::kNull);
         continue;
       }
-      const std::string_view stored = rows.Stored(c, *field);
+      const std::string_view stored = rows.Stored(c, *field, plan.type);
       if (plan.complex) {
         if (stored.size() != 4) {
           Fail(out, "the file is damaged (a value of column '" + ColumnName(column) +
@@ -599,6 +615,7 @@ int main(int argc, char** argv) {
       out.Text(stored);
     }
     ++rowCount;
+    out.FlushWhenDue();
   }
   out.U8(wire::kEnd);
   out.U32(rowCount);

@@ -20,7 +20,7 @@
 //         many values of the two kinds before (see the complex types)
 //   kEnd: u32 number of rows sent; the stream ends here
 //   kError: u32 length and a message; the stream ends here; it may come in
-//           place of any record, the header included
+//           place of any record (the header included) and of any value
 #pragma once
 
 #include <cstdint>
@@ -81,7 +81,7 @@ inline constexpr std::uint8_t kHeader = 4;
 inline constexpr std::uint8_t kNull = 0;
 inline constexpr std::uint8_t kBytes = 1;  // the value's stored bytes (long values joined whole)
 inline constexpr std::uint8_t kValueText = 2;  // a decimal as its exact text
-inline constexpr std::uint8_t kList = 3;       // the entries of a complex column's value
+inline constexpr std::uint8_t kList = 5;       // the entries of a complex column's value
 
 // Exit codes of the reader besides 0.
 inline constexpr int kExitUsage = 64;

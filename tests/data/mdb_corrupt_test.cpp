@@ -35,6 +35,12 @@ const std::vector<Sample>& Samples() {
       {"nwind.mdb", {"Employees", "Order Details", "Categories"}},
       {"DateTestDatabase.mdb", {"DateTest"}},
       {"ASampleDatabase.accdb", {"Asset Items"}},
+      {"delColTestV2010.accdb", {"Table1"}},
+      {"overflowTestV2003.mdb", {"Table1"}},
+      {"calcFieldTestV2010.accdb", {"Table1"}},
+      // Its complex columns read two more tables for each.
+      {"complexDataTestV2007.accdb", {"Table1"}},
+      {"testIndexCodesV1997.mdb", {"Table1", "Table13", "Table6"}},
   };
   return samples;
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "data/attachments.h"
 #include "data/connection.h"
 #include "data/connection_string.h"
 #include "data/exception.h"
@@ -254,6 +255,14 @@ class Stream {
                  std::int32_t precision = 0, std::int32_t scale = 0, std::uint8_t flags = 0) {
     return Text(name).I32(type).I32(size).I32(precision).I32(scale).U8(flags);
   }
+  // A complex column: its type, then the type of its entries' values.
+  Stream& ComplexColumn(std::string_view name, std::int32_t kind, std::int32_t itemType = 0,
+                        std::int32_t itemSize = 0) {
+    Column(name, kind, 4);
+    if (kind != mdb::kAttachment) I32(itemType).I32(itemSize).I32(0).I32(0);
+    return *this;
+  }
+  Stream& List(std::uint32_t count) { return U8(mdb::kList).U32(count); }
   Stream& Null() { return U8(mdb::kNull); }
   Stream& Stored(std::string_view bytes) { return U8(mdb::kBytes).Text(bytes); }
   Stream& DecimalText(std::string_view text) { return U8(mdb::kValueText).Text(text); }
@@ -323,6 +332,76 @@ TEST(MdbStreamTest, ValuesOfEveryKindReadExactly) {
   EXPECT_EQ(recordset->GetValue(1, 3), Value{false});
 }
 
+// Every format version reads, whatever its number: the .accdb versions
+// from Access 2010 on (3 and later) are no error records.
+TEST(MdbStreamTest, EveryFormatVersionReads) {
+  for (std::uint32_t version = 0; version <= mdb::kLastAceVersion; ++version) {
+    Stream s;
+    s.Header(version, 1252, 1).Column("n", mdb::kLongInteger, 4);
+    s.U8(mdb::kRow).Number(std::int32_t{3}).U8(mdb::kEnd).U32(1);
+    const auto recordset = mdb::RecordsetFromStream(s.Bytes(), "ctx: ");
+    ASSERT_EQ(recordset->RowCount(), 1u) << version;
+    EXPECT_EQ(recordset->GetValue(0, 0), Value{std::int64_t{3}}) << version;
+  }
+}
+
+std::string Utf16(std::string_view ascii) {
+  std::string bytes;
+  for (const char c : ascii) {
+    bytes += c;
+    bytes += '\0';
+  }
+  return bytes;
+}
+
+std::string StoredDays(double days) {
+  std::string bytes(8, '\0');
+  std::memcpy(bytes.data(), &days, 8);
+  return bytes;
+}
+
+TEST(MdbStreamTest, ComplexColumnsReadAsTextAndAsFiles) {
+  Stream s;
+  s.Header(mdb::kVersion4, 1252, 3);
+  s.ComplexColumn("Colours", mdb::kMultiValue, mdb::kText, 510);
+  s.ComplexColumn("Files", mdb::kAttachment);
+  s.ComplexColumn("History", mdb::kVersionHistory, mdb::kMemo);
+  std::string file = "hello";
+  std::string stored(8, '\0');
+  stored[4] = 5 + 12;
+  stored += std::string("\x0c\0\0\0\0\0\0\0\0\0\0\0", 12) + file;
+  s.U8(mdb::kRow);
+  s.List(2).Stored(Utf16("red")).Stored(Utf16("blue"));
+  s.List(4).Stored(Utf16("a.txt")).Stored(stored).Stored(Utf16("b.txt")).Null();
+  // Versions are listed oldest first, whatever order they are stored in.
+  s.List(4)
+      .Stored(StoredDays(44532.5))
+      .Stored(Utf16("second"))
+      .Stored(StoredDays(44532.25))
+      .Stored(Utf16("first"));
+  s.U8(mdb::kRow).List(0).List(0).List(0);
+  s.U8(mdb::kEnd).U32(2);
+
+  const auto recordset = mdb::RecordsetFromStream(s.Bytes(), "ctx: ");
+  const auto& columns = recordset->Columns();
+  EXPECT_EQ(columns[0].type, FieldType::ftWideMemo);
+  EXPECT_EQ(columns[1].type, FieldType::ftBlob);
+  EXPECT_TRUE(columns[1].attachments);
+  EXPECT_EQ(recordset->GetValue(0, 0), Value{std::string("red, blue")});
+  const auto files = UnpackAttachments(std::get<Bytes>(recordset->GetValue(0, 1)));
+  ASSERT_TRUE(files.has_value());
+  ASSERT_EQ(files->size(), 2u);
+  EXPECT_EQ((*files)[0].name, "a.txt");
+  EXPECT_EQ((*files)[0].data, (Bytes{'h', 'e', 'l', 'l', 'o'}));
+  EXPECT_EQ((*files)[1].name, "b.txt");
+  EXPECT_TRUE((*files)[1].data.empty());
+  EXPECT_EQ(recordset->GetValue(0, 2),
+            Value{std::string("2021-12-02 06:00:00: first\n2021-12-02 12:00:00: second")});
+  EXPECT_EQ(recordset->GetValue(1, 0), Value{std::string()});
+  EXPECT_EQ(AttachmentNames(std::get<Bytes>(recordset->GetValue(1, 1))), "");
+  EXPECT_EQ(recordset->GetValue(1, 2), Value{std::string()});
+}
+
 TEST(MdbStreamTest, AStreamCutShortAnywhereIsAnErrorNeverACrash) {
   const std::string whole = TwoRows().Bytes();
   for (std::size_t size = 0; size < whole.size(); ++size) {
@@ -338,6 +417,21 @@ TEST(MdbStreamTest, TheReadersOwnErrorsAndDamagedValuesAreReported) {
   early.U8(mdb::kError).Text("the file is damaged or encrypted (its header cannot be read)");
   EXPECT_EQ(ErrorOf([&] { mdb::RecordsetFromStream(early.Bytes(), "ctx: "); }),
             "ProviderError: ctx: the file is damaged or encrypted (its header cannot be read)");
+
+  // In place of a value, in the middle of a row.
+  Stream midRow;
+  midRow.Header(mdb::kVersion4, 1252, 2).Column("n", mdb::kLongInteger, 4).Column("m", mdb::kMemo);
+  midRow.U8(mdb::kRow).Number(std::int32_t{7});
+  midRow.U8(mdb::kError).Text("the file is damaged (a long value of column 'm' cannot be read)");
+  EXPECT_EQ(ErrorOf([&] { mdb::RecordsetFromStream(midRow.Bytes(), "ctx: "); }),
+            "ProviderError: ctx: the file is damaged (a long value of column 'm' cannot be read)");
+
+  Stream badFile;
+  badFile.Header(mdb::kVersion4, 1252, 1).ComplexColumn("f", mdb::kAttachment);
+  badFile.U8(mdb::kRow).List(2).Stored(Utf16("a.txt")).Stored("not an attached file");
+  EXPECT_EQ(ErrorOf([&] { mdb::RecordsetFromStream(badFile.Bytes(), "ctx: "); }),
+            "ProviderError: ctx: the file is damaged (the data of the attached file 'a.txt' "
+            "cannot be read)");
 
   Stream late;
   late.Header(mdb::kVersion4, 1252, 1).Column("n", mdb::kLongInteger, 4);

@@ -31,8 +31,14 @@ inline std::string MdbFixture(const std::string& name) {
 
 // The sample files, each with its tables as found by mdb-tables.
 inline const std::vector<std::string>& MdbFixtureFiles() {
-  static const std::vector<std::string> files{"nwind.mdb", "DateTestDatabase.mdb",
-                                              "ASampleDatabase.accdb"};
+  static const std::vector<std::string> files{"nwind.mdb",
+                                              "DateTestDatabase.mdb",
+                                              "ASampleDatabase.accdb",
+                                              "delColTestV2010.accdb",
+                                              "overflowTestV2003.mdb",
+                                              "calcFieldTestV2010.accdb",
+                                              "complexDataTestV2007.accdb",
+                                              "testIndexCodesV1997.mdb"};
   return files;
 }
 
@@ -91,28 +97,30 @@ inline std::vector<std::string> MdbTablesOf(const std::string& file) {
 
 // One table as mdb-export writes it: rows of cells, nullopt for Null. Dates
 // as "YYYY-MM-DD HH:MM:SS", binary values in upper-case hexadecimal, truth
-// values as 0 and 1, the rest as mdb-export formats it. Cells are separated
-// by 0x1F and rows by 0x1E, with no quoting, so that text holding commas,
-// quotes and line breaks comes through as it is.
+// values as 0 and 1, the rest as mdb-export formats it. Cells and rows are
+// separated by marks of several bytes, with no quoting, so that text
+// holding commas, quotes, line breaks and control characters (one sample
+// file holds every character) comes through as it is.
 using ExportedRows = std::vector<std::vector<std::optional<std::string>>>;
 
 inline std::optional<ExportedRows> MdbExport(const std::string& file, const std::string& table) {
   const std::string command =
-      "mdb-export -H -Q -d $'\\x1f' -R $'\\x1e' -0 $'\\x02' -b hex"
+      "mdb-export -H -Q -d $'\\x1f|C|' -R $'\\x1e|R|' -0 $'\\x02' -b hex"
       " -D '%Y-%m-%d %H:%M:%S' -T '%Y-%m-%d %H:%M:%S' " +
       ShellWord(file) + " " + ShellWord(table);
   const auto output = CommandOutput("bash -c " + ShellWord(command));
   if (!output) return std::nullopt;
   ExportedRows rows;
   std::size_t start = 0;
+  static constexpr std::string_view kRowMark{"\x1e|R|"}, kCellMark{"\x1f|C|"};
   while (start < output->size()) {
-    std::size_t end = output->find('\x1e', start);
+    std::size_t end = output->find(kRowMark, start);
     if (end == std::string::npos) end = output->size();
     const std::string line = output->substr(start, end - start);
     std::vector<std::optional<std::string>> cells;
     std::size_t cellStart = 0;
     for (;;) {
-      std::size_t cellEnd = line.find('\x1f', cellStart);
+      std::size_t cellEnd = line.find(kCellMark, cellStart);
       const bool last = cellEnd == std::string::npos;
       if (last) cellEnd = line.size();
       const std::string cell = line.substr(cellStart, cellEnd - cellStart);
@@ -122,10 +130,10 @@ inline std::optional<ExportedRows> MdbExport(const std::string& file, const std:
         cells.emplace_back(cell);
       }
       if (last) break;
-      cellStart = cellEnd + 1;
+      cellStart = cellEnd + kCellMark.size();
     }
     rows.push_back(std::move(cells));
-    start = end + 1;
+    start = end + kRowMark.size();
   }
   return rows;
 }

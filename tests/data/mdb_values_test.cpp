@@ -8,6 +8,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
+
+#include <zlib.h>
 
 #include "data/mdb/mdb_wire.h"
 
@@ -48,6 +51,11 @@ TEST(MdbValuesTest, DatesCountDaysFrom1899_12_30AndTakeTheFractionWithoutItsSign
       {44532.0 + 0.123 / 86400.0, "2021-12-02 00:00:00.123000"},
       {44532.0 - 1e-12, "2021-12-02 00:00:00"},
       {-3.0 - 1e-12, "1899-12-27 00:00:00"},
+      // Before day 0 too, a time rounded up to midnight is the next day's:
+      // the time runs forward from the date's midnight on both sides.
+      {-0.9999999999, "1899-12-31 00:00:00"},
+      {-1.9999999999, "1899-12-30 00:00:00"},
+      {-728.99999999999, "1898-01-02 00:00:00"},
   };
   for (const Case& test : cases) {
     EXPECT_EQ(DateText(test.days), std::optional<std::string>(test.expected)) << test.days;
@@ -151,6 +159,59 @@ TEST(MdbValuesTest, GuidsShowTheirFirstThreeGroupsInLittleEndianOrder) {
   EXPECT_EQ(GuidText("short"), "");
 }
 
+std::string Le32(std::uint32_t value) {
+  std::string bytes(4, '\0');
+  for (int i = 0; i < 4; ++i)
+    bytes[static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
+  return bytes;
+}
+
+// An attached file's content as stored: its own header (length, a word, the
+// file type in UTF-16 with its terminator), then the file's bytes.
+std::string AttachmentContent(std::string_view file) {
+  const std::string type("t\0x\0t\0\0\0", 8);
+  return Le32(12 + static_cast<std::uint32_t>(type.size())) + Le32(1) + Le32(4) + type +
+         std::string(file);
+}
+
+std::string Compressed(const std::string& content) {
+  uLongf size = compressBound(static_cast<uLong>(content.size()));
+  std::string out(size, '\0');
+  compress(reinterpret_cast<Bytef*>(out.data()), &size,
+           reinterpret_cast<const Bytef*>(content.data()), static_cast<uLong>(content.size()));
+  out.resize(size);
+  return out;
+}
+
+TEST(MdbValuesTest, AttachedFilesReadCompressedOrNotAndDamageIsRefused) {
+  const std::string file = "this is some test data for attachment.";
+  const std::string content = AttachmentContent(file);
+  const Bytes expected(file.begin(), file.end());
+  const auto size = static_cast<std::uint32_t>(content.size());
+
+  EXPECT_EQ(AttachmentData(Le32(1) + Le32(size) + Compressed(content)), expected);
+  EXPECT_EQ(AttachmentData(Le32(0) + Le32(size) + content), expected);
+  EXPECT_EQ(AttachmentData(Le32(0) + Le32(16) + AttachmentContent("")), Bytes{});
+
+  struct Case {
+    const char* what;
+    std::string stored;
+  };
+  std::string cut = Compressed(content);
+  cut.resize(cut.size() / 2);
+  const Case damaged[] = {
+      {"too short", Le32(1)},
+      {"an unknown kind", Le32(7) + Le32(size) + content},
+      {"compressed data cut short", Le32(1) + Le32(size) + cut},
+      {"a length that does not match", Le32(1) + Le32(size + 1) + Compressed(content)},
+      {"a length no data can grow to", Le32(1) + Le32(0x7fffffff) + Compressed(content)},
+      {"a header longer than the content", Le32(0) + Le32(4) + Le32(1000)},
+  };
+  for (const Case& test : damaged) {
+    EXPECT_FALSE(AttachmentData(test.stored).has_value()) << test.what;
+  }
+}
+
 TEST(MdbValuesTest, ColumnTypesMapOntoFieldTypes) {
   struct Case {
     std::int32_t type;
@@ -187,8 +248,16 @@ TEST(MdbValuesTest, ColumnTypesMapOntoFieldTypes) {
       {kDecimal, 17, 19, 0, 0, kVersion4, FT::ftBCD, 0},
       {kDecimal, 17, 9, 0, 0, kVersion4, FT::ftInteger, 0},
       {kDecimal, 17, 10, 0, 0, kVersion4, FT::ftBCD, 0},
-      // Types with no field type: attachments and multiple values, and
-      // anything unknown.
+      // A calculated decimal: each value keeps its own decimals.
+      {kDecimal, 17, 28, 0, kColumnCalculated, kVersion4, FT::ftFMTBcd, 0},
+      {kBigInt, 8, 0, 0, 0, 5, FT::ftLargeint, 0},
+      {kDateTimeExtended, 42, 0, 0, 0, 6, FT::ftWideString, 42},
+      // Complex columns, once the reader has looked up their entries.
+      {kMultiValue, 4, 0, 0, 0, kVersion4, FT::ftWideMemo, 0},
+      {kVersionHistory, 4, 0, 0, 0, kVersion4, FT::ftWideMemo, 0},
+      {kAttachment, 4, 0, 0, 0, kVersion4, FT::ftBlob, 0},
+      // Types with no field type: a complex column whose entries could not
+      // be found, and anything unknown.
       {0x12, 4, 0, 0, 0, kVersion4, FT::ftUnknown, 0},
       {0x0d, 4, 0, 0, 0, kVersion4, FT::ftUnknown, 0},
       {0x7f, 4, 0, 0, 0, kVersion4, FT::ftUnknown, 0},
@@ -203,6 +272,7 @@ TEST(MdbValuesTest, ColumnTypesMapOntoFieldTypes) {
     EXPECT_FALSE(column.updatable);
     EXPECT_EQ(column.autoIncrement, test.expected == FT::ftAutoInc);
     EXPECT_EQ(column.currency, test.type == kCurrency);
+    EXPECT_EQ(column.attachments, test.type == kAttachment);
     if (test.expected == FT::ftBCD || test.expected == FT::ftFMTBcd) {
       EXPECT_EQ(column.precision, test.type == kCurrency ? 19 : test.precision);
       EXPECT_EQ(column.scale, test.type == kCurrency ? 4 : test.scale);
