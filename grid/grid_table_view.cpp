@@ -7,6 +7,7 @@
 #include <climits>
 #include <string>
 
+#include "data/attachments.h"
 #include "data/data_source.h"
 #include "data/dataset.h"
 #include "data/field.h"
@@ -166,11 +167,15 @@ Value GridTableView::CellValue(int row, int column) const {
   return controller_.RowValue(row, column);
 }
 
+std::size_t GridTableView::ShownBytes(const Field& field) {
+  return field.Attachments() ? SIZE_MAX : kShownValueBytes;
+}
+
 QString GridTableView::CellText(int row, int column) const {
   const GridColumn* target = Column(column);
   ++cellRequests_;
-  const Value value = controller_.RowValuePrefix(row, column, kShownValueBytes);
   if (target == nullptr || target->BoundField() == nullptr) return {};
+  const Value value = controller_.RowValuePrefix(row, column, ShownBytes(*target->BoundField()));
   return DisplayText(value, *target->BoundField(), locale_);
 }
 
@@ -185,7 +190,11 @@ QString GridTableView::ValueText(int column, const Value& value) const {
 QString GridTableView::GroupValueText(int row) const {
   const int column = controller_.GroupColumnOfRow(row);
   if (column < 0) return {};
-  return ValueText(column, controller_.GroupValuePrefixOfRow(row, kShownValueBytes));
+  const GridColumn* target = Column(column);
+  const std::size_t shown = target != nullptr && target->BoundField() != nullptr
+                                ? ShownBytes(*target->BoundField())
+                                : kShownValueBytes;
+  return ValueText(column, controller_.GroupValuePrefixOfRow(row, shown));
 }
 
 std::optional<bool> GridTableView::CellChecked(int row, int column) const {
@@ -312,6 +321,11 @@ QString GridTableView::DisplayText(const Value& value, const Field& field, const
       if (const auto* text = std::get_if<std::string>(&value)) return FirstLine(*text);
       break;
     case EditorKind::BlobEditor:
+      if (const auto* bytes = std::get_if<Bytes>(&value); bytes != nullptr && field.Attachments()) {
+        if (const std::optional<std::string> names = AttachmentNames(*bytes)) {
+          return QString::fromUtf8(names->data(), static_cast<qsizetype>(names->size()));
+        }
+      }
       return QStringLiteral("(BLOB)");
     case EditorKind::ImageEditor:
       return QStringLiteral("(GRAPHIC)");
@@ -808,7 +822,8 @@ std::vector<FilterValueEntry> GridTableView::ColumnFilterValues(int column) cons
       continue;
     }
     // The entry shows the value's beginning; it filters by the whole value.
-    const Value head = values->GetPrefix(record, kShownValueBytes);
+    const Value head =
+        values->GetPrefix(record, field != nullptr ? ShownBytes(*field) : kShownValueBytes);
     QString shown = field != nullptr ? DisplayText(head, *field, locale_)
                                      : QString::fromStdString(ToText(head));
     entries.push_back({std::move(shown), std::move(value)});

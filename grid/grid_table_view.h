@@ -228,6 +228,10 @@ class GridTableView : public Component {
   // shows: more than any cell is wide, and little enough that a value of
   // 50 MB paints as fast as a short one.
   static constexpr std::size_t kShownValueBytes = 4096;
+  // How many bytes of a field's values its cells and list entries read:
+  // kShownValueBytes, except attached files, which are read whole since
+  // their names are spread over the value.
+  static std::size_t ShownBytes(const Field& field);
   // The text a cell shows (empty for Null values, unbound columns and group
   // rows): of long text only its beginning (kShownValueBytes).
   QString CellText(int row, int column) const;
@@ -248,7 +252,9 @@ class GridTableView : public Component {
 
   // The display text of a value of a field: integers plain, other numbers and
   // dates in the locale (no digit grouping), currency with two decimals,
-  // memo its first line, binary data "(BLOB)".
+  // memo its first line, binary data "(BLOB)", attached files their names
+  // joined by ", " (nothing for no files; "(BLOB)" for bytes that are not
+  // packed files).
   static QString DisplayText(const Value& value, const Field& field, const QLocale& locale);
   const QLocale& Locale() const { return locale_; }
   void SetLocale(const QLocale& locale) { locale_ = locale; }

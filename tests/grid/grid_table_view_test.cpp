@@ -4,7 +4,9 @@
 
 #include <QDate>
 #include <QLocale>
+#include <QStringList>
 
+#include "data/attachments.h"
 #include "data/data_source.h"
 #include "data/exception.h"
 #include "data/field.h"
@@ -12,6 +14,7 @@
 #include "grid/grid_level.h"
 #include "grid/grid_table_view.h"
 #include "tests/grid/memory_dataset.h"
+#include "tests/support/qt_printers.h"
 
 namespace rowdesk {
 namespace {
@@ -22,6 +25,14 @@ using testing::MemoryDataSet;
 ColumnInfo Column(std::string name, FieldType type, int size = 0, int precision = 0, int scale = 0,
                   bool currency = false) {
   return {std::move(name), type, size, precision, scale, true, false, currency, false};
+}
+
+// A read-only column of attached files, as a database's attachment column reads.
+ColumnInfo FilesColumn(std::string name) {
+  ColumnInfo column = Column(std::move(name), FieldType::ftBlob);
+  column.updatable = false;
+  column.attachments = true;
+  return column;
 }
 
 TEST(GridTableView, StartsWithTheViewDefaults) {
@@ -222,7 +233,44 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"memo shows its first line", Column("F", FieldType::ftWideMemo),
                  Value{std::string("first\r\nsecond")}, "first", "first"},
         TextCase{"blob", Column("F", FieldType::ftBlob), Value{Bytes{1, 2, 3}}, "(BLOB)", "(BLOB)"},
+        TextCase{"attached files show their names", FilesColumn("F"),
+                 Value{PackAttachments({{"notes.txt", Bytes{1}}, {"Übersicht.pdf", Bytes{2, 3}}})},
+                 "notes.txt, Übersicht.pdf", "notes.txt, Übersicht.pdf"},
+        TextCase{"no attached files", FilesColumn("F"), Value{PackAttachments({})}, "", ""},
+        TextCase{"attached files, Null", FilesColumn("F"), Value{}, "", ""},
+        TextCase{"bytes that are not attached files", FilesColumn("F"), Value{Bytes{1, 2, 3}},
+                 "(BLOB)", "(BLOB)"},
+        TextCase{"packed files in a plain blob column", Column("F", FieldType::ftBlob),
+                 Value{PackAttachments({{"a.txt", Bytes{1}}})}, "(BLOB)", "(BLOB)"},
         TextCase{"boolean", Column("F", FieldType::ftBoolean), Value{true}, "True", "True"}));
+
+// The names of attached files are spread over the value, behind each file's
+// bytes: cells, group rows and the filter drop-down read such a value whole.
+TEST(GridTableView, AttachedFilesOfAnySizeShowAllTheirNames) {
+  const Bytes big(3 * GridTableView::kShownValueBytes, std::uint8_t{0x5A});
+  const Value packed{PackAttachments({{"first.bin", big}, {"second.txt", Bytes{1}}})};
+  const Value one{PackAttachments({{"only.png", Bytes{7}}})};
+  OpenView v({FilesColumn("Files")}, {{packed}, {one}, {Value{PackAttachments({})}}});
+  EXPECT_EQ(v.view.CellText(0, 0), "first.bin, second.txt");
+  EXPECT_EQ(v.view.CellText(1, 0), "only.png");
+  EXPECT_EQ(v.view.CellText(2, 0), "");
+
+  QStringList listed;
+  for (const auto& entry : v.view.ColumnFilterValues(0)) listed.push_back(entry.text);
+  listed.sort();
+  // The empty list is an entry too: it filters the records without files.
+  EXPECT_EQ(listed, (QStringList{"", "first.bin, second.txt", "only.png"}));
+
+  v.view.GroupByColumn(0, 0);
+  QStringList groups;
+  for (int row = 0; row < v.view.DataController().RowCount(); ++row) {
+    if (v.view.DataController().KindOfRow(row) == RowKind::Group) {
+      groups.push_back(v.view.GroupValueText(row));
+    }
+  }
+  groups.sort();
+  EXPECT_EQ(groups, (QStringList{"", "first.bin, second.txt", "only.png"}));
+}
 
 TEST(CellText, ShowsDatesAndTimesInTheLocalesShortFormat) {
   MemoryDataSet data({Column("D", FieldType::ftDate), Column("T", FieldType::ftTime),

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QToolButton>
 
+#include "data/attachments.h"
 #include "data/field.h"
 #include "data/field_type.h"
 
@@ -38,12 +39,13 @@ QString ChooseWithDialog(QWidget* parent, FileChoice choice, bool picture) {
 
 }  // namespace
 
-// The cell part of a blob editor: it holds the data, shows "(BLOB)" or
-// "(GRAPHIC)" and the button, and handles the cell's keys. Every change of
-// the data is asked for through the gate first.
+// The cell part of a blob editor: it holds the data, shows "(BLOB)",
+// "(GRAPHIC)" or the names of the attached files, and the button, and
+// handles the cell's keys. Every change of the data is asked for through the
+// gate first.
 class BlobCell : public QWidget {
  public:
-  explicit BlobCell(bool picture) : picture_(picture) {
+  explicit BlobCell(BlobKind kind) : kind_(kind), picture_(kind == BlobKind::Picture) {
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Base);
     setFocusPolicy(Qt::StrongFocus);
@@ -58,7 +60,7 @@ class BlobCell : public QWidget {
     button_->setFocusPolicy(Qt::TabFocus);
     layout->addWidget(button_);
     connect(button_, &QToolButton::clicked, this, [this] { OpenPopup(); });
-    chooser_ = [picture](QWidget* parent, FileChoice choice) {
+    chooser_ = [picture = picture_](QWidget* parent, FileChoice choice) {
       return ChooseWithDialog(parent, choice, picture);
     };
     Show();
@@ -88,7 +90,7 @@ class BlobCell : public QWidget {
     if (popup_ && popup_->isVisible()) return;
     const std::shared_ptr<ChangeGate> gate = gate_;
     popup_ = new BlobPopup(
-        data_, picture_, locale(), chooser_, [gate] { return !gate || gate->Allow(); }, this);
+        data_, kind_, locale(), chooser_, [gate] { return !gate || gate->Allow(); }, this);
     popup_->setAttribute(Qt::WA_DeleteOnClose);
     connect(popup_, &QDialog::finished, this, [this](int result) {
       const QPointer<BlobPopup> done = popup_;
@@ -127,9 +129,16 @@ class BlobCell : public QWidget {
 
  private:
   void Show() {
-    label_->setText(!data_     ? QString()
-                    : picture_ ? QStringLiteral("(GRAPHIC)")
-                               : QStringLiteral("(BLOB)"));
+    if (!data_) {
+      label_->setText(QString());
+    } else if (picture_) {
+      label_->setText(QStringLiteral("(GRAPHIC)"));
+    } else if (const std::optional<std::string> names =
+                   kind_ == BlobKind::Files ? AttachmentNames(*data_) : std::nullopt) {
+      label_->setText(QString::fromUtf8(names->data(), static_cast<qsizetype>(names->size())));
+    } else {
+      label_->setText(QStringLiteral("(BLOB)"));
+    }
   }
 
   void Copy() const {
@@ -163,6 +172,7 @@ class BlobCell : public QWidget {
     Change(Bytes(bytes.begin(), bytes.end()));
   }
 
+  BlobKind kind_;
   bool picture_;
   std::optional<Bytes> data_;
   std::shared_ptr<ChangeGate> gate_;
@@ -188,7 +198,9 @@ BlobEditor::BlobEditor(const Field& field, const QLocale& locale)
 
 BlobEditor::BlobEditor(const Field& field, const QLocale& locale, bool picture)
     : EditorBase(field, locale), textValue_(field.DataType() == FieldType::ftFmtMemo) {
-  auto* cell = new BlobCell(picture);
+  auto* cell = new BlobCell(picture               ? BlobKind::Picture
+                            : field.Attachments() ? BlobKind::Files
+                                                  : BlobKind::Bytes);
   cell_ = cell;
   cell->setLocale(locale);
   Install(

@@ -8,6 +8,9 @@
 //
 // No bytes is Null: clearing, or loading an empty file, gives Null. Values
 // are Bytes; a field that keeps text (ftFmtMemo) gets the bytes as text.
+//
+// A field of attached files (Field::Attachments) shows the files' names in
+// the cell, and its pop-up lists the files (see BlobPopup).
 #pragma once
 
 #include <optional>

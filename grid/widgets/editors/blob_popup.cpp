@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
+#include <QListWidget>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -27,17 +28,38 @@ constexpr int kPreviewSize = 256;
 
 }  // namespace
 
-BlobPopup::BlobPopup(std::optional<Bytes> data, bool picture, const QLocale& locale,
+BlobPopup::BlobPopup(std::optional<Bytes> data, BlobKind kind, const QLocale& locale,
                      FileChooser chooser, std::function<bool()> allowChange, QWidget* parent)
     : QDialog(parent),
       data_(std::move(data)),
-      picture_(picture),
+      kind_(kind),
       locale_(locale),
       chooser_(std::move(chooser)),
       allowChange_(std::move(allowChange)) {
-  setWindowTitle(picture ? tr("Picture") : tr("Binary data"));
+  const bool picture = kind == BlobKind::Picture;
+  setWindowTitle(picture                   ? tr("Picture")
+                 : kind == BlobKind::Files ? tr("Attached files")
+                                           : tr("Binary data"));
   setLocale(locale);
   auto* layout = new QVBoxLayout(this);
+
+  if (kind == BlobKind::Files) {
+    // Null is no files; other bytes than packed files show as they are.
+    files_ = data_ ? UnpackAttachments(*data_) : std::vector<Attachment>{};
+  }
+  if (files_) {
+    fileList_ = new QListWidget(this);
+    fileList_->setObjectName(QStringLiteral("attachmentFiles"));
+    fileList_->setSelectionMode(QAbstractItemView::SingleSelection);
+    for (const Attachment& file : *files_) {
+      fileList_->addItem(
+          QString::fromUtf8(file.name.data(), static_cast<qsizetype>(file.name.size())));
+    }
+    fileList_->setEnabled(!files_->empty());
+    fileList_->setMaximumHeight(fileList_->fontMetrics().height() * 6);
+    if (!files_->empty()) fileList_->setCurrentRow(0);
+    layout->addWidget(fileList_);
+  }
 
   size_ = new QLabel(this);
   size_->setObjectName(QStringLiteral("size"));
@@ -57,13 +79,13 @@ BlobPopup::BlobPopup(std::optional<Bytes> data, bool picture, const QLocale& loc
   layout->addWidget(hex_, 1);
 
   auto* actions = new QHBoxLayout();
-  auto* load = new QPushButton(tr("Load..."), this);
-  load->setObjectName(QStringLiteral("load"));
+  load_ = new QPushButton(tr("Load..."), this);
+  load_->setObjectName(QStringLiteral("load"));
   save_ = new QPushButton(tr("Save..."), this);
   save_->setObjectName(QStringLiteral("save"));
   clear_ = new QPushButton(tr("Clear"), this);
   clear_->setObjectName(QStringLiteral("clear"));
-  for (QPushButton* button : {load, save_, clear_}) {
+  for (QPushButton* button : {load_, save_, clear_}) {
     button->setAutoDefault(false);
     actions->addWidget(button);
   }
@@ -74,16 +96,20 @@ BlobPopup::BlobPopup(std::optional<Bytes> data, bool picture, const QLocale& loc
   buttons->setObjectName(QStringLiteral("buttons"));
   layout->addWidget(buttons);
 
-  connect(load, &QPushButton::clicked, this, &BlobPopup::Load);
+  connect(load_, &QPushButton::clicked, this, &BlobPopup::Load);
   connect(save_, &QPushButton::clicked, this, &BlobPopup::Save);
   connect(clear_, &QPushButton::clicked, this, &BlobPopup::Clear);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-  resize(560, picture ? 480 : 320);
+  if (fileList_ != nullptr) {
+    connect(fileList_, &QListWidget::currentRowChanged, this, &BlobPopup::Refresh);
+  }
+  resize(560, picture || fileList_ != nullptr ? 480 : 320);
   Refresh();
 }
 
 void BlobPopup::LoadFile(const QString& path) {
+  if (!Changeable()) return;
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) RaiseFileError("Cannot open file", path, file.errorString());
   const QByteArray content = file.readAll();
@@ -99,9 +125,10 @@ void BlobPopup::SaveFile(const QString& path) const {
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly))
     RaiseFileError("Cannot create file", path, file.errorString());
-  if (data_ && !data_->empty()) {
-    const auto size = static_cast<qint64>(data_->size());
-    if (file.write(reinterpret_cast<const char*>(data_->data()), size) != size) {
+  const Bytes* shown = Shown();
+  if (shown != nullptr && !shown->empty()) {
+    const auto size = static_cast<qint64>(shown->size());
+    if (file.write(reinterpret_cast<const char*>(shown->data()), size) != size) {
       RaiseFileError("Cannot write file", path, file.errorString());
     }
   }
@@ -109,7 +136,7 @@ void BlobPopup::SaveFile(const QString& path) const {
 }
 
 void BlobPopup::Clear() {
-  if (!data_) return;
+  if (!data_ || !Changeable()) return;
   if (allowChange_ && !allowChange_()) return;
   data_.reset();
   Refresh();
@@ -122,20 +149,31 @@ void BlobPopup::Load() {
 }
 
 void BlobPopup::Save() {
-  if (!chooser_ || !data_) return;
+  if (!chooser_ || Shown() == nullptr) return;
   const QString path = chooser_(this, FileChoice::Save);
   if (!path.isEmpty()) SaveFile(path);
 }
 
+const Bytes* BlobPopup::Shown() const {
+  if (!files_) return data_ ? &*data_ : nullptr;
+  const int chosen = fileList_->currentRow();
+  if (chosen < 0 || static_cast<std::size_t>(chosen) >= files_->size()) return nullptr;
+  return &(*files_)[static_cast<std::size_t>(chosen)].data;
+}
+
 void BlobPopup::Refresh() {
-  if (!data_) {
-    size_->setText(tr("Empty (Null)"));
+  const Bytes* shown = Shown();
+  if (files_ && files_->empty()) {
+    size_->setText(tr("No files are attached."));
+  } else if (shown == nullptr) {
+    size_->setText(files_ ? tr("No file is chosen.") : tr("Empty (Null)"));
   } else {
-    size_->setText(tr("%1 bytes").arg(locale_.toString(static_cast<qlonglong>(data_->size()))));
+    size_->setText(tr("%1 bytes").arg(locale_.toString(static_cast<qlonglong>(shown->size()))));
   }
-  hex_->setPlainText(data_ ? HexText(*data_, locale_) : QString());
-  save_->setEnabled(data_.has_value());
-  clear_->setEnabled(data_.has_value());
+  hex_->setPlainText(shown != nullptr ? HexText(*shown, locale_) : QString());
+  save_->setEnabled(shown != nullptr);
+  load_->setEnabled(Changeable());
+  clear_->setEnabled(data_.has_value() && Changeable());
   if (preview_ != nullptr) {
     QImage image;
     if (data_ && !data_->empty()) {
