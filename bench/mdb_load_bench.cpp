@@ -25,8 +25,8 @@ extern char** environ;
 namespace {
 
 std::string Fixture(const std::string& name) {
-  return (std::filesystem::path(ROWDESK_SOURCE_DIR).parent_path() / "shared" / "fixtures" /
-          "mdb" / name)
+  return (std::filesystem::path(ROWDESK_SOURCE_DIR).parent_path() / "shared" / "fixtures" / "mdb" /
+          name)
       .string();
 }
 
@@ -112,6 +112,24 @@ BENCHMARK_CAPTURE(BM_OpenAndLoadAgainstMdbExport, Employees, std::string("nwind.
     ->MinTime(2);
 BENCHMARK_CAPTURE(BM_OpenAndLoadAgainstMdbExport, Orders, std::string("nwind.mdb"),
                   std::string("Orders"), 830)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2);
+// From the newer sample files: the one with every character of its code
+// page, and the ones with calculated and with complex columns (whose
+// entries come from tables of their own, which mdb-export does not read).
+BENCHMARK_CAPTURE(BM_OpenAndLoadAgainstMdbExport, IndexCodes,
+                  std::string("testIndexCodesV1997.mdb"), std::string("Table1"), 275)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2);
+BENCHMARK_CAPTURE(BM_OpenAndLoadAgainstMdbExport, Calculated,
+                  std::string("calcFieldTestV2010.accdb"), std::string("Table1"), 4)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2);
+BENCHMARK_CAPTURE(BM_OpenAndLoadAgainstMdbExport, Complex,
+                  std::string("complexDataTestV2007.accdb"), std::string("Table1"), 4)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2);
