@@ -10,10 +10,10 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "data/mdb/mdb_reader_process.h"
 #include "data/password_request.h"
 #include "data/provider.h"
 #include "data/recordset.h"
@@ -50,39 +50,30 @@ class MdbConnection : public ProviderConnection {
   void SetReaderProgram(std::string program) { readerProgram_ = std::move(program); }
   void SetReaderSilenceLimit(std::chrono::milliseconds limit) { silenceLimit_ = limit; }
 
-  // Reads every row of the table (its name compared without regard to
-  // case) into a recordset that cannot be modified. Raises ProviderError
-  // when the table does not exist or cannot be read, the file being damaged
-  // or encrypted.
+  // Reads the table (its name compared without regard to case) into a
+  // recordset that cannot be modified: every row, or, when reading in
+  // steps, the first rows with the rest left to Recordset::ReadMore. Raises
+  // ProviderError when the table does not exist or cannot be read, the file
+  // being damaged or encrypted.
   //
   // The reader runs under limits of memory and processor time that grow
-  // with the file; one that stays silent longer than kSilence (and a little
-  // more for a large file, at most the silence limit) is ended. Once a
-  // reader got stuck in this file, the next ones wait at most
-  // kSilenceAfterStuck, so that a damaged file does not cost the full wait
-  // for each of its tables.
+  // with the file; one that stays silent longer than mdb::kSilence (and a
+  // little more for a large file, at most the silence limit) is ended. Once
+  // a reader got stuck in this file, the next ones wait at most
+  // mdb::kSilenceAfterStuck, so that a damaged file does not cost the full
+  // wait for each of its tables.
   std::unique_ptr<Recordset> OpenTable(const std::string& tableName) override;
-
-  static constexpr std::chrono::milliseconds kSilence{4000};
-  static constexpr std::chrono::milliseconds kSilenceAfterStuck{2000};
+  void SetReadInSteps(std::optional<std::chrono::milliseconds> firstRowsTime) override {
+    firstRowsTime_ = firstRowsTime;
+  }
 
  private:
-  mdb::ReaderLimits ReaderLimitsFor(std::size_t fileSize) const;
-
   std::string path_;
   std::uint32_t formatVersion_ = 0;
   std::string readerProgram_;
   std::chrono::milliseconds silenceLimit_{20000};
-  bool stuckReaders_ = false;
+  std::shared_ptr<bool> stuck_ = std::make_shared<bool>(false);
+  std::optional<std::chrono::milliseconds> firstRowsTime_;  // set: tables are read in steps
 };
-
-namespace mdb {
-
-// Turns the reader's stream (data/mdb/mdb_wire.h) into a recordset. Raises
-// ProviderError, its text after `context`, for an error the reader sent or
-// for a stream that is cut short or malformed.
-std::unique_ptr<Recordset> RecordsetFromStream(std::string_view stream, const std::string& context);
-
-}  // namespace mdb
 
 }  // namespace rowdesk

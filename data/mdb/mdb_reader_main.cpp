@@ -521,6 +521,7 @@ int main(int argc, char** argv) {
   out.U8(wire::kHeader);
   out.U32(mdb->f->jet_version);
   out.U32(mdb->f->code_page);
+  out.U32(table->num_rows);
   out.U32(table->num_cols);
   for (unsigned i = 0; i < table->num_cols; ++i) {
     const MdbColumn* column = ColumnAt(table, i);

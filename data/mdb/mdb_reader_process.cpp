@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -31,6 +32,7 @@ class Descriptor {
     if (fd_ >= 0) close(fd_);
     fd_ = fd;
   }
+  void Release() { fd_ = -1; }
 
  private:
   int fd_;
@@ -48,12 +50,8 @@ class SpawnActions {
   posix_spawn_file_actions_t actions_;
 };
 
-// Waits for the process to end, retrying after signals.
-void Reap(pid_t pid, ReaderRun& run) {
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return;
-  }
+// Reads how a process ended from its wait status.
+void NoteStatus(int status, ReaderRun& run) {
   if (WIFEXITED(status)) {
     run.exited = true;
     run.exitCode = WEXITSTATUS(status);
@@ -64,13 +62,13 @@ void Reap(pid_t pid, ReaderRun& run) {
 
 }  // namespace
 
-ReaderRun RunReader(const std::string& program, const std::vector<std::string>& arguments,
-                    const ReaderLimits& limits) {
-  ReaderRun run;
+ReaderProcess::ReaderProcess(const std::string& program, const std::vector<std::string>& arguments,
+                             const ReaderLimits& limits)
+    : limits_(limits) {
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) {
-    run.startError = errno;
-    return run;
+    run_.startError = errno;
+    return;
   }
   Descriptor readEnd(ends[0]);
   Descriptor writeEnd(ends[1]);
@@ -91,90 +89,117 @@ ReaderRun RunReader(const std::string& program, const std::vector<std::string>& 
   std::string parent = "ROWDESK_PARENT_PID=" + std::to_string(getpid());
   char* environment[] = {parent.data(), nullptr};
 
-  pid_t pid = 0;
   const int spawned =
-      posix_spawn(&pid, program.c_str(), actions.Get(), nullptr, argv.data(), environment);
+      posix_spawn(&pid_, program.c_str(), actions.Get(), nullptr, argv.data(), environment);
   writeEnd.Reset();
   if (spawned != 0) {
-    run.startError = spawned;
-    return run;
+    run_.startError = spawned;
+    return;
   }
-  run.started = true;
+  run_.started = true;
+  running_ = true;
   // Its limits, set before it has finished starting. A failure leaves only
   // the silence and output limits, which still end it.
   if (limits.maxMemory != 0) {
     const rlimit memory{limits.maxMemory, limits.maxMemory};
-    prlimit(pid, RLIMIT_AS, &memory, nullptr);
+    prlimit(pid_, RLIMIT_AS, &memory, nullptr);
   }
   if (limits.maxCpu.count() != 0) {
     const auto seconds = static_cast<rlim_t>(limits.maxCpu.count());
     const rlimit cpu{seconds, seconds + 1};
-    prlimit(pid, RLIMIT_CPU, &cpu, nullptr);
+    prlimit(pid_, RLIMIT_CPU, &cpu, nullptr);
   }
+  output_ = readEnd.Get();
+  readEnd.Release();
+}
 
-  char buffer[1 << 16];
-  bool killed = false;
+ReaderProcess::~ReaderProcess() {
+  if (running_) End(true);
+}
+
+ReaderProcess::Got ReaderProcess::Read(std::string& out,
+                                       std::chrono::steady_clock::time_point deadline) {
+  if (!running_) return Got::kEnded;
+  using Clock = std::chrono::steady_clock;
   for (;;) {
-    pollfd waiting{readEnd.Get(), POLLIN, 0};
-    const int ready = poll(&waiting, 1, static_cast<int>(limits.silence.count()));
-    if (ready < 0) {
-      if (errno == EINTR) continue;
-      run.timedOut = true;  // cannot wait any more: treat as silence
-    } else if (ready == 0) {
-      run.timedOut = true;
+    const Clock::time_point now = Clock::now();
+    const Clock::duration silenceLeft = limits_.silence - silent_;
+    if (silenceLeft <= Clock::duration::zero()) {
+      run_.timedOut = true;
+      return End(true);
     }
-    if (run.timedOut) {
-      kill(pid, SIGKILL);
-      killed = true;
-      break;
+    const Clock::duration wait = std::clamp(deadline - now, Clock::duration::zero(), silenceLeft);
+    // poll counts whole milliseconds: round up, so that it waits at all.
+    const auto waitMs = std::chrono::ceil<std::chrono::milliseconds>(wait);
+    pollfd waiting{output_, POLLIN, 0};
+    const int ready = poll(&waiting, 1, static_cast<int>(waitMs.count()));
+    if (ready < 0 && errno != EINTR) {
+      run_.timedOut = true;  // cannot wait any more: treat as silence
+      return End(true);
     }
-    const ssize_t got = read(readEnd.Get(), buffer, sizeof buffer);
+    if (ready <= 0) {
+      silent_ += Clock::now() - now;
+      if (Clock::now() >= deadline && silent_ < limits_.silence) return Got::kNothing;
+      continue;
+    }
+    char buffer[1 << 16];
+    const ssize_t got = read(output_, buffer, sizeof buffer);
     if (got < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
-      break;
+      return End(false);
     }
-    if (got == 0) break;  // the process closed its output: it has ended or is ending
-    if (run.output.size() + static_cast<std::size_t>(got) > limits.maxOutput) {
-      run.tooLarge = true;
-      kill(pid, SIGKILL);
-      killed = true;
-      break;
+    if (got == 0) return End(false);  // it closed its output: it has ended or is ending
+    received_ += static_cast<std::size_t>(got);
+    if (received_ > limits_.maxOutput) {
+      run_.tooLarge = true;
+      return End(true);
     }
-    run.output.append(buffer, static_cast<std::size_t>(got));
+    silent_ = {};
+    out.append(buffer, static_cast<std::size_t>(got));
+    return Got::kData;
   }
-  readEnd.Reset();
-  if (!killed) {
-    // It closed its output; it must now end within the same limit.
-    const auto deadline = std::chrono::steady_clock::now() + limits.silence;
-    int status = 0;
+}
+
+ReaderProcess::Got ReaderProcess::End(bool kill) {
+  running_ = false;
+  if (output_ >= 0) close(output_);
+  output_ = -1;
+  int status = 0;
+  if (!kill) {
+    // It closed its output; it must now end within the silence limit.
+    const auto deadline = std::chrono::steady_clock::now() + limits_.silence;
     for (;;) {
-      const pid_t ended = waitpid(pid, &status, WNOHANG);
-      if (ended == pid) break;
-      if (ended < 0 && errno != EINTR) return run;  // not ours to wait for any more
+      const pid_t ended = waitpid(pid_, &status, WNOHANG);
+      if (ended == pid_) {
+        NoteStatus(status, run_);
+        return Got::kEnded;
+      }
+      if (ended < 0 && errno != EINTR) return Got::kEnded;  // not ours to wait for any more
       if (std::chrono::steady_clock::now() >= deadline) {
-        run.timedOut = true;
-        kill(pid, SIGKILL);
-        killed = true;
+        run_.timedOut = true;
         break;
       }
       usleep(1000);
     }
-    if (!killed) {
-      // Reaped above: read its status from what waitpid gave.
-      if (WIFEXITED(status)) {
-        run.exited = true;
-        run.exitCode = WEXITSTATUS(status);
-      } else if (WIFSIGNALED(status)) {
-        run.signal = WTERMSIG(status);
-      }
-      return run;
-    }
   }
-  Reap(pid, run);
-  if (killed) {
-    run.exited = false;
-    run.signal = SIGKILL;
+  ::kill(pid_, SIGKILL);
+  while (waitpid(pid_, &status, 0) < 0) {
+    if (errno != EINTR) break;
   }
+  run_.exited = false;
+  run_.signal = SIGKILL;
+  return Got::kEnded;
+}
+
+ReaderRun RunReader(const std::string& program, const std::vector<std::string>& arguments,
+                    const ReaderLimits& limits) {
+  ReaderProcess process(program, arguments, limits);
+  std::string output;
+  while (process.Read(output, std::chrono::steady_clock::time_point::max()) !=
+         ReaderProcess::Got::kEnded) {
+  }
+  ReaderRun run = process.Run();
+  run.output = std::move(output);
   return run;
 }
 

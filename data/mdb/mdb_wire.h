@@ -10,6 +10,7 @@
 //   kHeader (first, once):
 //     u32 format version of the file (kVersion3, kVersion4, or one of the .accdb versions)
 //     u32 code page of the file's single-byte text (version 3)
+//     u32 number of rows as the table's definition records it (for progress)
 //     u32 number of columns, then per column:
 //       u32 name length, the name (UTF-8)
 //       i32 stored type, i32 size, i32 precision, i32 scale, u8 flags (kColumn*)

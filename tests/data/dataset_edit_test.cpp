@@ -54,7 +54,6 @@ class DataSetEditTest : public ::testing::Test {
   Field& Opening() { return *table_.FieldByName("期初"); }
   testing::MemoryRecordset& Store() { return *table_.OpenMemoryRecordset(); }
 
-
   Recorder recorder_;
   MemoryDataSet table_;
   DataSource source_;
@@ -94,12 +93,9 @@ TEST_F(DataSetEditTest, PostTellsTheControlsFirstThenReportsTheRowAndTheState) {
   };
   table_.Post();
   EXPECT_EQ(NameAt(table_, 0), "由编辑器写入");
-  const std::vector<std::pair<DataEvent, std::int64_t>> expected = {{DataEvent::StateChanged, 0},
-                                                                    {DataEvent::UpdateData, 0},
-                                                                    {DataEvent::RecordChanged, 0},
-                                                                    {DataEvent::RowsChanging, 0},
-                                                                    {DataEvent::RowUpdated, 0},
-                                                                    {DataEvent::StateChanged, 0}};
+  const std::vector<std::pair<DataEvent, std::int64_t>> expected = {
+      {DataEvent::StateChanged, 0}, {DataEvent::UpdateData, 0}, {DataEvent::RecordChanged, 0},
+      {DataEvent::RowsChanging, 0}, {DataEvent::RowUpdated, 0}, {DataEvent::StateChanged, 0}};
   EXPECT_EQ(recorder_.events, expected);
 }
 

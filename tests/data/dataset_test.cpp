@@ -22,9 +22,9 @@ struct Recorder : DataLink {
 class DataSetTest : public ::testing::Test {
  protected:
   DataSetTest()
-      : table_(VillageColumns(), {VillageRow(1, "张家村", "100.00", "120.50"),
-                                  VillageRow(2, "李家庄", "200", "180"),
-                                  VillageRow(3, "王家坝", "0.01", "0")}) {
+      : table_(VillageColumns(),
+               {VillageRow(1, "张家村", "100.00", "120.50"), VillageRow(2, "李家庄", "200", "180"),
+                VillageRow(3, "王家坝", "0.01", "0")}) {
     source_.SetName("ds1");
     source_.SetDataSet(&table_);
     source_.AddLink(&recorder_);

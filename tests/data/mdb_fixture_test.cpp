@@ -61,9 +61,9 @@ bool SameButUndefinedBytes(const std::string& ours, const std::string& theirs) {
       continue;
     }
     // U+0081, U+008D, U+008F, U+0090 and U+009D are C2 xx in UTF-8.
-    const bool undefined = c == '?' && i + 1 < ours.size() && ours[i] == '\xC2' &&
-                           std::string_view("\x81\x8D\x8F\x90\x9D").find(ours[i + 1]) !=
-                               std::string_view::npos;
+    const bool undefined =
+        c == '?' && i + 1 < ours.size() && ours[i] == '\xC2' &&
+        std::string_view("\x81\x8D\x8F\x90\x9D").find(ours[i + 1]) != std::string_view::npos;
     if (!undefined) return false;
     i += 2;
   }

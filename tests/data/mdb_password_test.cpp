@@ -13,8 +13,8 @@
 #include <limits>
 #include <optional>
 
-#include "data/connection.h"
 #include "data/component.h"
+#include "data/connection.h"
 #include "data/connection_string.h"
 #include "data/exception.h"
 #include "data/mdb/mdb_provider.h"
@@ -172,8 +172,7 @@ TEST_F(MdbPasswordTest, AProtectedFileOpensOnlyWithItsPassword) {
     const std::string path = Protected(sample, u"Sesame-42");
     const std::size_t rows = RowsOf(sample);
     const std::string base = "Data Source=" + path + ";";
-    for (const char* key :
-         {"Password", "password", "PASSWORD", "PWD", "pwd"}) {
+    for (const char* key : {"Password", "password", "PASSWORD", "PWD", "pwd"}) {
       const auto connection = OpenProvider(ConnectionString::Parse(base + key + "=" + secret));
       EXPECT_EQ(connection->OpenTable(sample.table)->RowCount(), rows) << key;
     }
@@ -189,13 +188,11 @@ TEST_F(MdbPasswordTest, AProtectedFileOpensOnlyWithItsPassword) {
     }
     // The first of the keys wins when several are given.
     EXPECT_EQ(ErrorOf([&] {
-                OpenProvider(ConnectionString::Parse(
-                    base + "PWD=Sesame-42;Password=other"));
+                OpenProvider(ConnectionString::Parse(base + "PWD=Sesame-42;Password=other"));
               }),
               refused);
     EXPECT_EQ(ErrorOf([&] {
-                OpenProvider(ConnectionString::Parse(
-                    base + "PWD=other;Password=Sesame-42"));
+                OpenProvider(ConnectionString::Parse(base + "PWD=other;Password=Sesame-42"));
               }),
               "no error");
   }
@@ -227,16 +224,14 @@ TEST_F(MdbPasswordTest, TheConnectionOpensWithTheRightPasswordAndForgetsIt) {
   for (const std::string& given : {std::string("Sw0rdf1sh-Secret"), std::string()}) {
     Connection connection;
     connection.SetName("con1");
-    connection.SetConnectionString("Provider=MDB;Data Source=" + path +
-                                   ";Password=" + given);
+    connection.SetConnectionString("Provider=MDB;Data Source=" + path + ";Password=" + given);
     const std::string error = ErrorOf([&] { connection.Open(); });
     EXPECT_EQ(error, "DatabaseError: Not a valid password for file '" + path + "'");
     EXPECT_FALSE(connection.Connected());
   }
   Connection connection;
   connection.SetName("con1");
-  connection.SetConnectionString("Provider=MDB;Data Source=" + path +
-                                 ";Password=" + secret);
+  connection.SetConnectionString("Provider=MDB;Data Source=" + path + ";Password=" + secret);
   connection.Open();
   ASSERT_TRUE(connection.Connected());
   EXPECT_EQ(connection.ConnectionString().find(secret), std::string::npos)

@@ -10,12 +10,14 @@
 
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "data/attachments.h"
 #include "data/connection.h"
 #include "data/connection_string.h"
 #include "data/exception.h"
 #include "data/field.h"
+#include "data/mdb/mdb_stream.h"
 #include "data/mdb/mdb_wire.h"
 #include "data/provider.h"
 #include "data/table.h"
@@ -241,7 +243,7 @@ class Stream {
  public:
   Stream() { bytes_.append(mdb::kMagic); }
   Stream& Header(std::uint32_t version, std::uint32_t codePage, std::uint32_t columns) {
-    return U8(mdb::kHeader).U32(version).U32(codePage).U32(columns);
+    return U8(mdb::kHeader).U32(version).U32(codePage).U32(0).U32(columns);
   }
   Stream& U8(std::uint8_t v) { return Raw(&v, 1); }
   Stream& U32(std::uint32_t v) { return Raw(&v, 4); }
@@ -451,6 +453,90 @@ TEST(MdbStreamTest, TheReadersOwnErrorsAndDamagedValuesAreReported) {
   badCount.Header(mdb::kVersion4, 1252, 0).U8(mdb::kRow).U8(mdb::kEnd).U32(5);
   EXPECT_EQ(ErrorOf([&] { mdb::RecordsetFromStream(badCount.Bytes(), "ctx: "); }),
             "ProviderError: ctx: the reader's output is inconsistent (row count)");
+}
+
+// ---------------------------------------------------------------------------
+// Reading in steps
+
+std::vector<std::vector<std::string>> AllValues(const Recordset& recordset) {
+  std::vector<std::vector<std::string>> rows;
+  for (std::size_t row = 0; row < recordset.RowCount(); ++row) {
+    std::vector<std::string> values;
+    for (std::size_t c = 0; c < recordset.Columns().size(); ++c) {
+      values.push_back(ToText(recordset.GetValue(row, c)));
+    }
+    rows.push_back(std::move(values));
+  }
+  return rows;
+}
+
+bool ReadToTheEnd(Recordset& recordset) {
+  for (int steps = 0; steps < 100000; ++steps) {
+    if (!recordset.ReadMore(std::chrono::steady_clock::now() + std::chrono::milliseconds(1))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Read in steps, a table ends up with the rows read all at once; stopped,
+// it keeps its rows as the first part of the table, and a refresh reads
+// them all again.
+TEST_F(MdbProviderTest, TablesReadInStepsEndWithTheRowsReadAtOnce) {
+  MdbConnection whole(MdbFixture("nwind.mdb"));
+  const auto expected = AllValues(*whole.OpenTable("Order Details"));
+  ASSERT_EQ(expected.size(), 2155u);
+
+  MdbConnection connection(MdbFixture("nwind.mdb"));
+  connection.SetReadInSteps(std::chrono::milliseconds(0));
+  auto recordset = connection.OpenTable("Order Details");
+  EXPECT_TRUE(recordset->Reading());
+  EXPECT_LT(recordset->RowCount(), 2155u);
+  double fraction = recordset->ReadFraction();
+  EXPECT_GE(fraction, 0.0);
+  ASSERT_TRUE(ReadToTheEnd(*recordset));
+  EXPECT_FALSE(recordset->Partial());
+  EXPECT_GE(recordset->ReadFraction(), fraction);
+  EXPECT_EQ(AllValues(*recordset), expected);
+
+  auto stopped = connection.OpenTable("Order Details");
+  stopped->StopReading();
+  EXPECT_TRUE(stopped->Partial());
+  EXPECT_LT(stopped->RowCount(), 2155u);
+  stopped->Requery(std::nullopt);
+  ASSERT_TRUE(ReadToTheEnd(*stopped));
+  EXPECT_FALSE(stopped->Partial());
+  EXPECT_EQ(AllValues(*stopped), expected);
+}
+
+// A reader that sends its first rows and then nothing: it is ended once
+// the time spent waiting for it passes the limit; time in which no one
+// waits for it does not count. The rows read stay, as the first part.
+TEST_F(MdbProviderTest, AReaderThatFallsSilentMidwayIsEndedAndItsRowsKept) {
+  Stream s;
+  s.Header(mdb::kVersion4, 1252, 1).Column("n", mdb::kLongInteger, 4);
+  s.U8(mdb::kRow).Number(std::int32_t{1}).U8(mdb::kRow).Number(std::int32_t{2});
+  const std::string stream = dir_.File("stream.bin");
+  WriteBytes(stream, s.Bytes());
+  const std::string stalls = dir_.File("stalls.sh");
+  WriteBytes(stalls, "#!/bin/sh\ncat '" + stream + "'\nexec sleep 60\n");
+  std::filesystem::permissions(stalls, std::filesystem::perms::owner_all);
+
+  MdbConnection connection(MdbFixture("DateTestDatabase.mdb"));
+  connection.SetReaderProgram(stalls);
+  connection.SetReaderSilenceLimit(std::chrono::milliseconds(400));
+  connection.SetReadInSteps(std::chrono::milliseconds(50));
+  auto recordset = connection.OpenTable("DateTest");
+  ASSERT_TRUE(recordset->Reading());
+  EXPECT_EQ(recordset->RowCount(), 2u);
+  // Not waited for: not silence.
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  EXPECT_TRUE(recordset->ReadMore(std::chrono::steady_clock::now() + std::chrono::milliseconds(5)));
+  const std::string error = ErrorOf([&] { ReadToTheEnd(*recordset); });
+  EXPECT_NE(error.find("the reader stopped answering and was ended"), std::string::npos) << error;
+  EXPECT_FALSE(recordset->Reading());
+  EXPECT_TRUE(recordset->Partial());
+  EXPECT_EQ(recordset->RowCount(), 2u);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "data/mdb/mdb_provider.h"
+#include "data/mdb/mdb_recordset.h"
 #include "tests/data/mdb_test_support.h"
 #include "tests/data/sqlite_test_support.h"
 #include "tests/support/error_of.h"
@@ -151,9 +152,9 @@ TEST(MdbReaderProcessTest, AfterAStuckReaderTheNextTableWaitsLess) {
   };
   const auto first = timed();
   const auto second = timed();
-  EXPECT_GE(first, MdbConnection::kSilence);
-  EXPECT_GE(second, MdbConnection::kSilenceAfterStuck);
-  EXPECT_LT(second, MdbConnection::kSilence);
+  EXPECT_GE(first, mdb::kSilence);
+  EXPECT_GE(second, mdb::kSilenceAfterStuck);
+  EXPECT_LT(second, mdb::kSilence);
 }
 
 }  // namespace

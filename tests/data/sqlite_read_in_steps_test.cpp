@@ -115,8 +115,7 @@ TEST_F(SqliteReadInStepsTest, RowsWrittenWhileReadingAreNotReadTwice) {
   rows->UpdateRow(0, Change({{0, Text("k9999")}, {1, Text("搬家村")}}));
   rows->InsertRow(first, Change({{0, Text("k5000x")}, {1, Text("新村")}}));
   // A refused write rolls back while the scan is open; the scan goes on.
-  EXPECT_THROW(rows->InsertRow(0, Change({{0, Text("k0002")}, {1, Text("重复")}})),
-               ProviderError);
+  EXPECT_THROW(rows->InsertRow(0, Change({{0, Text("k0002")}, {1, Text("重复")}})), ProviderError);
   ReadToTheEnd(*rows);
 
   std::vector<std::string> keys = Keys(*rows);

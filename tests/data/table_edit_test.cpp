@@ -7,10 +7,10 @@
 
 #include "data/connection.h"
 #include "data/exception.h"
-#include "tests/support/error_of.h"
 #include "data/field.h"
 #include "data/table.h"
 #include "tests/data/sqlite_test_support.h"
+#include "tests/support/error_of.h"
 #include "tools/sample_data.h"
 
 namespace rowdesk {

@@ -15,24 +15,38 @@ TEST(DecimalTest, ParsesExactlyAndRejectsNonNumbers) {
     int scale;
   };
   const Case cases[] = {
-      {"12345.67", true, 1234567, 2}, {"-0.10", true, -10, 2},   {" 7 ", true, 7, 0},
-      {"1e3", true, 1000, 0},         {"1.5E-2", true, 15, 3},   {"+.5", true, 5, 1},
-      {"abc", false, 0, 0},           {"", false, 0, 0},         {"1.2.3", false, 0, 0},
-      {"12a", false, 0, 0},           {"1234567890123456789", false, 0, 0},
+      {"12345.67", true, 1234567, 2},
+      {"-0.10", true, -10, 2},
+      {" 7 ", true, 7, 0},
+      {"1e3", true, 1000, 0},
+      {"1.5E-2", true, 15, 3},
+      {"+.5", true, 5, 1},
+      {"abc", false, 0, 0},
+      {"", false, 0, 0},
+      {"1.2.3", false, 0, 0},
+      {"12a", false, 0, 0},
+      {"1234567890123456789", false, 0, 0},
       // Exponents of any size are decided at once: zero stays zero, anything
       // else that cannot fit 18 digits is refused.
-      {"0e2000000000", true, 0, 0},   {"0e-2000000000", true, 0, 18},
-      {"0.00e1", true, 0, 1},         {"1e-2147483648", false, 0, 0},
-      {"1e2147483648", false, 0, 0},  {"5e99999999999999999999", false, 0, 0},
-      {"1e18", true, 1000000000000000000, 0},  {"1e19", false, 0, 0},
+      {"0e2000000000", true, 0, 0},
+      {"0e-2000000000", true, 0, 18},
+      {"0.00e1", true, 0, 1},
+      {"1e-2147483648", false, 0, 0},
+      {"1e2147483648", false, 0, 0},
+      {"5e99999999999999999999", false, 0, 0},
+      {"1e18", true, 1000000000000000000, 0},
+      {"1e19", false, 0, 0},
       {"0.1e-2147483647", false, 0, 0},
       // Trailing zeros are not significant digits; those that do not fit the
       // units or the scale are dropped.
       {"10000000000.00000000", true, 1000000000000000000, 8},
       {"1.0000000000000000000000", true, 1000000000000000000, 18},
       {"0.0000000000000000001", false, 0, 0},
-      {"12e-19", false, 0, 0},        {"100e-19", true, 10, 18},
-      {"1e", false, 0, 0},            {"1e+-5", false, 0, 0},    {"1e-", false, 0, 0},
+      {"12e-19", false, 0, 0},
+      {"100e-19", true, 10, 18},
+      {"1e", false, 0, 0},
+      {"1e+-5", false, 0, 0},
+      {"1e-", false, 0, 0},
   };
   for (const Case& c : cases) {
     const auto d = Decimal::Parse(c.text);

@@ -1,0 +1,216 @@
+#include "data/mdb/mdb_recordset.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+
+#include "data/exception.h"
+#include "data/mdb/mdb_wire.h"
+
+namespace rowdesk::mdb {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+[[noreturn]] void Raise(const std::string& text) {
+  throw ProviderError(ProviderErrorText(text, 0));
+}
+
+// Rows are reserved for up to this many, whatever the table says.
+constexpr std::uint32_t kMostReserved = std::uint32_t{1} << 22;
+
+}  // namespace
+
+ReaderLimits ReaderLimitsFor(const TableSource& source, std::size_t fileSize) {
+  ReaderLimits limits;
+  // The reader sends what it has at least every 100 ms while it finds rows;
+  // only walking pages without live rows keeps it silent, at hundreds of
+  // megabytes a second. A reader that already got stuck in this file may
+  // well get stuck again in another of its tables: those get a shorter wait.
+  using std::chrono::milliseconds;
+  const milliseconds walk(static_cast<milliseconds::rep>(fileSize / (std::size_t{50} << 10)));
+  limits.silence = std::min(source.silenceLimit, kSilence + walk);
+  if (*source.stuck) limits.silence = std::min(limits.silence, kSilenceAfterStuck);
+  // Nothing in a table's stream is larger than its file many times over:
+  // more means a reader gone wrong.
+  limits.maxOutput = fileSize * 64 + (std::size_t{1} << 24);
+  // A reader holds at most a table's complex entries and one long value,
+  // each smaller than the file; and it reads a file of 100 MB in about a
+  // second.
+  limits.maxMemory = (std::size_t{768} << 20) + 3 * fileSize;
+  limits.maxCpu = std::chrono::seconds(10 + fileSize / (std::size_t{10} << 20));
+  return limits;
+}
+
+namespace {
+
+ReaderLimits LimitsOf(const TableSource& source) {
+  std::error_code error;
+  const std::uintmax_t fileSize = std::filesystem::file_size(source.path, error);
+  if (error) Raise(source.context + "the file can no longer be read");
+  return ReaderLimitsFor(source, static_cast<std::size_t>(fileSize));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TableRun
+
+TableRun::TableRun(const TableSource& source)
+    : source_(source),
+      process_(source.program, {source.path, source.table}, LimitsOf(source)),
+      parser_(source.context) {
+  if (!process_.Run().started) RaiseFor(process_.Run());
+}
+
+void TableRun::ReadHeader() {
+  while (!parser_.ParseHeader()) Receive(Clock::time_point::max());
+}
+
+bool TableRun::ReadRows(Recordset& rows, Clock::time_point deadline) {
+  for (unsigned count = 1;; ++count) {
+    switch (parser_.ParseRow(rows)) {
+      case StreamParser::Step::kRow:
+        if (count % 64 == 0 && Clock::now() >= deadline) return true;
+        break;
+      case StreamParser::Step::kEnd:
+        // The reader ends right after its last record.
+        while (process_.Read(received_, Clock::time_point::max()) != ReaderProcess::Got::kEnded) {
+        }
+        return false;
+      case StreamParser::Step::kMore:
+        if (!Receive(deadline)) return true;
+        break;
+    }
+  }
+}
+
+bool TableRun::Receive(Clock::time_point deadline) {
+  received_.clear();
+  switch (process_.Read(received_, deadline)) {
+    case ReaderProcess::Got::kData:
+      parser_.Feed(received_);
+      return true;
+    case ReaderProcess::Got::kNothing:
+      return false;
+    case ReaderProcess::Got::kEnded:
+      break;
+  }
+  const ReaderRun& run = process_.Run();
+  // A reader that ended by itself, well or after sending its own error,
+  // leaves the rest to its stream.
+  const bool byItself = run.exited && (run.exitCode == 0 || run.exitCode == kExitFailed);
+  if (!byItself) RaiseFor(run);
+  parser_.Close();
+  return true;
+}
+
+void TableRun::RaiseFor(const ReaderRun& run) {
+  const std::string& context = source_.context;
+  if (!run.started) {
+    Raise(context + "the reader (" + source_.program +
+          ") cannot be started: " + std::strerror(run.startError));
+  }
+  if (run.timedOut) {
+    *source_.stuck = true;
+    Raise(context + "the file is damaged (the reader stopped answering and was ended)");
+  }
+  if (run.tooLarge) {
+    Raise(context + "the file is damaged (the reader sent more than the file can hold)");
+  }
+  if (run.signal == SIGXCPU || run.signal == SIGKILL) {
+    // SIGKILL not ours: the system's, at the hard limit of processor time.
+    *source_.stuck = true;
+    Raise(context + "the file is damaged (the reader went over its limit of processor time)");
+  }
+  if (run.signal != 0) {
+    const char* name = sigdescr_np(run.signal);
+    Raise(context + "the file is damaged or encrypted (the reader ended with " +
+          (name != nullptr ? std::string(name) : "signal " + std::to_string(run.signal)) + ")");
+  }
+  Raise(context + "the reader failed (exit code " + std::to_string(run.exitCode) + ")");
+}
+
+// ---------------------------------------------------------------------------
+// MdbRecordset
+
+namespace {
+
+std::unique_ptr<TableRun> StartRun(const TableSource& source) {
+  auto run = std::make_unique<TableRun>(source);
+  run->ReadHeader();
+  return run;
+}
+
+bool SameColumns(const std::vector<ColumnInfo>& a, const std::vector<ColumnInfo>& b) {
+  return std::equal(
+      a.begin(), a.end(), b.begin(), b.end(), [](const ColumnInfo& x, const ColumnInfo& y) {
+        return x.name == y.name && x.type == y.type && x.size == y.size &&
+               x.precision == y.precision && x.scale == y.scale && x.attachments == y.attachments;
+      });
+}
+
+}  // namespace
+
+MdbRecordset::MdbRecordset(TableSource source) : MdbRecordset(source, StartRun(source)) {}
+
+MdbRecordset::MdbRecordset(TableSource source, std::unique_ptr<TableRun> run)
+    : Recordset(run->Columns()), source_(std::move(source)), run_(std::move(run)) {
+  rowsHint_ = run_->RowsHint();
+}
+
+void MdbRecordset::ReadAll() {
+  firstStep_.reset();
+  Reserve(std::min(rowsHint_, kMostReserved));
+  try {
+    while (run_->ReadRows(*this, Clock::time_point::max())) {
+    }
+  } catch (...) {
+    // All at once: no rows rather than some.
+    run_.reset();
+    ClearRows();
+    throw;
+  }
+  run_.reset();
+}
+
+void MdbRecordset::StartReading(Clock::time_point firstRowsUntil) {
+  firstStep_ = std::max(firstRowsUntil - Clock::now(), Clock::duration{});
+  BeginReading();
+  ReadMore(firstRowsUntil);
+}
+
+double MdbRecordset::ReadFraction() const {
+  if (rowsHint_ == 0) return -1.0;
+  return std::min(1.0, static_cast<double>(RowCount()) / static_cast<double>(rowsHint_));
+}
+
+bool MdbRecordset::ReadRowsUntil(Clock::time_point deadline) {
+  return run_ != nullptr && run_->ReadRows(*this, deadline);
+}
+
+// Ends the reader, if it still runs.
+void MdbRecordset::EndReading() { run_.reset(); }
+
+std::optional<std::size_t> MdbRecordset::ReadAgain(std::optional<std::size_t> keepPosition) {
+  StopReading();
+  std::unique_ptr<TableRun> run = StartRun(source_);
+  if (!SameColumns(run->Columns(), Columns())) {
+    Raise("The columns of '" + source_.table + "' changed since it was opened; open it again");
+  }
+  ClearRows();
+  run_ = std::move(run);
+  rowsHint_ = run_->RowsHint();
+  if (firstStep_) {
+    const Clock::duration step = *firstStep_;
+    StartReading(Clock::now() + step);
+  } else {
+    ReadAll();
+  }
+  if (keepPosition && *keepPosition < RowCount()) return keepPosition;
+  return std::nullopt;
+}
+
+}  // namespace rowdesk::mdb
