@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QToolButton>
+#include <cstring>
 
 #include "data/attachments.h"
 #include "data/field.h"
@@ -169,7 +170,14 @@ class BlobCell : public QWidget {
     } else {
       return;
     }
-    Change(Bytes(bytes.begin(), bytes.end()));
+    // Empty is Null; the copy is made only for data.
+    if (bytes.isEmpty()) {
+      Change(std::nullopt);
+      return;
+    }
+    Bytes data(static_cast<std::size_t>(bytes.size()));
+    std::memcpy(data.data(), bytes.constData(), data.size());
+    Change(std::move(data));
   }
 
   BlobKind kind_;
