@@ -347,6 +347,25 @@ TEST(MdbStreamTest, EveryFormatVersionReads) {
   }
 }
 
+// Access 2016's Large Number and Access 2019's Date/Time Extended, which no
+// sample file holds: the first reads as the integer it is, the second as
+// the text it is stored as, without the zero bytes that pad it.
+TEST(MdbStreamTest, TheNewerNumberAndDateTypesRead) {
+  const std::string extended = "0000000000000738886:0000000000500000000001";
+  Stream s;
+  s.Header(6, 1252, 2).Column("Big", mdb::kBigInt, 8).Column("When", mdb::kDateTimeExtended, 42);
+  s.U8(mdb::kRow).Number(std::int64_t{-9007199254740993}).Stored(extended + std::string(3, '\0'));
+  s.U8(mdb::kRow).Null().Null();
+  s.U8(mdb::kEnd).U32(2);
+  const auto recordset = mdb::RecordsetFromStream(s.Bytes(), "ctx: ");
+  EXPECT_EQ(recordset->Columns()[0].type, FieldType::ftLargeint);
+  EXPECT_EQ(recordset->Columns()[1].type, FieldType::ftWideString);
+  EXPECT_EQ(recordset->GetValue(0, 0), Value{std::int64_t{-9007199254740993}});
+  EXPECT_EQ(recordset->GetValue(0, 1), Value{extended});
+  EXPECT_TRUE(IsNull(recordset->GetValue(1, 0)));
+  EXPECT_TRUE(IsNull(recordset->GetValue(1, 1)));
+}
+
 std::string Utf16(std::string_view ascii) {
   std::string bytes;
   for (const char c : ascii) {
