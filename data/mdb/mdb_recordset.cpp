@@ -18,6 +18,21 @@ using Clock = std::chrono::steady_clock;
   throw ProviderError(ProviderErrorText(text, 0));
 }
 
+// A reader built with AddressSanitizer (as the whole build is then) reserves
+// terabytes of address space for its shadow memory, so no limit of address
+// space fits it; its processor time is still limited.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 // Rows are reserved for up to this many, whatever the table says.
 constexpr std::uint32_t kMostReserved = std::uint32_t{1} << 22;
 
@@ -39,7 +54,7 @@ ReaderLimits ReaderLimitsFor(const TableSource& source, std::size_t fileSize) {
   // A reader holds at most a table's complex entries and one long value,
   // each smaller than the file; and it reads a file of 100 MB in about a
   // second.
-  limits.maxMemory = (std::size_t{768} << 20) + 3 * fileSize;
+  if (!kAddressSanitizer) limits.maxMemory = (std::size_t{768} << 20) + 3 * fileSize;
   limits.maxCpu = std::chrono::seconds(10 + fileSize / (std::size_t{10} << 20));
   return limits;
 }
