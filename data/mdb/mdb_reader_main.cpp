@@ -241,8 +241,8 @@ class Rows {
     }
     for (unsigned c = 0; c < table_->num_cols; ++c) {
       const MdbField& field = fields_[c];
-      const bool inRow = ColumnAt(table_, c)->col_num >= 0 &&
-                         static_cast<unsigned>(ColumnAt(table_, c)->col_num) < rowColumns;
+      const int position = ColumnAt(table_, c)->col_num;
+      const bool inRow = position >= 0 && static_cast<unsigned>(position) < rowColumns;
       byColumn_[c] = (inRow && field.colnum == static_cast<int>(c)) ? &field : nullptr;
     }
     return true;

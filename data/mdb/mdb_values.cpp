@@ -174,19 +174,18 @@ ColumnInfo ColumnInfoFor(const StoredColumn& stored, std::uint32_t formatVersion
       column.type = FT::ftGuid;
       column.size = 38;
       break;
-    case kDecimal:
-      if ((stored.flags & kColumnCalculated) != 0) {
-        column.type = FT::ftFMTBcd;
-        column.precision = stored.precision;
-        column.scale = stored.scale;
-      } else if (stored.scale == 0 && stored.precision < 10) {
+    case kDecimal: {
+      const bool calculated = (stored.flags & kColumnCalculated) != 0;
+      if (!calculated && stored.scale == 0 && stored.precision < 10) {
         column.type = FT::ftInteger;
       } else {
-        column.type = (stored.scale > 4 || stored.precision >= 20) ? FT::ftFMTBcd : FT::ftBCD;
+        const bool wide = calculated || stored.scale > 4 || stored.precision >= 20;
+        column.type = wide ? FT::ftFMTBcd : FT::ftBCD;
         column.precision = stored.precision;
         column.scale = stored.scale;
       }
       break;
+    }
     case kBigInt:
       column.type = FT::ftLargeint;
       break;
