@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "data/password_request.h"
 #include "data/recordset.h"
@@ -16,12 +17,22 @@ namespace rowdesk {
 class ConnectionString;
 class LockWait;
 
+// A table or view of a database, as ProviderConnection::ListTables names it.
+struct TableListing {
+  std::string name;
+  bool view = false;
+};
+
 class ProviderConnection {
  public:
   virtual ~ProviderConnection() = default;
   // Opens the table as a static recordset with every row read. Raises
   // ProviderError when it cannot be read.
   virtual std::unique_ptr<Recordset> OpenTable(const std::string& tableName) = 0;
+  // The tables and views that OpenTable opens, ordered by name (without
+  // regard to case), the database's own tables left out. Raises
+  // ProviderError when the database cannot be read.
+  virtual std::vector<TableListing> ListTables() = 0;
   // Who is told while a write waits for another program's lock (null: no
   // one; the write waits silently up to its timeout). Engines without such
   // locks ignore it. The LockWait must outlive the connection's recordsets.

@@ -1,5 +1,7 @@
 #include "data/mdb/mdb_provider.h"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 
@@ -7,6 +9,7 @@
 #include "data/mdb/mdb_password.h"
 #include "data/mdb/mdb_reader_process.h"
 #include "data/mdb/mdb_recordset.h"
+#include "data/mdb/mdb_stream.h"
 #include "data/mdb/mdb_wire.h"
 
 namespace rowdesk {
@@ -106,6 +109,36 @@ std::unique_ptr<Recordset> MdbConnection::OpenTable(const std::string& tableName
     recordset->ReadAll();
   }
   return recordset;
+}
+
+std::vector<TableListing> MdbConnection::ListTables() {
+  mdb::TableSource source;
+  source.program = readerProgram_;
+  source.path = path_;
+  source.silenceLimit = silenceLimit_;
+  source.stuck = stuck_;
+  source.context = "Could not read the tables of file '" + path_ + "': ";
+  std::error_code error;
+  const std::uintmax_t fileSize = std::filesystem::file_size(path_, error);
+  if (error) Raise(source.context + "the file can no longer be read");
+  const mdb::ReaderRun run =
+      mdb::RunReader(readerProgram_, {"--tables", path_},
+                     mdb::ReaderLimitsFor(source, static_cast<std::size_t>(fileSize)));
+  if (!run.exited || (run.exitCode != 0 && run.exitCode != mdb::kExitFailed)) {
+    mdb::RaiseForRun(source, run);
+  }
+  std::vector<TableListing> tables;
+  for (std::string& name : mdb::TableNamesFromStream(run.output, source.context)) {
+    tables.push_back({std::move(name), false});
+  }
+  std::stable_sort(tables.begin(), tables.end(), [](const TableListing& a, const TableListing& b) {
+    return std::lexicographical_compare(a.name.begin(), a.name.end(), b.name.begin(), b.name.end(),
+                                        [](char x, char y) {
+                                          return std::tolower(static_cast<unsigned char>(x)) <
+                                                 std::tolower(static_cast<unsigned char>(y));
+                                        });
+  });
+  return tables;
 }
 
 }  // namespace rowdesk

@@ -63,6 +63,9 @@ class MdbConnection : public ProviderConnection {
   // mdb::kSilenceAfterStuck, so that a damaged file does not cost the full
   // wait for each of its tables.
   std::unique_ptr<Recordset> OpenTable(const std::string& tableName) override;
+  // The file's user tables (its system tables and the hidden tables of
+  // complex columns left out).
+  std::vector<TableListing> ListTables() override;
   void SetReadInSteps(std::optional<std::chrono::milliseconds> firstRowsTime) override {
     firstRowsTime_ = firstRowsTime;
   }

@@ -1,4 +1,5 @@
 // rowdesk-mdb-reader FILE TABLE: reads one table of an .mdb/.accdb file
+// (and rowdesk-mdb-reader --tables FILE names the file's user tables)
 // through libmdb and writes it to standard output in the stream of
 // data/mdb/mdb_wire.h. The provider starts it as a process of its own for
 // every table it opens, so that libmdb, which trusts the file it reads, can
@@ -471,11 +472,31 @@ struct ColumnPlan {
 
 }  // namespace
 
+// The user tables of the file, by name.
+[[noreturn]] void ListTables(Output& out, MdbHandle* mdb) {
+  std::uint32_t count = 0;
+  for (unsigned i = 0; i < mdb->num_catalog; ++i) {
+    auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
+    if (entry->object_type != MDB_TABLE || !mdb_is_user_table(entry)) continue;
+    out.U8(wire::kTable);
+    out.Text(std::string_view(entry->object_name,
+                              strnlen(entry->object_name, sizeof entry->object_name)));
+    ++count;
+  }
+  out.U8(wire::kEnd);
+  out.U32(count);
+  out.Flush();
+  std::fflush(stderr);
+  _exit(0);
+}
+
 int main(int argc, char** argv) {
+  const bool listing = argc == 3 && std::string_view(argv[1]) == "--tables";
   if (argc != 3) {
-    std::fputs("usage: rowdesk-mdb-reader FILE TABLE\n", stderr);
+    std::fputs("usage: rowdesk-mdb-reader FILE TABLE | --tables FILE\n", stderr);
     return wire::kExitUsage;
   }
+  const char* path = listing ? argv[2] : argv[1];
   // No core files for a damaged database, and no reader left behind when
   // rowdesk ends, however it ends (it passes its process id, so that a
   // reader whose rowdesk is already gone ends at once).
@@ -490,10 +511,11 @@ int main(int argc, char** argv) {
   Output out;
   out.Bytes(wire::kMagic.data(), wire::kMagic.size());
 
-  MdbHandle* mdb = mdb_open(argv[1], MDB_NOFLAGS);
+  MdbHandle* mdb = mdb_open(path, MDB_NOFLAGS);
   if (mdb == nullptr) Fail(out, "the file is damaged or encrypted (its header cannot be read)");
   if (mdb_read_catalog(mdb, MDB_TABLE) == nullptr)
     Fail(out, "the file is damaged or encrypted (its catalog cannot be read)");
+  if (listing) ListTables(out, mdb);
 
   MdbCatalogEntry* entry = FindTable(mdb, argv[2]);
   if (entry == nullptr) Fail(out, "there is no such table");

@@ -77,7 +77,7 @@ TableRun::TableRun(const TableSource& source)
     : source_(source),
       process_(source.program, {source.path, source.table}, LimitsOf(source)),
       parser_(source.context) {
-  if (!process_.Run().started) RaiseFor(process_.Run());
+  if (!process_.Run().started) RaiseForRun(source_, process_.Run());
 }
 
 void TableRun::ReadHeader() {
@@ -117,19 +117,19 @@ bool TableRun::Receive(Clock::time_point deadline) {
   // A reader that ended by itself, well or after sending its own error,
   // leaves the rest to its stream.
   const bool byItself = run.exited && (run.exitCode == 0 || run.exitCode == kExitFailed);
-  if (!byItself) RaiseFor(run);
+  if (!byItself) RaiseForRun(source_, run);
   parser_.Close();
   return true;
 }
 
-void TableRun::RaiseFor(const ReaderRun& run) {
-  const std::string& context = source_.context;
+void RaiseForRun(const TableSource& source, const ReaderRun& run) {
+  const std::string& context = source.context;
   if (!run.started) {
-    Raise(context + "the reader (" + source_.program +
+    Raise(context + "the reader (" + source.program +
           ") cannot be started: " + std::strerror(run.startError));
   }
   if (run.timedOut) {
-    *source_.stuck = true;
+    *source.stuck = true;
     Raise(context + "the file is damaged (the reader stopped answering and was ended)");
   }
   if (run.tooLarge) {
@@ -137,7 +137,7 @@ void TableRun::RaiseFor(const ReaderRun& run) {
   }
   if (run.signal == SIGXCPU || run.signal == SIGKILL) {
     // SIGKILL not ours: the system's, at the hard limit of processor time.
-    *source_.stuck = true;
+    *source.stuck = true;
     Raise(context + "the file is damaged (the reader went over its limit of processor time)");
   }
   if (run.signal != 0) {

@@ -36,6 +36,11 @@ struct TableSource {
 // The limits a reader of a file of `fileSize` bytes runs under.
 ReaderLimits ReaderLimitsFor(const TableSource& source, std::size_t fileSize);
 
+// Raises ProviderError for a run of the reader that did not end by itself
+// (or ended with a failure other than its own error record): it could not
+// start, got stuck, sent too much, crashed or went over its limits.
+[[noreturn]] void RaiseForRun(const TableSource& source, const ReaderRun& run);
+
 // One run of the reader over a table, parsed as it arrives.
 class TableRun {
  public:
@@ -55,7 +60,6 @@ class TableRun {
  private:
   // Feeds what the reader sends until `deadline`: false when nothing came.
   bool Receive(std::chrono::steady_clock::time_point deadline);
-  [[noreturn]] void RaiseFor(const ReaderRun& run);
 
   TableSource source_;
   ReaderProcess process_;

@@ -513,4 +513,19 @@ std::unique_ptr<Recordset> RecordsetFromStream(std::string_view stream,
   return recordset;
 }
 
+std::vector<std::string> TableNamesFromStream(std::string_view stream, const std::string& context) {
+  StreamReader in(stream, context);
+  if (in.Bytes(kMagic.size()) != kMagic) in.Malformed("not a list of tables");
+  std::vector<std::string> names;
+  for (;;) {
+    const std::uint8_t record = in.U8();
+    if (record == kEnd) break;
+    if (record == kError) in.Sent();
+    if (record != kTable) in.Malformed("malformed (unknown record)");
+    names.emplace_back(in.Sized());
+  }
+  if (in.U32() != names.size()) in.Malformed("inconsistent (table count)");
+  return names;
+}
+
 }  // namespace rowdesk::mdb

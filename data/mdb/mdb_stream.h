@@ -64,4 +64,8 @@ class StreamParser {
 // short or malformed.
 std::unique_ptr<Recordset> RecordsetFromStream(std::string_view stream, const std::string& context);
 
+// The table names of a stream of the reader's --tables mode. Raises
+// ProviderError as RecordsetFromStream does.
+std::vector<std::string> TableNamesFromStream(std::string_view stream, const std::string& context);
+
 }  // namespace rowdesk::mdb

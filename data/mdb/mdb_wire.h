@@ -79,6 +79,10 @@ inline constexpr std::uint8_t kRow = 1;
 inline constexpr std::uint8_t kEnd = 2;
 inline constexpr std::uint8_t kError = 3;
 inline constexpr std::uint8_t kHeader = 4;
+// Run as "rowdesk-mdb-reader --tables FILE", the reader sends, after the
+// magic, one kTable record per user table (u32 length and its name), then
+// kEnd with their number; or kError.
+inline constexpr std::uint8_t kTable = 6;
 inline constexpr std::uint8_t kNull = 0;
 inline constexpr std::uint8_t kBytes = 1;  // the value's stored bytes (long values joined whole)
 inline constexpr std::uint8_t kValueText = 2;  // a decimal as its exact text

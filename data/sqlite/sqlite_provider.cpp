@@ -476,4 +476,22 @@ std::unique_ptr<Recordset> SqliteConnection::OpenTable(const std::string& tableN
   return recordset;
 }
 
+std::vector<TableListing> SqliteConnection::ListTables() {
+  sqlite3* db = db_.get();
+  Statement list =
+      Prepare(db,
+              "SELECT name, type = 'view' FROM main.sqlite_schema"
+              " WHERE type IN ('table', 'view') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"
+              " ORDER BY name COLLATE NOCASE, name");
+  std::vector<TableListing> tables;
+  for (;;) {
+    const int rc = sqlite3_step(list.get());
+    if (rc == SQLITE_DONE) break;
+    if (rc != SQLITE_ROW) RaiseSqliteError(db, rc);
+    const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(list.get(), 0));
+    tables.push_back({name != nullptr ? name : "", sqlite3_column_int(list.get(), 1) != 0});
+  }
+  return tables;
+}
+
 }  // namespace rowdesk

@@ -61,6 +61,8 @@ class SqliteConnection : public ProviderConnection {
   // The recordset shares the database handle: it stays usable after this
   // connection object is gone, and the file is closed when both are.
   std::unique_ptr<Recordset> OpenTable(const std::string& tableName) override;
+  // The main schema's tables and views; SQLite's own (sqlite_...) left out.
+  std::vector<TableListing> ListTables() override;
 
  private:
   std::shared_ptr<sqlite3> db_;                 // open for the object's whole life

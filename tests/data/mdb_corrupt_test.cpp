@@ -1,9 +1,9 @@
 // Damaged copies of the sample files, made here: cut short at many places,
 // and with bits flipped or bytes overwritten by many seeds, over the whole
 // file and over its first pages (the header, the catalog and the table
-// definitions). Opening and reading each copy either works or raises a
-// ProviderError; it never crashes or hangs rowdesk, and the copy is left as
-// it was.
+// definitions). Opening each copy, listing its tables and reading them
+// either works or raises a ProviderError; it never crashes or hangs
+// rowdesk, and the copy is left as it was.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -61,6 +61,7 @@ class MdbCorruptTest : public ::testing::Test {
     try {
       MdbConnection connection(path);
       connection.SetReaderSilenceLimit(std::chrono::seconds(5));
+      (void)connection.ListTables();
       for (const std::string& table : sample.tables) {
         const auto recordset = connection.OpenTable(table);
         // Every value can be read back.

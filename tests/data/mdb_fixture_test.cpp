@@ -6,6 +6,8 @@
 // provider's value, and every value listed there must still be read so.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -382,6 +384,27 @@ TEST_F(MdbFixtureTest, ColumnsMapOntoTheirFieldTypes) {
       EXPECT_EQ(found->scale, 4);
     }
     EXPECT_EQ(found->autoIncrement, test.type == FieldType::ftAutoInc);
+  }
+}
+
+// The tables a file lists are those mdb-tables lists (user tables only:
+// no system tables, no hidden tables of complex columns), by name.
+TEST_F(MdbFixtureTest, ListsTheUserTablesOfEachFile) {
+  for (const std::string& file : MdbFixtureFiles()) {
+    std::vector<std::string> expected = MdbTablesOf(MdbFixture(file));
+    std::sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
+      return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                          [](char x, char y) {
+                                            return std::tolower(static_cast<unsigned char>(x)) <
+                                                   std::tolower(static_cast<unsigned char>(y));
+                                          });
+    });
+    std::vector<std::string> listed;
+    for (const TableListing& table : MdbConnection(MdbFixture(file)).ListTables()) {
+      EXPECT_FALSE(table.view);
+      listed.push_back(table.name);
+    }
+    EXPECT_EQ(listed, expected) << file;
   }
 }
 

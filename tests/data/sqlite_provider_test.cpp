@@ -184,6 +184,27 @@ TEST(SqliteConnectionTest, AnEmptyFileIsNotTurnedIntoADatabase) {
   EXPECT_EQ(std::filesystem::file_size(path), 0u);
 }
 
+// Tables and views by name, without regard to case; SQLite's own tables
+// (here sqlite_sequence, made by AUTOINCREMENT) are left out, and names
+// that need quoting come as they are.
+TEST(SqliteConnectionTest, ListsItsTablesAndViewsByName) {
+  TempDir dir;
+  RunSql(dir.File("db.sqlite"),
+         "CREATE TABLE orders (id INTEGER PRIMARY KEY AUTOINCREMENT);"
+         "CREATE TABLE \"Customer List\" (a); CREATE TABLE b (a);"
+         "CREATE VIEW big_orders AS SELECT * FROM orders; INSERT INTO orders DEFAULT VALUES;");
+  SqliteConnection connection(dir.File("db.sqlite"));
+  const std::vector<TableListing> tables = connection.ListTables();
+  ASSERT_EQ(tables.size(), 4u);
+  const std::vector<std::pair<std::string, bool>> expected{
+      {"b", false}, {"big_orders", true}, {"Customer List", false}, {"orders", false}};
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(tables[i].name, expected[i].first);
+    EXPECT_EQ(tables[i].view, expected[i].second);
+  }
+  EXPECT_TRUE(SqliteConnection(dir.File("db.sqlite")).OpenTable("Customer List") != nullptr);
+}
+
 TEST(SqliteConnectionTest, AFolderIsNoDatabase) {
   TempDir dir;
   EXPECT_THROW(SqliteConnection connection(dir.Path().string()), ProviderError);
