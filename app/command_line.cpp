@@ -26,6 +26,8 @@ QString HelpText() {
       "                          of <file>.\n"
       "  --password-stdin        Reads the database's password from the first line\n"
       "                          of the standard input.\n"
+      "  --list-tables           Prints the tables and views of the database, one\n"
+      "                          name a line, and exits.\n"
       "\n"
       "Arguments:\n"
       "  database                A database file, or a connection string such as\n"
@@ -84,7 +86,10 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
   parser.addOption(help);
   parser.addOption(version);
   parser.addOption(passwordFile);
+  const QCommandLineOption listTables(QStringLiteral("list-tables"),
+                                      QStringLiteral("Prints the database's tables."));
   parser.addOption(passwordStdin);
+  parser.addOption(listTables);
   const bool parsed = parser.parse(arguments);
 
   CommandLine result;
@@ -117,6 +122,13 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     result.connectionString = IsConnectionStringArgument(argument)
                                   ? argument.toStdString()
                                   : ConnectionStringForFile(argument);
+  }
+
+  if (parser.isSet(listTables)) {
+    if (!result.connectionString) {
+      return refuse(QStringLiteral("--list-tables needs a database on the command line"));
+    }
+    result.action = CommandLine::Action::kListTables;
   }
 
   const bool fromFile = parser.isSet(passwordFile);

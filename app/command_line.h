@@ -5,6 +5,9 @@
 //   rowdesk --password-file FILE DATABASE, rowdesk --password-stdin DATABASE
 //                                 the database's password from a file or
 //                                 from standard input
+//   rowdesk --list-tables DATABASE
+//                                 prints the database's tables and views, one
+//                                 name a line, for scripts
 //   rowdesk --help | --version
 #pragma once
 
@@ -17,12 +20,13 @@
 namespace rowdesk {
 
 struct CommandLine {
-  enum class Action { kRun, kHelp, kVersion, kError };
+  enum class Action { kRun, kListTables, kHelp, kVersion, kError };
   Action action = Action::kRun;
-  // For kRun: the connection string that replaces the description's, if any.
+  // For kRun: the connection string that replaces the description's, if any;
+  // for kListTables: the database's, always set.
   std::optional<std::string> connectionString;
-  // For kRun: where the password of that database is to be read from (it is
-  // never taken from the command line itself).
+  // For kRun and kListTables: where the password of that database is to be
+  // read from (it is never taken from the command line itself).
   enum class PasswordInput { kNone, kFile, kStandardInput };
   PasswordInput passwordInput = PasswordInput::kNone;
   // For PasswordInput::kFile: the file whose first line is the password.

@@ -1,14 +1,17 @@
-// rowdesk: shows the table "test" of a database in a grid.
+// rowdesk: shows the table "test" of a database in a grid (or, with
+// --list-tables, names a database's tables).
 #include <QStringList>
 
 #include <unistd.h>
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "app/application.h"
 #include "app/command_line.h"
 #include "app/engine_libraries.h"
+#include "app/list_tables.h"
 #include "app/password_input.h"
 #include "app/session_end_watcher.h"
 #include "app/startup.h"
@@ -19,6 +22,34 @@ namespace {
 void Print(const QString& text, std::FILE* stream) {
   std::fputs(text.toUtf8().constData(), stream);
   std::fflush(stream);
+}
+
+// The password the command line says to read, or the message saying why it
+// cannot be read; nullopt when none is to be read.
+std::optional<rowdesk::PasswordReading> ReadPasswordOption(const rowdesk::CommandLine& line) {
+  switch (line.passwordInput) {
+    case rowdesk::CommandLine::PasswordInput::kNone:
+      return std::nullopt;
+    case rowdesk::CommandLine::PasswordInput::kFile:
+      return rowdesk::ReadPasswordFile(line.passwordFile);
+    case rowdesk::CommandLine::PasswordInput::kStandardInput:
+      break;
+  }
+  return rowdesk::ReadPasswordLine(STDIN_FILENO, QStringLiteral("the standard input"));
+}
+
+// rowdesk --list-tables DATABASE, without a display.
+int ListTables(const rowdesk::CommandLine& line) {
+  const rowdesk::EngineLibraries engines;
+  std::optional<rowdesk::Secret> password;
+  if (std::optional<rowdesk::PasswordReading> reading = ReadPasswordOption(line)) {
+    if (!reading->password) {
+      Print(QStringLiteral("rowdesk: ") + reading->error + QStringLiteral("\n"), stderr);
+      return 2;
+    }
+    password = std::move(*reading->password);
+  }
+  return rowdesk::ListTables(*line.connectionString, std::move(password), stdout, stderr);
 }
 
 }  // namespace
@@ -35,6 +66,13 @@ int main(int argc, char** argv) {
     Print(early.text, stdout);
     return 0;
   }
+  if (early.action == rowdesk::CommandLine::Action::kListTables) return ListTables(early);
+  // --list-tables needs no display either, not even to say what is wrong.
+  if (early.action == rowdesk::CommandLine::Action::kError &&
+      rawArguments.contains(QStringLiteral("--list-tables"))) {
+    Print(early.text, stderr);
+    return 2;
+  }
 
   // Initialised first and shut down last, after every connection is closed.
   const rowdesk::EngineLibraries engines;
@@ -46,19 +84,19 @@ int main(int argc, char** argv) {
     Print(commandLine.text, stderr);
     return 2;
   }
+  // Qt's own options made the first reading fail.
+  if (commandLine.action == rowdesk::CommandLine::Action::kListTables) {
+    return ListTables(commandLine);
+  }
 
   rowdesk::StartOptions options;
   options.connectionString = commandLine.connectionString;
-  if (commandLine.passwordInput != rowdesk::CommandLine::PasswordInput::kNone) {
-    rowdesk::PasswordReading reading =
-        commandLine.passwordInput == rowdesk::CommandLine::PasswordInput::kFile
-            ? rowdesk::ReadPasswordFile(commandLine.passwordFile)
-            : rowdesk::ReadPasswordLine(STDIN_FILENO, QStringLiteral("the standard input"));
-    if (!reading.password) {
-      Print(QStringLiteral("rowdesk: ") + reading.error + QStringLiteral("\n"), stderr);
+  if (std::optional<rowdesk::PasswordReading> reading = ReadPasswordOption(commandLine)) {
+    if (!reading->password) {
+      Print(QStringLiteral("rowdesk: ") + reading->error + QStringLiteral("\n"), stderr);
       return 2;
     }
-    options.password = std::make_shared<rowdesk::Secret>(std::move(*reading.password));
+    options.password = std::make_shared<rowdesk::Secret>(std::move(*reading->password));
   }
 
   const rowdesk::SessionEndWatcher sessionEnd([&app] { app.EndSession(); });

@@ -14,6 +14,7 @@
 
 #include "tests/data/mdb_password_support.h"
 #include "tests/data/mdb_test_support.h"
+#include "tests/data/sqlite_test_support.h"
 #include "tools/sample_data.h"
 
 #ifndef ROWDESK_BINARY
@@ -77,6 +78,40 @@ TEST(ProcessTest, HelpPrintsTheUsageWithoutADisplay) {
   EXPECT_TRUE(run.out.startsWith("Usage: rowdesk [options] [database]\n")) << run.out.toStdString();
   EXPECT_TRUE(run.out.contains("--version"));
   EXPECT_TRUE(run.err.isEmpty());
+}
+
+// --list-tables names a database's tables and views for scripts, one a
+// line, without a display; a database it cannot open ends with code 1 and
+// the reason, and a missing database with code 2.
+TEST(ProcessTest, ListTablesPrintsTheNamesWithoutADisplay) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("shop.sqlite");
+  testing::RunSql(
+      path.toStdString(),
+      "CREATE TABLE customers (id INTEGER PRIMARY KEY); CREATE TABLE \"Order Lines\" (a);"
+      "CREATE VIEW recent AS SELECT * FROM customers;");
+  const Finished sqlite = RunToEnd({"--list-tables", path});
+  EXPECT_EQ(sqlite.code, 0) << sqlite.err.toStdString();
+  EXPECT_EQ(sqlite.out, "customers\nOrder Lines\nrecent\n");
+
+  if (testing::HaveMdbFixtures()) {
+    const Finished mdb =
+        RunToEnd({"--list-tables",
+                  QString::fromStdString(testing::MdbFixture("complexDataTestV2007.accdb"))});
+    EXPECT_EQ(mdb.code, 0) << mdb.err.toStdString();
+    EXPECT_EQ(mdb.out, "Table1\n");
+  }
+
+  const Finished missing = RunToEnd({"--list-tables", dir.filePath("none.sqlite")});
+  EXPECT_EQ(missing.code, 1);
+  EXPECT_TRUE(missing.out.isEmpty());
+  EXPECT_TRUE(missing.err.startsWith("rowdesk: Could not find file")) << missing.err.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath("none.sqlite")));
+
+  const Finished noDatabase = RunToEnd({"--list-tables"});
+  EXPECT_EQ(noDatabase.code, 2);
+  EXPECT_TRUE(noDatabase.err.contains("--list-tables needs a database"))
+      << noDatabase.err.toStdString();
 }
 
 TEST(ProcessTest, AnUnknownOptionIsRefusedWithCodeTwo) {
