@@ -11,6 +11,7 @@ packages=(
   mdbtools-dev mdbtools zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk fonts-dejavu-core
+  dpkg-dev lintian desktop-file-utils shared-mime-info file groff-base man-db
 )
 
 missing=()
