@@ -16,7 +16,7 @@ namespace {
 
 QString HelpText() {
   return QStringLiteral(
-      "Usage: rowdesk [options] [database]\n"
+      "Usage: rowdesk [options] [database [table]]\n"
       "Shows the table \"test\" of a database in a grid, for browsing and editing.\n"
       "\n"
       "Options:\n"
@@ -26,6 +26,7 @@ QString HelpText() {
       "                          of <file>.\n"
       "  --password-stdin        Reads the database's password from the first line\n"
       "                          of the standard input.\n"
+      "  --table <name>          Opens the table (or view) <name> of the database.\n"
       "  --list-tables           Prints the tables and views of the database, one\n"
       "                          name a line, and exits.\n"
       "\n"
@@ -34,6 +35,7 @@ QString HelpText() {
       "                          \"Provider=SQLite;Data Source=db1.sqlite\".\n"
       "                          Without it, db1.sqlite in the current directory is\n"
       "                          opened.\n"
+      "  table                   The table (or view) to open, as --table gives it.\n"
       "\n"
       "Passwords:\n"
       "  A database file that has a password and is given none is asked for it in a\n"
@@ -88,8 +90,11 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
   parser.addOption(passwordFile);
   const QCommandLineOption listTables(QStringLiteral("list-tables"),
                                       QStringLiteral("Prints the database's tables."));
+  const QCommandLineOption table(QStringLiteral("table"), QStringLiteral("Opens that table."),
+                                 QStringLiteral("name"));
   parser.addOption(passwordStdin);
   parser.addOption(listTables);
+  parser.addOption(table);
   const bool parsed = parser.parse(arguments);
 
   CommandLine result;
@@ -111,7 +116,8 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
   };
   if (!parsed) return refuse(parser.errorText());
   const QStringList positional = parser.positionalArguments();
-  if (positional.size() > 1) return refuse(QStringLiteral("more than one database given"));
+  if (positional.size() > 2)
+    return refuse(QStringLiteral("more than a database and a table given"));
   if (positional.size() == 1) {
     const QString& argument = positional.front();
     if (argument.isEmpty()) {
@@ -124,7 +130,22 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
                                   : ConnectionStringForFile(argument);
   }
 
+  if (positional.size() == 2 || parser.isSet(table)) {
+    if (positional.size() == 2 && parser.isSet(table)) {
+      return refuse(QStringLiteral("the table is given twice (as an argument and with --table)"));
+    }
+    if (parser.values(table).size() > 1) {
+      return refuse(QStringLiteral("--table is given more than once"));
+    }
+    const QString name = positional.size() == 2 ? positional[1] : parser.value(table);
+    if (name.isEmpty()) return refuse(QStringLiteral("the table name is empty"));
+    if (!result.connectionString) {
+      return refuse(QStringLiteral("a table needs a database on the command line"));
+    }
+    result.tableName = name.toStdString();
+  }
   if (parser.isSet(listTables)) {
+    if (result.tableName) return refuse(QStringLiteral("--list-tables takes no table"));
     if (!result.connectionString) {
       return refuse(QStringLiteral("--list-tables needs a database on the command line"));
     }

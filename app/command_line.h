@@ -1,6 +1,9 @@
 // The command line of rowdesk:
 //   rowdesk                       the database of the main window's description
 //   rowdesk FILE                  the database file FILE (its content picks the provider)
+//   rowdesk FILE TABLE, rowdesk --table TABLE FILE
+//                                 the table TABLE of that database instead
+//                                 of the description's
 //   rowdesk "Provider=...;..."    that connection string
 //   rowdesk --password-file FILE DATABASE, rowdesk --password-stdin DATABASE
 //                                 the database's password from a file or

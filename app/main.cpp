@@ -91,6 +91,7 @@ int main(int argc, char** argv) {
 
   rowdesk::StartOptions options;
   options.connectionString = commandLine.connectionString;
+  options.tableName = commandLine.tableName;
   if (std::optional<rowdesk::PasswordReading> reading = ReadPasswordOption(commandLine)) {
     if (!reading->password) {
       Print(QStringLiteral("rowdesk: ") + reading->error + QStringLiteral("\n"), stderr);

@@ -16,6 +16,7 @@ int RunRowdesk(Application& app, const StartOptions& options) {
     if (options.connectionString) {
       build.overrides.push_back({"con1", "ConnectionString", *options.connectionString});
     }
+    if (options.tableName) build.overrides.push_back({"tbl1", "TableName", *options.tableName});
     build.requestPassword = [&options](const std::string& file) -> std::optional<Secret> {
       // A password given for a script is handed over (and so leaves the
       // options); the dialog never replaces it.

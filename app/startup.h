@@ -19,6 +19,8 @@ struct StartOptions {
   std::function<std::unique_ptr<Form>()> makeMainForm;
   // Replaces con1's ConnectionString of the description when set.
   std::optional<std::string> connectionString;
+  // Replaces tbl1's TableName of the description when set.
+  std::optional<std::string> tableName;
   // The database's password when it was read for a script (--password-file,
   // --password-stdin): handed to the connection if it asks for one, in place
   // of the password dialog, and wiped once the main window is built. Without

@@ -26,7 +26,7 @@ TEST(CommandLineTest, HelpAndVersionWinOverEverythingElse) {
        {QStringList{"--help"}, QStringList{"-h"}, QStringList{"x.sqlite", "--help", "--bogus"}}) {
     const CommandLine line = Parse(arguments);
     EXPECT_EQ(line.action, Action::kHelp) << arguments.join(' ').toStdString();
-    EXPECT_TRUE(line.text.startsWith("Usage: rowdesk [options] [database]\n"));
+    EXPECT_TRUE(line.text.startsWith("Usage: rowdesk [options] [database [table]]\n"));
   }
   for (const QStringList& arguments : {QStringList{"--version"}, QStringList{"-v", "--bogus"}}) {
     const CommandLine line = Parse(arguments);
@@ -40,8 +40,40 @@ TEST(CommandLineTest, RefusesUnknownOptionsAndSecondDatabases) {
   const CommandLine unknown = Parse({"--bogus"});
   EXPECT_EQ(unknown.action, Action::kError);
   EXPECT_TRUE(unknown.text.contains("bogus")) << unknown.text.toStdString();
-  EXPECT_EQ(Parse({"a.sqlite", "b.sqlite"}).action, Action::kError);
+  EXPECT_EQ(Parse({"a.sqlite", "b", "c"}).action, Action::kError);
   EXPECT_EQ(Parse({""}).action, Action::kError);
+}
+
+// The table to open: the argument after the database, or --table; never
+// both, never without a database.
+TEST(CommandLineTest, TheTableComesAfterTheDatabaseOrWithTable) {
+  struct Case {
+    QStringList arguments;
+    const char* table;  // null: refused
+  };
+  const Case cases[] = {
+      {{"shop.sqlite", "customers"}, "customers"},
+      {{"--table", "Order Lines", "shop.sqlite"}, "Order Lines"},
+      {{"shop.sqlite", "--table=main.orders"}, "main.orders"},
+      {{"Provider=SQLite;Data Source=shop.sqlite", "t; DROP TABLE t"}, "t; DROP TABLE t"},
+      {{"--table", "customers"}, nullptr},
+      {{"shop.sqlite", "customers", "--table", "orders"}, nullptr},
+      {{"shop.sqlite", "--table", "a", "--table", "b"}, nullptr},
+      {{"shop.sqlite", ""}, nullptr},
+      {{"--list-tables", "shop.sqlite", "customers"}, nullptr},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = Parse(c.arguments);
+    SCOPED_TRACE(c.arguments.join(' ').toStdString());
+    if (c.table == nullptr) {
+      EXPECT_EQ(line.action, Action::kError);
+      continue;
+    }
+    EXPECT_EQ(line.action, Action::kRun);
+    EXPECT_EQ(line.tableName, std::optional<std::string>(c.table));
+    EXPECT_TRUE(line.connectionString.has_value());
+  }
+  EXPECT_FALSE(Parse({"shop.sqlite"}).tableName.has_value());
 }
 
 // The options that read the database's password for scripts: where the

@@ -75,7 +75,7 @@ TEST(ProcessTest, HelpPrintsTheUsageWithoutADisplay) {
   const Finished run = RunToEnd({"--help"});
   EXPECT_EQ(run.status, QProcess::NormalExit);
   EXPECT_EQ(run.code, 0);
-  EXPECT_TRUE(run.out.startsWith("Usage: rowdesk [options] [database]\n")) << run.out.toStdString();
+  EXPECT_TRUE(run.out.startsWith("Usage: rowdesk [options] [database [table]]\n")) << run.out.toStdString();
   EXPECT_TRUE(run.out.contains("--version"));
   EXPECT_TRUE(run.err.isEmpty());
 }

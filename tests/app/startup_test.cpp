@@ -33,6 +33,7 @@
 #include "grid/widgets/grid_navigator.h"
 #include "tests/data/mdb_password_support.h"
 #include "tests/data/mdb_test_support.h"
+#include "tests/data/sqlite_test_support.h"
 #include "tests/support/box_watcher.h"
 #include "tests/support/password_dialog_watcher.h"
 #include "tools/sample_data.h"
@@ -462,6 +463,46 @@ TEST_F(StartupTest, AConnectionStringGivenAtStartReplacesTheDescriptions) {
   EXPECT_EQ(RunAndClose(*app_, options, [&](Form2& form) { records = form.tbl1->RecordCount(); }),
             0);
   EXPECT_EQ(records, 5);
+  EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+// `rowdesk FILE TABLE` on a database without a table `test`: the table given
+// opens in the window, with no box; an .mdb file's table too.
+TEST_F(StartupTest, ATableGivenAtStartOpensInPlaceOfTest) {
+  testing::RunSql(Path("shop.sqlite").toStdString(),
+                  "CREATE TABLE customers (id INTEGER PRIMARY KEY, name TEXT);"
+                  "INSERT INTO customers (name) VALUES ('Ada'), ('Grace');");
+  BoxWatcher boxes;
+  StartOptions options;
+  options.connectionString = ConnectionStringForFile(Path("shop.sqlite"));
+  options.tableName = "customers";
+  int records = -1;
+  std::string second;
+  EXPECT_EQ(RunAndClose(*app_, options,
+                        [&](Form2& form) {
+                          records = form.tbl1->RecordCount();
+                          form.tbl1->Next();
+                          second = form.tbl1->FieldByName("name")->DisplayText();
+                        }),
+            0);
+  EXPECT_EQ(records, 2);
+  EXPECT_EQ(second, "Grace");
+  EXPECT_TRUE(boxes.Boxes().empty());
+
+  if (!testing::HaveMdbFixtures()) return;
+  options.connectionString =
+      ConnectionStringForFile(QString::fromStdString(testing::MdbFixture("nwind.mdb")));
+  options.tableName = "Order Details";
+  EXPECT_EQ(RunAndClose(*app_, options,
+                        [&](Form2& form) {
+                          while (form.tbl1->Loading()) {
+                            form.tbl1->LoadMore(std::chrono::steady_clock::now() +
+                                                std::chrono::milliseconds(50));
+                          }
+                          records = form.tbl1->RecordCount();
+                        }),
+            0);
+  EXPECT_EQ(records, 2155);
   EXPECT_TRUE(boxes.Boxes().empty());
 }
 
