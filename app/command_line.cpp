@@ -118,7 +118,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
   const QStringList positional = parser.positionalArguments();
   if (positional.size() > 2)
     return refuse(QStringLiteral("more than a database and a table given"));
-  if (positional.size() == 1) {
+  if (!positional.isEmpty()) {
     const QString& argument = positional.front();
     if (argument.isEmpty()) {
       result.action = CommandLine::Action::kError;

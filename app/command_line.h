@@ -28,6 +28,9 @@ struct CommandLine {
   // For kRun: the connection string that replaces the description's, if any;
   // for kListTables: the database's, always set.
   std::optional<std::string> connectionString;
+  // For kRun: the table that replaces the description's, if any (only with
+  // a database on the line).
+  std::optional<std::string> tableName;
   // For kRun and kListTables: where the password of that database is to be
   // read from (it is never taken from the command line itself).
   enum class PasswordInput { kNone, kFile, kStandardInput };
