@@ -42,10 +42,9 @@ void CheckCommandLine(const QStringList& arguments) {
   }
   if (line.action != CommandLine::Action::kRun || !line.connectionString) return;
 
-  // Exactly one argument was taken as the database; find it among the
-  // arguments that are no options.
-  QString database;
-  int candidates = 0;
+  // The database is the first argument that is no option (nor an option's
+  // value); a second one is the table.
+  QStringList candidates;
   bool optionsEnded = false;
   for (qsizetype i = 1; i < arguments.size(); ++i) {
     const QString& argument = arguments[i];
@@ -53,11 +52,22 @@ void CheckCommandLine(const QStringList& arguments) {
       optionsEnded = true;
       continue;
     }
-    if (!optionsEnded && argument.startsWith(QLatin1Char('-')) && argument.size() > 1) continue;
-    database = argument;
-    ++candidates;
+    if (!optionsEnded && argument.startsWith(QLatin1Char('-')) && argument.size() > 1) {
+      if (argument == QStringLiteral("--password-file") || argument == QStringLiteral("--table")) {
+        ++i;
+      }
+      continue;
+    }
+    candidates << argument;
   }
-  ROWDESK_FUZZ_CHECK(candidates == 1, "%d arguments could be the database", candidates);
+  ROWDESK_FUZZ_CHECK(candidates.size() == 1 || candidates.size() == 2,
+                     "%d arguments could be the database and the table",
+                     static_cast<int>(candidates.size()));
+  const QString database = candidates.front();
+  if (candidates.size() == 2) {
+    ROWDESK_FUZZ_CHECK(line.tableName == candidates[1].toStdString(),
+                       "the second argument is not the table");
+  }
 
   if (IsConnectionStringArgument(database)) {
     ROWDESK_FUZZ_CHECK(*line.connectionString == database.toStdString(),
