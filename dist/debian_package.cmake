@@ -29,8 +29,8 @@ rowdesk opens one table of a database in a data grid: browse, sort, group,
 filter and edit its records, with every posted or deleted record written
 straight to the database.
 
-SQLite files open for reading and writing. Microsoft Access files, both
-the .mdb and the .accdb kind, open read-only: each table is read by a small
+SQLite files open for reading and writing. Database files of the .mdb and
+the .accdb kind open read-only: each table is read by a small
 helper program through libmdb, so that a damaged file ends in an error
 message rather than a crash.")
 
