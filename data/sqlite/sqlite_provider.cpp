@@ -7,11 +7,13 @@
 #include <array>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "data/exception.h"
 #include "data/sqlite/sqlite_cells.h"
 #include "data/sqlite/sqlite_recordset.h"
+#include "data/table_name.h"
 #include "data/value.h"
 
 namespace rowdesk {
@@ -381,6 +383,44 @@ void SqliteConnection::SetReadInSteps(std::optional<std::chrono::milliseconds> f
   firstRowsTime_ = firstRowsTime;
 }
 
+namespace {
+
+// Whether a statement with one or two text parameters finds a row. False when it
+// cannot be run: the statement that reads the table then says why.
+bool FindsRow(sqlite3* db, const char* sql, std::string_view first, std::string_view second = {}) {
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(raw);
+    return false;
+  }
+  const Statement statement(raw);
+  sqlite3_bind_text(raw, 1, first.data(), static_cast<int>(first.size()), SQLITE_TRANSIENT);
+  if (sqlite3_bind_parameter_count(raw) >= 2) {
+    sqlite3_bind_text(raw, 2, second.data(), static_cast<int>(second.size()), SQLITE_TRANSIENT);
+  }
+  return sqlite3_step(raw) == SQLITE_ROW;
+}
+
+// The table a name given to OpenTable stands for. A table or view whose name
+// is the whole text wins ("main.orders" may be one name); otherwise the text
+// read as [schema.]name, quotes allowed, when that names a table or view;
+// otherwise the whole text, which SQLite then reports as no such table.
+QualifiedTableName ResolveTableName(sqlite3* db, const std::string& tableName) {
+  constexpr const char* kNamed = "SELECT 1 FROM pragma_table_list WHERE name = ?1 COLLATE NOCASE";
+  constexpr const char* kNamedIn =
+      "SELECT 1 FROM pragma_table_list WHERE name = ?1 COLLATE NOCASE"
+      " AND schema = ?2 COLLATE NOCASE";
+  if (FindsRow(db, kNamed, tableName)) return {{}, tableName};
+  std::optional<QualifiedTableName> parsed = ParseQualifiedTableName(tableName);
+  if (parsed && (parsed->schema.empty() ? FindsRow(db, kNamed, parsed->name)
+                                        : FindsRow(db, kNamedIn, parsed->name, parsed->schema))) {
+    return std::move(*parsed);
+  }
+  return {{}, tableName};
+}
+
+}  // namespace
+
 // Reads the whole table. The column list is the table's own (SELECT *), with
 // each declared type mapped by ColumnInfoForDeclaredType; generated columns
 // are read-only; the INTEGER PRIMARY KEY that is the rowid is the read-only
@@ -395,7 +435,10 @@ std::unique_ptr<Recordset> SqliteConnection::OpenTable(const std::string& tableN
   sqlite3* db = db_.get();
   SqliteTableAccess access;
   access.tableName = tableName;
-  access.quotedTable = QuotedIdentifier(tableName);
+  const QualifiedTableName table = ResolveTableName(db, tableName);
+  access.quotedTable = table.schema.empty()
+                           ? QuotedIdentifier(table.name)
+                           : QuotedIdentifier(table.schema) + "." + QuotedIdentifier(table.name);
 
   // The columns, with SQLite's error ("no such table: x") when there is no table.
   std::vector<ColumnInfo> columns;
@@ -417,9 +460,15 @@ std::unique_ptr<Recordset> SqliteConnection::OpenTable(const std::string& tableN
   std::vector<bool> primaryKey(columns.size(), false);
   std::vector<std::pair<int, std::size_t>> keyOrder;  // (place in the key, column)
   {
-    Statement info = Prepare(db, "SELECT name, hidden, pk FROM pragma_table_xinfo(?1)");
-    sqlite3_bind_text(info.get(), 1, tableName.data(), static_cast<int>(tableName.size()),
+    Statement info = Prepare(db, table.schema.empty()
+                                     ? "SELECT name, hidden, pk FROM pragma_table_xinfo(?1)"
+                                     : "SELECT name, hidden, pk FROM pragma_table_xinfo(?1, ?2)");
+    sqlite3_bind_text(info.get(), 1, table.name.data(), static_cast<int>(table.name.size()),
                       SQLITE_TRANSIENT);
+    if (!table.schema.empty()) {
+      sqlite3_bind_text(info.get(), 2, table.schema.data(), static_cast<int>(table.schema.size()),
+                        SQLITE_TRANSIENT);
+    }
     int rc;
     while ((rc = sqlite3_step(info.get())) == SQLITE_ROW) {
       const std::string_view name = TextOf(sqlite3_column_value(info.get(), 0));

@@ -205,6 +205,48 @@ TEST(SqliteConnectionTest, ListsItsTablesAndViewsByName) {
   EXPECT_TRUE(SqliteConnection(dir.File("db.sqlite")).OpenTable("Customer List") != nullptr);
 }
 
+// A schema before the name reaches the table in that schema, quoted or not;
+// a table whose whole name has a dot in it wins over that reading, and an
+// unknown schema is a missing table. Rows are written where they were read.
+TEST(SqliteConnectionTest, OpensSchemaQualifiedNames) {
+  TempDir dir;
+  const std::string path = dir.File("db.sqlite");
+  RunSql(path,
+         "CREATE TABLE orders (id INTEGER PRIMARY KEY, item TEXT);"
+         "INSERT INTO orders VALUES (1, 'plain');"
+         "CREATE TABLE \"main.orders\" (id INTEGER PRIMARY KEY, item TEXT);"
+         "INSERT INTO \"main.orders\" VALUES (1, 'dotted');"
+         "CREATE TABLE \"order lines\" (id INTEGER PRIMARY KEY, item TEXT);"
+         "INSERT INTO \"order lines\" VALUES (1, 'line');");
+  SqliteConnection connection(path);
+  const std::pair<std::string, std::string> cases[] = {
+      {"orders", "plain"},
+      {"MAIN.ORDERS", "dotted"},  // the whole name, compared as SQLite compares names
+      {"\"main\".\"orders\"", "plain"},
+      {"main.\"order lines\"", "line"},
+      {"Main . order lines", "line"},
+      {"\"order lines\"", "line"},
+  };
+  for (const auto& [name, item] : cases) {
+    auto rows = connection.OpenTable(name);
+    ASSERT_EQ(rows->RowCount(), 1u) << name;
+    EXPECT_EQ(rows->GetValue(0, 1), Value{item}) << name;
+  }
+
+  auto lines = connection.OpenTable("main.\"order lines\"");
+  lines->UpdateRow(0, testing::Change({{1, Value{std::string("changed")}}}));
+  lines->DeleteRow(0);
+  EXPECT_EQ(connection.OpenTable("\"order lines\"")->RowCount(), 0u);
+  EXPECT_EQ(connection.OpenTable("orders")->RowCount(), 1u);
+
+  try {
+    connection.OpenTable("other.orders");
+    ADD_FAILURE() << "a table of an unknown schema opened";
+  } catch (const ProviderError& e) {
+    EXPECT_EQ(e.Message(), "no such table: other.orders");
+  }
+}
+
 TEST(SqliteConnectionTest, AFolderIsNoDatabase) {
   TempDir dir;
   EXPECT_THROW(SqliteConnection connection(dir.Path().string()), ProviderError);
