@@ -1,23 +1,116 @@
 #include "app/startup.h"
 
+#include <QFileInfo>
+
 #include "app/application.h"
 #include "app/form.h"
 #include "app/form2.h"
+#include "app/form_description.h"
+#include "app/form_reader.h"
 #include "app/password_dialog.h"
+#include "app/table_chooser_dialog.h"
+#include "data/connection_string.h"
+#include "data/exception.h"
+#include "data/provider.h"
 
 namespace rowdesk {
+
+namespace {
+
+// The main window's table component and the table its description opens.
+constexpr const char* kTableComponent = "tbl1";
+
+// The TableName that the window's description gives its table component;
+// empty when it gives none.
+std::string DescribedTableName(const Form& window) {
+  const FormEntry root = ParseFormDescription(FormDescriptionText(window.ClassName()),
+                                              std::string(window.ClassName()) + ".form");
+  const auto find = [](const FormEntry& entry, const auto& self) -> std::string {
+    if (entry.name == kTableComponent) {
+      for (const FormProperty& property : entry.properties) {
+        if (property.name != "TableName") continue;
+        if (const auto* text = std::get_if<std::string>(&property.value)) return *text;
+      }
+      return {};
+    }
+    for (const FormEntry& child : entry.children) {
+      if (std::string name = self(child, self); !name.empty()) return name;
+    }
+    return {};
+  };
+  return find(root, find);
+}
+
+// What the window shows of a database given by the command line: the file's
+// name, or, for a connection string without a file, the string without its
+// secrets.
+QString DatabaseLabel(const std::string& connectionString) {
+  try {
+    const ConnectionString parsed = ConnectionString::Parse(connectionString);
+    if (std::optional<std::string> file = parsed.Get("Data Source")) {
+      const QString name = QFileInfo(QString::fromStdString(*file)).fileName();
+      if (!name.isEmpty()) return name;
+    }
+    return QString::fromStdString(parsed.WithoutSecrets());
+  } catch (const Exception&) {
+    return {};
+  }
+}
+
+// The outcome of choosing the table of a database given without one.
+struct TableChoice {
+  std::optional<std::string> table;  // the table to open; none: as described
+  bool cancelled = false;            // the user chose to open nothing
+};
+
+// Lists the database's tables and picks the one to open: the described
+// table when the database has it, else its only table or view, else the one
+// the user chooses in the table chooser. A database that cannot be listed
+// (not a database, no such file, a wrong password) opens as described, and
+// the open reports why. `askPassword` answers a password request; its answer
+// is kept in `password` for the window's own open, so that the password is
+// asked for once, right or wrong, as when the tables are not listed.
+TableChoice ChooseTable(const std::string& connectionString, const std::string& describedTable,
+                        const PasswordRequest& askPassword, std::optional<Secret>& password) {
+  std::vector<TableListing> tables;
+  try {
+    const PasswordRequest keepAnswer = [&](const std::string& file) -> std::optional<Secret> {
+      std::optional<Secret> answer = askPassword(file);
+      if (answer) password.emplace(answer->View());
+      return answer;
+    };
+    tables = OpenProvider(ConnectionString::Parse(connectionString), keepAnswer)->ListTables();
+  } catch (const Exception&) {
+    return {};
+  }
+  if (tables.empty()) return {};
+  if (std::optional<std::string> table = TableToOpenUnasked(tables, describedTable)) {
+    return {std::move(table), false};
+  }
+  const Application* app = Application::Instance();
+  const QString title = app != nullptr ? app->Title() : QApplication::applicationName();
+  const QString prompt =
+      QObject::tr("%1 has no table \"%2\". Choose the table or view to open:")
+          .arg(DatabaseLabel(connectionString), QString::fromStdString(describedTable));
+  TableChooserDialog dialog(title, prompt, tables);
+  std::optional<std::string> chosen = dialog.Choose();
+  if (!chosen) return {std::nullopt, true};
+  return {std::move(chosen), false};
+}
+
+}  // namespace
 
 int RunRowdesk(Application& app, const StartOptions& options) {
   // The main window's reference: set while it is built, null if that fails.
   Form* form2 = nullptr;
+  // A password answered while the tables were listed, handed to the window's open.
+  std::optional<Secret> listingPassword;
+  const auto wipePasswords = [&] {
+    if (options.password) options.password->Wipe();
+    if (listingPassword) listingPassword->Wipe();
+  };
   try {
-    FormBuildOptions build;
-    build.registry = options.registry;
-    if (options.connectionString) {
-      build.overrides.push_back({"con1", "ConnectionString", *options.connectionString});
-    }
-    if (options.tableName) build.overrides.push_back({"tbl1", "TableName", *options.tableName});
-    build.requestPassword = [&options](const std::string& file) -> std::optional<Secret> {
+    const PasswordRequest askPassword = [&options](const std::string& file) -> std::optional<Secret> {
       // A password given for a script is handed over (and so leaves the
       // options); the dialog never replaces it.
       if (options.password) return std::move(*options.password);
@@ -25,10 +118,45 @@ int RunRowdesk(Application& app, const StartOptions& options) {
     };
     std::unique_ptr<Form> window =
         options.makeMainForm ? options.makeMainForm() : std::make_unique<Form2>();
-    app.CreateForm(std::move(window), form2, build);
-    if (options.password) options.password->Wipe();
+
+    FormBuildOptions build;
+    build.registry = options.registry;
+    std::optional<std::string> tableName = options.tableName;
+    if (options.connectionString) {
+      build.overrides.push_back({"con1", "ConnectionString", *options.connectionString});
+      const std::string described = tableName ? std::string() : DescribedTableName(*window);
+      if (!described.empty()) {
+        TableChoice choice =
+            ChooseTable(*options.connectionString, described, askPassword, listingPassword);
+        if (choice.cancelled) {
+          wipePasswords();
+          app.Shutdown();
+          return 0;
+        }
+        tableName = std::move(choice.table);
+        if (!tableName) tableName = described;
+      }
+    }
+    if (tableName) build.overrides.push_back({kTableComponent, "TableName", *tableName});
+    build.requestPassword = [&](const std::string& file) -> std::optional<Secret> {
+      if (listingPassword) {
+        std::optional<Secret> answer = std::move(listingPassword);
+        listingPassword.reset();
+        return answer;
+      }
+      return askPassword(file);
+    };
+    Form& built = app.CreateForm(std::move(window), form2, build);
+    wipePasswords();
+    // A database of the user's own: the title says which file and table, so
+    // that windows open side by side can be told apart.
+    if (options.connectionString && tableName) {
+      built.setWindowTitle(QStringLiteral("%1 \u2014 %2 \u2014 %3")
+                               .arg(QString::fromStdString(*tableName),
+                                    DatabaseLabel(*options.connectionString), app.Title()));
+    }
   } catch (...) {
-    if (options.password) options.password->Wipe();
+    wipePasswords();
     app.ShowLastChanceError(std::current_exception());
     app.Shutdown();
     return 1;

@@ -177,7 +177,9 @@ INSTANTIATE_TEST_SUITE_P(Signals, SessionEndTest, ::testing::Values(SIGTERM, SIG
 // The database password for scripts, through the real executable: a copy of
 // it runs beside a stand-in reader program (the provider starts the reader
 // found beside the executable first), which notes its arguments; the reader
-// is started only once the password check has let the file open.
+// is started only once the password check has let the file open. The
+// stand-in notes every start's arguments, then "--"; it lists no tables, so
+// the file's table "test" is the one opened.
 class PasswordProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -186,7 +188,7 @@ class PasswordProcessTest : public ::testing::Test {
     program_ = dir_.filePath("rowdesk");
     ASSERT_TRUE(QFile::copy(ROWDESK_BINARY, program_));
     ASSERT_TRUE(QFile::setPermissions(program_, QFile::permissions(ROWDESK_BINARY)));
-    WriteFile("rowdesk-mdb-reader", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" +
+    WriteFile("rowdesk-mdb-reader", "#!/bin/sh\nprintf '%s\\n' \"$@\" -- >> '" +
                                         dir_.filePath("reader-args.txt").toUtf8() + "'\nexit 3\n");
     ASSERT_TRUE(QFile::setPermissions(dir_.filePath("rowdesk-mdb-reader"),
                                       QFile::ReadOwner | QFile::ExeOwner));
@@ -241,7 +243,11 @@ TEST_F(PasswordProcessTest, APasswordFromAFileOrTheStandardInputOpensTheFile) {
     Start(process, c.arguments, c.input);
     QElapsedTimer clock;
     clock.start();
-    while (!QFile::exists(dir_.filePath("reader-args.txt")) && clock.elapsed() < 15000) {
+    const auto seenArguments = [this] {
+      QFile seen(dir_.filePath("reader-args.txt"));
+      return seen.open(QIODevice::ReadOnly) ? seen.readAll() : QByteArray();
+    };
+    while (!seenArguments().contains("locked.mdb\ntest\n--\n") && clock.elapsed() < 15000) {
       QTest::qWait(20);
     }
     EXPECT_TRUE(QFile::exists(dir_.filePath("reader-args.txt")))
@@ -251,10 +257,10 @@ TEST_F(PasswordProcessTest, APasswordFromAFileOrTheStandardInputOpensTheFile) {
     ASSERT_TRUE(process.waitForFinished(15000)) << "rowdesk did not end";
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0);
-    QFile seen(dir_.filePath("reader-args.txt"));
-    ASSERT_TRUE(seen.open(QIODevice::ReadOnly));
-    const QByteArray arguments = seen.readAll();
-    EXPECT_TRUE(arguments.endsWith("locked.mdb\ntest\n")) << arguments.toStdString();
+    // The tables were listed first, then the table opened.
+    const QByteArray arguments = seenArguments();
+    EXPECT_TRUE(arguments.contains("--tables\n")) << arguments.toStdString();
+    EXPECT_TRUE(arguments.endsWith("locked.mdb\ntest\n--\n")) << arguments.toStdString();
     EXPECT_FALSE(arguments.contains("Sesame")) << arguments.toStdString();
     EXPECT_FALSE(process.readAllStandardError().contains("Sesame"));
   }

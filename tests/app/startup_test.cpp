@@ -13,6 +13,10 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -22,6 +26,7 @@
 #include "app/application.h"
 #include "app/command_line.h"
 #include "app/form2.h"
+#include "app/table_chooser_dialog.h"
 #include "data/connection.h"
 #include "data/data_source.h"
 #include "data/exception.h"
@@ -240,6 +245,7 @@ TEST_F(StartupTest, ADatabaseWithoutTheTableGivesOneBoxAndKeepsTheConnection) {
   BoxWatcher boxes;
   StartOptions options;
   options.connectionString = SqliteAt(Path("other.sqlite"));
+  options.tableName = "test";
   bool shown = false;
   const int code = RunAndClose(*app_, options, [&](Form2& form) {
     shown = true;
@@ -506,14 +512,16 @@ TEST_F(StartupTest, ATableGivenAtStartOpensInPlaceOfTest) {
   EXPECT_TRUE(boxes.Boxes().empty());
 }
 
-// `rowdesk FILE` with an .mdb file: the file's header picks its provider, the
-// connection opens, and the missing table `test` is the one error shown.
+// `rowdesk FILE test` with an .mdb file: the file's header picks its
+// provider, the connection opens, and the missing table `test` is the one
+// error shown.
 TEST_F(StartupTest, AnMdbFileOnTheCommandLineOpensThroughItsOwnProvider) {
   if (!testing::HaveMdbFixtures()) GTEST_SKIP() << "no sample .mdb files";
   BoxWatcher boxes;
   StartOptions options;
   options.connectionString =
       ConnectionStringForFile(QString::fromStdString(testing::MdbFixture("nwind.mdb")));
+  options.tableName = "test";
   bool connected = false;
   EXPECT_EQ(RunAndClose(*app_, options, [&](Form2& form) { connected = form.con1->Connected(); }),
             0);
@@ -523,8 +531,223 @@ TEST_F(StartupTest, AnMdbFileOnTheCommandLineOpensThroughItsOwnProvider) {
       << boxes.Boxes()[0].text.toStdString();
 }
 
-// A database file with a password, opened at start-up. The sample files have
-// no table "test", so an open that succeeds still shows one box (the table's).
+// Finds the table chooser while the start-up waits in it, notes what it
+// shows and answers it with real key events: `keys` typed into its find box
+// (Enter accepts, Escape cancels).
+class ChooserWatcher {
+ public:
+  struct Sight {
+    QString title;
+    QString prompt;
+    QStringList items;        // every entry, in order
+    QStringList shownItems;   // the entries left shown once the keys were typed
+    QString selected;         // the entry selected then
+    bool findBoxHasFocus = false;
+    bool otherWindowVisible = false;
+  };
+
+  explicit ChooserWatcher(std::function<void(TableChooserDialog&)> answer)
+      : answer_(std::move(answer)) {
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+    timer_.start();
+  }
+  const std::vector<Sight>& Seen() const { return seen_; }
+
+ private:
+  void Poll() {
+    auto* dialog = qobject_cast<TableChooserDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr || !dialog->isVisible() || dialog == answered_) return;
+    answered_ = dialog;
+    Sight sight;
+    sight.title = dialog->windowTitle();
+    sight.prompt = dialog->Prompt()->text();
+    sight.findBoxHasFocus = dialog->focusWidget() == dialog->FindBox();
+    for (int i = 0; i < dialog->List()->count(); ++i) {
+      sight.items << dialog->List()->item(i)->text();
+    }
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      sight.otherWindowVisible = sight.otherWindowVisible || (window != dialog && window->isVisible());
+    }
+    seen_.push_back(sight);
+    QTimer::singleShot(0, dialog, [this, dialog] { answer_(*dialog); });
+  }
+
+  std::function<void(TableChooserDialog&)> answer_;
+  QTimer timer_;
+  QPointer<TableChooserDialog> answered_;
+  std::vector<Sight> seen_;
+};
+
+// Types `keys` into the chooser's find box, then presses `finish`.
+std::function<void(TableChooserDialog&)> TypeIntoChooser(QString keys, Qt::Key finish,
+                                                         QStringList* shown = nullptr,
+                                                         QString* selected = nullptr) {
+  return [=](TableChooserDialog& dialog) {
+    QTest::keyClicks(dialog.FindBox(), keys);
+    if (shown != nullptr) {
+      for (int i = 0; i < dialog.List()->count(); ++i) {
+        if (!dialog.List()->item(i)->isHidden()) *shown << dialog.List()->item(i)->text();
+      }
+    }
+    if (selected != nullptr && !dialog.List()->selectedItems().isEmpty()) {
+      *selected = dialog.List()->selectedItems().front()->text();
+    }
+    QTest::keyClick(dialog.FindBox(), finish);
+  };
+}
+
+// `rowdesk FILE` on a database without a table "test": the window does not
+// open on a missing table; the file's tables and views are offered, typing
+// finds one, Enter opens it, and the title names the table and the file.
+TEST_F(StartupTest, ADatabaseWithoutTestOffersItsTablesToChoose) {
+  testing::RunSql(Path("shop.sqlite").toStdString(),
+                  "CREATE TABLE customers (id INTEGER PRIMARY KEY, name TEXT);"
+                  "CREATE TABLE orders (id INTEGER PRIMARY KEY, item TEXT);"
+                  "INSERT INTO orders (item) VALUES ('tea'), ('cake'), ('jam');"
+                  "CREATE VIEW big_orders AS SELECT * FROM orders WHERE id > 1;");
+  BoxWatcher boxes;
+  QStringList shown;
+  QString selected;
+  ChooserWatcher chooser(TypeIntoChooser("ORD", Qt::Key_Return, &shown, &selected));
+  StartOptions options;
+  options.connectionString = ConnectionStringForFile(Path("shop.sqlite"));
+  int records = -1;
+  QString title;
+  EXPECT_EQ(RunAndClose(*app_, options,
+                        [&](Form2& form) {
+                          records = form.tbl1->RecordCount();
+                          title = form.windowTitle();
+                        }),
+            0);
+  ASSERT_EQ(chooser.Seen().size(), 1u);
+  const ChooserWatcher::Sight& sight = chooser.Seen()[0];
+  EXPECT_EQ(sight.title, app_->Title());
+  EXPECT_EQ(sight.prompt,
+            "shop.sqlite has no table \"test\". Choose the table or view to open:");
+  EXPECT_EQ(sight.items, QStringList({"big_orders (view)", "customers", "orders"}));
+  EXPECT_TRUE(sight.findBoxHasFocus);
+  EXPECT_FALSE(sight.otherWindowVisible);
+  // Both names hold the text; the one that starts with it is chosen.
+  EXPECT_EQ(shown, QStringList({"big_orders (view)", "orders"}));
+  EXPECT_EQ(selected, "orders");
+  EXPECT_EQ(records, 3);
+  EXPECT_EQ(title, QString("orders \u2014 shop.sqlite \u2014 %1").arg(app_->Title()));
+  EXPECT_TRUE(boxes.Boxes().empty());
+
+  // Up and Down move through the names shown; a view opens as well.
+  ChooserWatcher byArrows([](TableChooserDialog& dialog) {
+    QTest::keyClick(dialog.FindBox(), Qt::Key_Down);
+    QTest::keyClick(dialog.FindBox(), Qt::Key_Down);
+    QTest::keyClick(dialog.FindBox(), Qt::Key_Up);
+    QTest::keyClick(dialog.FindBox(), Qt::Key_Up);
+    QTest::keyClick(dialog.FindBox(), Qt::Key_Return);
+  });
+  EXPECT_EQ(RunAndClose(*app_, options,
+                        [&](Form2& form) {
+                          records = form.tbl1->RecordCount();
+                          title = form.windowTitle();
+                        }),
+            0);
+  EXPECT_EQ(records, 2);
+  EXPECT_TRUE(title.startsWith("big_orders \u2014 shop.sqlite")) << title.toStdString();
+  EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+// Escape in the chooser opens nothing: the run ends at once with code 0,
+// without a window or a box, and the file is left as it was.
+TEST_F(StartupTest, CancellingTheTableChooserEndsTheRun) {
+  testing::RunSql(Path("shop.sqlite").toStdString(), "CREATE TABLE a (x); CREATE TABLE b (y);");
+  const QByteArray before = [&] {
+    QFile file(Path("shop.sqlite"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }();
+  BoxWatcher boxes;
+  ChooserWatcher chooser(TypeIntoChooser("", Qt::Key_Escape));
+  StartOptions options;
+  options.connectionString = ConnectionStringForFile(Path("shop.sqlite"));
+  EXPECT_EQ(RunRowdesk(*app_, options), 0);
+  EXPECT_EQ(chooser.Seen().size(), 1u);
+  EXPECT_EQ(app_->MainForm(), nullptr);
+  EXPECT_TRUE(boxes.Boxes().empty());
+  QFile after(Path("shop.sqlite"));
+  ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+  EXPECT_EQ(after.readAll(), before);
+}
+
+// No choice to make: a table "test" in any case, or the only table, opens
+// without the chooser; a file without tables opens the table "test" and says
+// it is missing, as a database named on the command line always did.
+TEST_F(StartupTest, TheTableOpensUnaskedWhenThereIsNoChoice) {
+  struct Case {
+    const char* sql;
+    const char* table;  // the table opened; empty: none
+    int boxes;
+  };
+  const Case cases[] = {
+      {"CREATE TABLE Test (a); CREATE TABLE other (b); INSERT INTO Test VALUES (1);", "Test", 0},
+      {"CREATE TABLE only_one (a); INSERT INTO only_one VALUES (1);", "only_one", 0},
+      {"CREATE VIEW v AS SELECT 1 AS a;", "v", 0},
+      {"PRAGMA user_version = 1;", "", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    QFile::remove(Path("unasked.sqlite"));
+    testing::RunSql(Path("unasked.sqlite").toStdString(), c.sql);
+    BoxWatcher boxes;
+    ChooserWatcher chooser(TypeIntoChooser("", Qt::Key_Escape));
+    StartOptions options;
+    options.connectionString = ConnectionStringForFile(Path("unasked.sqlite"));
+    bool active = false;
+    int records = -1;
+    QString title;
+    EXPECT_EQ(RunAndClose(*app_, options,
+                          [&](Form2& form) {
+                            active = form.tbl1->Active();
+                            records = form.tbl1->RecordCount();
+                            title = form.windowTitle();
+                          }),
+              0);
+    EXPECT_TRUE(chooser.Seen().empty());
+    EXPECT_EQ(static_cast<int>(boxes.Boxes().size()), c.boxes);
+    EXPECT_EQ(active, *c.table != '\0');
+    if (active) {
+      EXPECT_EQ(records, 1);
+      EXPECT_TRUE(title.startsWith(QString("%1 \u2014 unasked.sqlite").arg(c.table)))
+          << title.toStdString();
+    }
+  }
+}
+
+// An .mdb file without a table "test": its tables are listed through the
+// reader and the one chosen loads.
+TEST_F(StartupTest, AnMdbFileOffersItsTablesToChoose) {
+  if (!testing::HaveMdbFixtures()) GTEST_SKIP() << "no sample .mdb files";
+  BoxWatcher boxes;
+  ChooserWatcher chooser(TypeIntoChooser("order d", Qt::Key_Return));
+  StartOptions options;
+  options.connectionString =
+      ConnectionStringForFile(QString::fromStdString(testing::MdbFixture("nwind.mdb")));
+  int records = -1;
+  EXPECT_EQ(RunAndClose(*app_, options,
+                        [&](Form2& form) {
+                          while (form.tbl1->Loading()) {
+                            form.tbl1->LoadMore(std::chrono::steady_clock::now() +
+                                                std::chrono::milliseconds(50));
+                          }
+                          records = form.tbl1->RecordCount();
+                        }),
+            0);
+  ASSERT_EQ(chooser.Seen().size(), 1u);
+  EXPECT_TRUE(chooser.Seen()[0].items.contains("Order Details"));
+  EXPECT_TRUE(chooser.Seen()[0].items.contains("Customers"));
+  EXPECT_EQ(records, 2155);
+  EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+// A database file with a password, opened at start-up with the table "test",
+// which the sample files do not have: an open that succeeds still shows one
+// box (the table's).
 class ProtectedStartupTest : public StartupTest {
  protected:
   static constexpr const char* kSecret = "Sesame-42";
@@ -556,6 +779,7 @@ class ProtectedStartupTest : public StartupTest {
   };
 
   Outcome Run(StartOptions options, std::initializer_list<PasswordAnswer> answers = {}) {
+    if (!options.tableName) options.tableName = "test";
     BoxWatcher boxes;
     PasswordDialogWatcher dialogs;
     dialogs.Answer(answers);
@@ -650,6 +874,42 @@ TEST_F(ProtectedStartupTest, TheDialogAsksOnceAndItsAnswerDecidesTheOpen) {
     }
     ExpectNowhere(outcome, c.answer.typed);
     ExpectNowhere(outcome, kSecret);
+  }
+}
+
+// Without a table given, the tables are listed first: the password dialog
+// still asks once, and the answer that listed the tables opens the file's
+// only table. A wrong answer lists nothing and is refused as before.
+TEST_F(ProtectedStartupTest, TheTablesAreListedWithThePasswordAskedOnce) {
+  for (const bool right : {true, false}) {
+    SCOPED_TRACE(right ? "right" : "wrong");
+    BoxWatcher boxes;
+    PasswordDialogWatcher dialogs;
+    dialogs.Answer({{right ? "Sesame-42" : "Sesame-43", PasswordAnswer::kOk},
+                    {"Sesame-42", PasswordAnswer::kOk}});
+    StartOptions options;
+    options.connectionString = LockedFile();
+    bool active = false;
+    QString title;
+    EXPECT_EQ(RunAndClose(*app_, options,
+                          [&](Form2& form) {
+                            active = form.tbl1->Active();
+                            title = form.windowTitle();
+                          }),
+              0);
+    EXPECT_EQ(dialogs.Dialogs().size(), 1u);
+    EXPECT_EQ(active, right);
+    if (right) {
+      EXPECT_TRUE(boxes.Boxes().empty());
+      EXPECT_TRUE(title.startsWith("DateTest \u2014 locked.mdb")) << title.toStdString();
+    } else {
+      ASSERT_FALSE(boxes.Boxes().empty());
+      EXPECT_TRUE(boxes.Boxes()[0].text.startsWith("Not a valid password for file '"));
+    }
+    for (const testing::BoxRecord& box : boxes.Boxes()) {
+      EXPECT_FALSE(box.text.contains("Sesame")) << box.text.toStdString();
+    }
+    EXPECT_FALSE(title.contains("Sesame"));
   }
 }
 

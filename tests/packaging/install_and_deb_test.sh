@@ -3,7 +3,9 @@
 # gets: the two programs, the desktop entry, the icon, the manual page and the
 # file type. Then makes the Debian package in another temporary folder and
 # checks its files, its control fields and, where lintian is installed, that
-# lintian finds no error in it. The package is never installed.
+# lintian finds no error in it. Then installs the package into a root of its
+# own (never onto this machine) and runs what it installed, and has apt work
+# out, without installing, what a clean Debian 12 needs for it.
 #
 # Usage: install_and_deb_test.sh BUILD_DIR VERSION
 set -euo pipefail
@@ -149,6 +151,64 @@ if have lintian; then
   cat "$work/lintian.txt"
   if grep -q '^E:' "$work/lintian.txt"; then fail "lintian finds errors"; fi
   [ "$lintian_status" -eq 0 ] || fail "lintian ends with $lintian_status: $(cat "$work/lintian.err")"
+fi
+
+# --- The package installed -------------------------------------------------
+# dpkg installs it into a root of its own, with a database of installed
+# packages copied from this machine's (so that the dependencies it names are
+# checked against what is here), runs the programs installed there and
+# removes the package again. The machine's own files and dpkg database are
+# never touched.
+fixtures="$(cd "$(dirname "$0")/../../.." && pwd)/shared/fixtures"
+installed="$work/installed"
+admin="$installed/var/lib/dpkg"
+mkdir -p "$admin/info" "$admin/updates"
+cp /var/lib/dpkg/status "$admin/status"
+dpkg_here=(dpkg --instdir="$installed" --admindir="$admin" --log=/dev/null)
+[ "$(id -u)" -eq 0 ] || dpkg_here+=(--force-not-root)
+if "${dpkg_here[@]}" -i "$deb" >"$work/dpkg.log" 2>&1; then
+  status="$(dpkg-query --admindir="$admin" -W -f='${Status} ${Version}' rowdesk 2>&1)"
+  [ "$status" = "install ok installed ${version}-1" ] || fail "dpkg says: $status"
+  answer="$("$installed/usr/bin/rowdesk" --version 2>&1)" ||
+    fail "the installed rowdesk --version failed: $answer"
+  [ "$answer" = "rowdesk $version" ] || fail "the installed rowdesk --version says '$answer'"
+  # A database's tables, listed by the installed program; an .mdb file's
+  # through the installed reader.
+  sqlite3_db="$work/shop.sqlite"
+  if have sqlite3; then
+    sqlite3 "$sqlite3_db" "CREATE TABLE customers (a); CREATE TABLE orders (b);"
+    listed="$("$installed/usr/bin/rowdesk" --list-tables "$sqlite3_db" 2>&1)" ||
+      fail "the installed rowdesk cannot list an SQLite file's tables: $listed"
+    [ "$listed" = "$(printf 'customers\norders')" ] || fail "the installed rowdesk lists: $listed"
+  fi
+  if [ -f "$fixtures/mdb/nwind.mdb" ]; then
+    listed="$("$installed/usr/bin/rowdesk" --list-tables "$fixtures/mdb/nwind.mdb" 2>&1)" ||
+      fail "the installed reader cannot list an .mdb file's tables: $listed"
+    grep -qxF "Order Details" <<<"$listed" || fail "the installed reader lists: $listed"
+  fi
+  "${dpkg_here[@]}" -r rowdesk >>"$work/dpkg.log" 2>&1 || fail "dpkg cannot remove the package"
+  left="$(find "$installed" -path "$admin" -prune -o -type f -print)"
+  [ -z "$left" ] || fail "removing the package leaves files: $left"
+else
+  fail "dpkg cannot install the package: $(cat "$work/dpkg.log")"
+fi
+
+# On a clean Debian 12: apt, told that nothing at all is installed, finds
+# every package the package needs in the archive. Only simulated; it needs
+# the archive's package lists (apt-get update), and says so without them.
+if have apt-get && compgen -G "/var/lib/apt/lists/*_Packages*" >/dev/null; then
+  : >"$work/empty-status"
+  if apt-get install --simulate --no-install-recommends -o Dir::State::status="$work/empty-status" \
+       -o Debug::NoLocking=1 "$deb" >"$work/apt.log" 2>&1; then
+    grep -qE "^Inst rowdesk " "$work/apt.log" || fail "apt would not install rowdesk: $(tail "$work/apt.log")"
+    for library in libqt6widgets6 libsqlite3-0 libmdb3; do
+      grep -qE "^Inst $library " "$work/apt.log" || fail "apt would not bring $library to a clean system"
+    done
+  else
+    fail "apt cannot install the package on a clean system: $(tail -20 "$work/apt.log")"
+  fi
+else
+  echo "note: no apt package lists here; the clean-system install was not simulated"
 fi
 
 if [ "$failures" -ne 0 ]; then
