@@ -11,8 +11,8 @@ constexpr int kWordBits = 64;
 
 // The bits of a word from `first` to `last` (0..63, first <= last).
 std::uint64_t BitsBetween(int first, int last) {
-  const std::uint64_t upTo = last == kWordBits - 1 ? ~std::uint64_t{0}
-                                                   : (std::uint64_t{1} << (last + 1)) - 1;
+  const std::uint64_t upTo =
+      last == kWordBits - 1 ? ~std::uint64_t{0} : (std::uint64_t{1} << (last + 1)) - 1;
   const std::uint64_t below = (std::uint64_t{1} << first) - 1;
   return upTo & ~below;
 }
@@ -144,8 +144,7 @@ void RowSelection::FollowErasedRecord(int record) {
   const auto word = static_cast<std::size_t>(record / kWordBits);
   if (word >= words_.size()) return;
   const std::uint64_t below = (std::uint64_t{1} << (record % kWordBits)) - 1;
-  const std::uint64_t carried =
-      word + 1 < words_.size() ? words_[word + 1] << (kWordBits - 1) : 0;
+  const std::uint64_t carried = word + 1 < words_.size() ? words_[word + 1] << (kWordBits - 1) : 0;
   words_[word] = (words_[word] & below) | ((words_[word] >> 1) & ~below) | carried;
   for (std::size_t w = word + 1; w < words_.size(); ++w) {
     const std::uint64_t next = w + 1 < words_.size() ? words_[w + 1] << (kWordBits - 1) : 0;

@@ -164,8 +164,7 @@ void RowsInput::Press(GridTableView& view, const QPoint& point, Qt::KeyboardModi
 }
 
 void RowsInput::selectOnPress(GridDataController& controller, bool onIndicator,
-                              Qt::KeyboardModifiers modifiers,
-                              const RowSelection::Anchor& start) {
+                              Qt::KeyboardModifiers modifiers, const RowSelection::Anchor& start) {
   const int row = controller.FocusedRow();
   if (modifiers.testFlag(Qt::ShiftModifier)) {
     controller.SelectRowsTo(row, start, modifiers.testFlag(Qt::ControlModifier));

@@ -89,9 +89,9 @@ void RowsPainter::Paint(QPainter& painter, const GridTableView& view) const {
       painter.setPen(HeaderLineColor());
       painter.drawLine(rect.topRight(), rect.bottomRight());
       painter.drawLine(rect.bottomLeft(), rect.bottomRight());
-      paintIndicatorMark(painter, rect, view.RowIndicator(row),
-                         grid_.palette().color(marked ? QPalette::HighlightedText
-                                                      : QPalette::ButtonText));
+      paintIndicatorMark(
+          painter, rect, view.RowIndicator(row),
+          grid_.palette().color(marked ? QPalette::HighlightedText : QPalette::ButtonText));
     }
   }
 

@@ -92,29 +92,41 @@ TEST(RowSelection, FollowsClicksTogglesAndRanges) {
   const SelectionCase cases[] = {
       {"a row alone", plain, {{Op::Only, 3}}, {3}, 3},
       {"another row alone", plain, {{Op::Only, 3}, {Op::Only, 5}}, {5}, 5},
-      {"Ctrl adds and takes out", plain,
-       {{Op::Only, 1}, {Op::Toggle, 4}, {Op::Toggle, 6}, {Op::Toggle, 1}}, {4, 6}, 1},
+      {"Ctrl adds and takes out",
+       plain,
+       {{Op::Only, 1}, {Op::Toggle, 4}, {Op::Toggle, 6}, {Op::Toggle, 1}},
+       {4, 6},
+       1},
       {"Ctrl on nothing selected", plain, {{Op::Toggle, 2}}, {2}, 2},
       {"Shift down from the focused row", plain, {{Op::Range, 4, 1}}, {1, 2, 3, 4}, 1},
       {"Shift up from the focused row", plain, {{Op::Range, 1, 4}}, {1, 2, 3, 4}, 4},
-      {"Shift keeps the anchor", plain,
-       {{Op::Only, 3}, {Op::Range, 6, 3}, {Op::Range, 1, 6}}, {1, 2, 3}, 3},
-      {"Shift after Ctrl starts at the last toggled row", plain,
-       {{Op::Only, 0}, {Op::Toggle, 5}, {Op::Range, 7, 5}}, {5, 6, 7}, 5},
-      {"Ctrl+Shift adds the range", plain,
-       {{Op::Only, 0}, {Op::Toggle, 5}, {Op::AddRange, 7, 5}}, {0, 5, 6, 7}, 5},
+      {"Shift keeps the anchor",
+       plain,
+       {{Op::Only, 3}, {Op::Range, 6, 3}, {Op::Range, 1, 6}},
+       {1, 2, 3},
+       3},
+      {"Shift after Ctrl starts at the last toggled row",
+       plain,
+       {{Op::Only, 0}, {Op::Toggle, 5}, {Op::Range, 7, 5}},
+       {5, 6, 7},
+       5},
+      {"Ctrl+Shift adds the range",
+       plain,
+       {{Op::Only, 0}, {Op::Toggle, 5}, {Op::AddRange, 7, 5}},
+       {0, 5, 6, 7},
+       5},
       {"Shift onto the same row", plain, {{Op::Range, 2, 2}}, {2}, 2},
-      {"clear forgets the anchor", plain,
-       {{Op::Only, 6}, {Op::Clear, 0}, {Op::Range, 2, 0}}, {0, 1, 2}, 0},
+      {"clear forgets the anchor",
+       plain,
+       {{Op::Only, 6}, {Op::Clear, 0}, {Op::Range, 2, 0}},
+       {0, 1, 2},
+       0},
       {"sorted rows select their records", sorted, {{Op::Range, 3, 1}}, {0, 2, 7}, 1},
-      {"sorted anchor by record", sorted,
-       {{Op::Only, 6}, {Op::Range, 4, 6}}, {1, 3, 6}, 6},
+      {"sorted anchor by record", sorted, {{Op::Only, 6}, {Op::Range, 4, 6}}, {1, 3, 6}, 6},
       {"group rows are never selected", grouped, {{Op::Range, 5, 0}}, {0, 1, 2, 4}, 0},
       {"a group row alone selects nothing", grouped, {{Op::Only, 4}}, {}, 4},
-      {"Ctrl on a group row changes nothing", grouped,
-       {{Op::Only, 1}, {Op::Toggle, 4}}, {4}, 4},
-      {"a range from a group row", grouped,
-       {{Op::Only, 4}, {Op::Range, 7, 4}}, {1, 3, 5}, 4},
+      {"Ctrl on a group row changes nothing", grouped, {{Op::Only, 1}, {Op::Toggle, 4}}, {4}, 4},
+      {"a range from a group row", grouped, {{Op::Only, 4}, {Op::Range, 7, 4}}, {1, 3, 5}, 4},
   };
   for (const SelectionCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -145,8 +157,8 @@ TEST(RowSelection, FollowsClicksTogglesAndRanges) {
     for (int row = 0; row < rows.Count(); ++row) {
       const int record = rows.RecordOfRow(row);
       EXPECT_EQ(selection.RowSelected(rows, row),
-                record >= 0 && std::count(c.selectedRecords.begin(), c.selectedRecords.end(),
-                                          record) == 1)
+                record >= 0 &&
+                    std::count(c.selectedRecords.begin(), c.selectedRecords.end(), record) == 1)
           << "row " << row;
     }
   }

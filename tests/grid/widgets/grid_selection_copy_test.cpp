@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QTest>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +24,7 @@
 #include "data/connection.h"
 #include "data/table.h"
 #include "data/value.h"
+#include "grid/copy_text.h"
 #include "tests/data/sqlite_test_support.h"
 #include "tests/grid/widgets/editing_grid.h"
 #include "tests/support/box_watcher.h"
@@ -72,8 +74,8 @@ struct SqliteGrid {
     auto table = std::make_unique<Table>();
     table->SetConnection(&connection);
     table->SetTableName("test");
-    grid = std::make_unique<EditingGrid>(std::move(table),
-                                         std::vector<std::string>{"ID", "村名", "期初", "期末", "图"});
+    grid = std::make_unique<EditingGrid>(
+        std::move(table), std::vector<std::string>{"ID", "村名", "期初", "期末", "图"});
     grid->view.SetLocale(QLocale::c());
   }
 
@@ -96,8 +98,8 @@ struct SqliteGrid {
           record.emplace_back();
         } else {
           const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, c));
-          record.emplace_back(std::string(text, static_cast<std::size_t>(
-                                                    sqlite3_column_bytes(statement, c))));
+          record.emplace_back(
+              std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, c))));
         }
       }
       records.push_back(std::move(record));
@@ -480,6 +482,39 @@ TEST(GridSelection, SelectedRowsArePaintedInTheHighlightColours) {
     EXPECT_EQ(image.pixelColor(indicator.left() + 1, indicator.top() + 1) == highlight, selected)
         << "indicator of row " << row;
   }
+}
+
+// Over a million rows: Shift+End selects them all at once, and Ctrl+C
+// refuses them with a box, the clipboard keeping what it had; a million
+// rows exactly are copied.
+TEST(GridCopy, MoreThanAMillionRowsAreRefusedWithABoxAndAMillionAreCopied) {
+  constexpr auto kRows = static_cast<int>(kCopyRowLimit) + 1;
+  EditingGrid g(std::make_unique<testing::GeneratedDataSet>(kRows), {"ID", "村名", "期初", "期末"});
+  ASSERT_EQ(g.Rows(), kRows);
+  const auto started = std::chrono::steady_clock::now();
+  g.Key(Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1000));
+  EXPECT_EQ(g.Focused(), kRows - 1);
+  EXPECT_EQ(g.controller().Selection().Count(), static_cast<std::size_t>(kRows));
+
+  QGuiApplication::clipboard()->setText("before");
+  BoxWatcher boxes;
+  g.Key(Qt::Key_C, Qt::ControlModifier);
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].title, Grid::kCopyCaption);
+  EXPECT_TRUE(boxes.Boxes()[0].text.contains("1000001")) << boxes.Boxes()[0].text.toStdString();
+  EXPECT_EQ(ClipboardText(), "before");
+
+  // One row fewer: within the limit, copied whole.
+  g.Key(Qt::Key_Up, Qt::ShiftModifier);
+  g.Key(Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(boxes.Boxes().size(), 1u);
+  const auto lines = ReadTsv(ClipboardText());
+  ASSERT_EQ(lines.size(), kCopyRowLimit + 1);
+  EXPECT_EQ(lines[0], (std::vector<std::string>{"ID", "村名", "期初", "期末"}));
+  EXPECT_EQ(lines[1], (std::vector<std::string>{"1", "村0", "0.1250", "0.0000"}));
+  EXPECT_EQ(lines.back(), (std::vector<std::string>{"1000000", "村2699", "10000.1150", "9.9963"}));
+  EXPECT_TRUE(g.Errors().empty());
 }
 
 }  // namespace
