@@ -92,7 +92,7 @@ void GridDataController::SetColumns(std::vector<GridColumn*> columns) {
 }
 
 std::size_t GridDataController::MemoryBytes() const {
-  return sizeof(*this) + store_.MemoryBytes() + layout_.MemoryBytes();
+  return sizeof(*this) + store_.MemoryBytes() + layout_.MemoryBytes() + selection_.MemoryBytes();
 }
 
 void GridDataController::ApplyRowOrder(std::vector<std::uint32_t> recordOfRow) {
@@ -136,6 +136,39 @@ Value GridDataController::RowValuePrefix(int row, int column, std::size_t maxByt
 
 int GridDataController::FocusedRecord() const {
   return focus_.Row() >= 0 ? RecordOfRow(focus_.Row()) : -1;
+}
+
+// --- Selected rows ---
+
+void GridDataController::ClearSelection() {
+  if (selection_.Empty() && !selection_.GetAnchor().Set()) return;
+  selection_.Clear();
+  NotifyContentChanged();
+}
+
+void GridDataController::SelectOnlyRow(int row) {
+  selection_.SelectOnly(selectionRows_, row);
+  NotifyContentChanged();
+}
+
+void GridDataController::ToggleRowSelected(int row) {
+  selection_.Toggle(selectionRows_, row);
+  NotifyContentChanged();
+}
+
+void GridDataController::SelectRowsTo(int row, const RowSelection::Anchor& start, bool add) {
+  selection_.SelectRange(selectionRows_, start, row, add);
+  NotifyContentChanged();
+}
+
+std::vector<int> GridDataController::SelectedRows() const {
+  std::vector<int> rows;
+  if (selection_.Empty()) return rows;
+  const int count = RowCount();
+  for (int row = 0; row < count; ++row) {
+    if (selection_.Contains(RecordOfRow(row))) rows.push_back(row);
+  }
+  return rows;
 }
 
 void GridDataController::SetFocusedRow(int row) {
@@ -403,6 +436,7 @@ void GridDataController::RecordInserted(int position) {
   store_.Inserted(position);
   layout_.FollowInsertedRecord(position);
   focus_.FollowInsertedRecord(position);
+  selection_.FollowInsertedRecord(position);
   if (Arranged()) {
     // The new record takes its place in the arrangement and keeps a row;
     // until the rows are arranged again (in the background) it shows at
@@ -474,6 +508,7 @@ void GridDataController::RecordDeleted(int position) {
   store_.Erased(position);
   layout_.FollowErasedRecord(position);
   focus_.FollowErasedRecord(position);
+  selection_.FollowErasedRecord(position);
   const int count = RecordCount();
   focus_.SetTableRecord(count == 0 ? -1 : std::clamp(dataSet->RecNo(), 0, count - 1));
   if (Arranged()) {
@@ -634,6 +669,7 @@ void GridDataController::ClearRecords() {
   store_.Clear(columns_.size());
   layout_.Clear();
   focus_.Clear();
+  selection_.Clear();
 }
 
 // Reads every record of the open data set into the storage, in the table's
@@ -682,6 +718,7 @@ void GridDataController::LoadRecords() {
 
 void GridDataController::SetArrangement(RowArrangementSpec arrangement) {
   const RowKey focused = layout_.KeyOfRow(focus_.Row());
+  if (!(arrangement.filter == layout_.Arrangement().filter)) selection_.Clear();
   layout_.SetArrangement(std::move(arrangement));
   ArrangeRows();
   RowKey wanted = focused;

@@ -9,6 +9,7 @@
 //                and the rows in view (row_focus.h);
 //   EditCycle    the data set's edit and insert states and the cell editor
 //                (edit_cycle.h).
+// Beside them it keeps the selected rows (RowSelection, row_selection.h).
 // It listens to the data source (DataLink): a load fills the store, a posted
 // or deleted record patches store and rows without re-reading the table, and
 // the focus and the table's current record follow each other. Plain C++: no
@@ -32,6 +33,7 @@
 #include "grid/row_arrangement.h"
 #include "grid/row_focus.h"
 #include "grid/row_layout.h"
+#include "grid/row_selection.h"
 
 class QObject;
 
@@ -281,6 +283,31 @@ class GridDataController : public DataLink {
   // (or its group's).
   bool GotoBookmark();
 
+  // --- Selected rows (row_selection.h) ---
+  // The selection is a set of stored records: it follows them through
+  // sorting, grouping and posts, loses a record that is deleted, and is
+  // emptied when the records are read again (a reload, a refresh, new
+  // columns) and when the row filter changes (rows the user no longer sees
+  // would stay selected). Group rows and the new row are never selected.
+  // Changing the selection never moves the focus and never touches the
+  // edit cycle: the widget moves the focus first and changes the selection
+  // once the move succeeded, so a refused move leaves it as it was. Each
+  // change tells the observers that the content changed.
+  const RowSelection& Selection() const { return selection_; }
+  bool RowSelected(int row) const { return selection_.RowSelected(selectionRows_, row); }
+  // The anchor a Shift move from the focused row starts from.
+  RowSelection::Anchor FocusedAnchor() const {
+    return RowSelection::AnchorAt(selectionRows_, focus_.Row());
+  }
+  void ClearSelection();
+  void SelectOnlyRow(int row);
+  void ToggleRowSelected(int row);
+  // Selects the rows from the selection's anchor (`start` when it has none)
+  // to `row`, in place of the selection or added to it (see RowSelection).
+  void SelectRowsTo(int row, const RowSelection::Anchor& start, bool add);
+  // The selected rows, in view order (selected records without a row left out).
+  std::vector<int> SelectedRows() const;
+
   // --- Rows in view ---
   int TopRow() const { return focus_.TopRow(); }
   // Scrolls so that row is the first row in view (clamped).
@@ -443,6 +470,24 @@ class GridDataController : public DataLink {
   bool loading_ = false;   // LoadRecords is under way
   int arrangedCount_ = 0;  // the records there were when the rows were last arranged
   bool locating_ = false;  // this controller is moving the table
+
+  // The rows as the selection reads them: the layout's rows now.
+  class SelectionRows final : public RowSelection::Rows {
+   public:
+    explicit SelectionRows(const RowLayout& layout) : layout_(layout) {}
+    int Count() const override { return layout_.Count(); }
+    int RecordOfRow(int row) const override { return layout_.RecordOfRow(row); }
+    int RowOfRecord(int record) const override { return layout_.RowOfRecord(record); }
+    bool InRecordOrder() const override { return layout_.FollowsTable() && layout_.NewRow() < 0; }
+
+   private:
+    const RowLayout& layout_;
+  };
+  // Invariant: the selection holds stored-record indexes below the record
+  // count; it follows every record stored or erased one at a time, and is
+  // emptied whenever the records are replaced as a whole.
+  RowSelection selection_;
+  SelectionRows selectionRows_{layout_};
 
   std::vector<Observer*> observers_;
 };

@@ -186,6 +186,17 @@ class Grid : public QAbstractScrollArea,
   // Replaces how the grid makes its cell editors.
   void SetEditorFactory(EditorFactory factory);
 
+  // --- Copying (grid_copy.cpp) ---
+  static constexpr const char* kCopyCaption = "Copy";
+  // Ctrl+C while no cell editor is open, and the commands that copy: puts
+  // the selected rows (or, with none selected, the focused cell) on the
+  // clipboard as plain tab-separated text (see copy_text.h), with a wait
+  // cursor while many rows are written. A copy above the limits is refused
+  // with a box ("Copy") that says why, and the clipboard keeps what it had.
+  // An open editor's text that has not been written is not part of it.
+  // Returns whether the clipboard was set.
+  bool CopyToClipboard();
+
   void SetProperty(std::string_view property, const PropertyValue& value) override;
   void AttachChild(Component* child) override;
   void Loaded(const LoadContext& context) override;

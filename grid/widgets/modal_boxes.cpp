@@ -43,4 +43,12 @@ bool ModalBoxes::ConfirmDelete() {
   return box.clickedButton() != nullptr && box.clickedButton() == box.button(QMessageBox::Ok);
 }
 
+void ModalBoxes::Tell(const QString& caption, const QString& text) {
+  QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, &grid_);
+  box.setTextFormat(Qt::PlainText);
+  box.setWindowModality(Qt::ApplicationModal);
+  CountScope open(open_);
+  box.exec();
+}
+
 }  // namespace rowdesk

@@ -8,6 +8,7 @@
 #include <functional>
 
 class QDialog;
+class QString;
 
 namespace rowdesk {
 
@@ -27,6 +28,8 @@ class ModalBoxes {
   // Asks with the delete confirmation box ("Confirm", "Delete record?", OK
   // and Cancel); true after OK only.
   bool ConfirmDelete();
+  // Tells the user something with an information box and its OK button.
+  void Tell(const QString& caption, const QString& text);
   // Whether a box or dialog of the grid is open now.
   bool AnyOpen() const { return open_ > 0; }
 

@@ -1,6 +1,7 @@
 #include "grid/widgets/rows_input.h"
 
 #include <QKeyEvent>
+#include <QKeySequence>
 
 #include "grid/grid_data_controller.h"
 #include "grid/grid_table_view.h"
@@ -10,6 +11,15 @@
 namespace rowdesk {
 
 bool RowsInput::Key(QKeyEvent* event) {
+  // Without an open editor, Ctrl+C copies and Shift moves select; in an
+  // editor both are the editor's.
+  if (grid_.Editor() == nullptr) {
+    if (event->matches(QKeySequence::Copy)) {
+      grid_.CopyToClipboard();
+      return true;
+    }
+    if (extendSelection(event)) return true;
+  }
   // A focused group row takes Left, Right, "+" and "-" (and Enter) to
   // collapse and expand; the other keys move as on any row.
   if (grid_.Editor() == nullptr && grid_.focusedGroupRow() &&
@@ -105,6 +115,10 @@ bool RowsInput::runKeyAction(KeyAction action, QKeyEvent* event) {
       grid_.DeleteRecord();
       break;
   }
+  // A plain move (made: an error above left the selection alone) ends the selection.
+  if (action >= KeyAction::kaPriorRow && action <= KeyAction::kaLastColumn) {
+    controller.ClearSelection();
+  }
   grid_.makeFocusedColumnVisible();
   grid_.viewport()->update();
   return true;
@@ -116,10 +130,13 @@ void RowsInput::Press(GridTableView& view, const QPoint& point, Qt::KeyboardModi
   GridDataController& controller = view.DataController();
   const int row = grid_.RowAt(point);
   const int column = grid_.ColumnAt(point);
+  // Where a Shift press selects from, taken before the focus moves.
+  const RowSelection::Anchor start = controller.FocusedAnchor();
   if (row >= 0 && controller.KindOfRow(row) == GridDataController::RowKind::Group) {
     // A group row takes the focus; its button expands or collapses it.
     const bool onButton = grid_.GroupButtonRect(row).contains(point);
     if (row != controller.FocusedRow()) controller.SetFocusedRow(row);
+    if (!onButton) selectOnPress(controller, false, modifiers, start);
     if (onButton) {
       const int focused = controller.FocusedRow();
       if (focused >= 0 && controller.KindOfRow(focused) == GridDataController::RowKind::Group) {
@@ -136,6 +153,7 @@ void RowsInput::Press(GridTableView& view, const QPoint& point, Qt::KeyboardModi
       grid_.editorHost_->AcceptEditor();
       view.SetFocusedColumn(column);
     }
+    selectOnPress(controller, point.x() < grid_.IndicatorWidth(), modifiers, start);
     grid_.makeFocusedColumnVisible();
     const bool plain = !modifiers.testAnyFlags(Qt::ShiftModifier | Qt::ControlModifier);
     if (plain && column >= 0 && column == view.FocusedColumn()) {
@@ -143,6 +161,61 @@ void RowsInput::Press(GridTableView& view, const QPoint& point, Qt::KeyboardModi
       pressedColumn_ = column;
     }
   }
+}
+
+void RowsInput::selectOnPress(GridDataController& controller, bool onIndicator,
+                              Qt::KeyboardModifiers modifiers, const RowSelection::Anchor& start) {
+  const int row = controller.FocusedRow();
+  if (modifiers.testFlag(Qt::ShiftModifier)) {
+    controller.SelectRowsTo(row, start, modifiers.testFlag(Qt::ControlModifier));
+  } else if (modifiers.testFlag(Qt::ControlModifier)) {
+    controller.ToggleRowSelected(row);
+  } else if (onIndicator) {
+    controller.SelectOnlyRow(row);
+  } else {
+    controller.ClearSelection();
+  }
+}
+
+bool RowsInput::extendSelection(QKeyEvent* event) {
+  const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+  const int key = event->key();
+  const bool homeOrEnd = key == Qt::Key_Home || key == Qt::Key_End;
+  if (modifiers != Qt::ShiftModifier &&
+      !(homeOrEnd && modifiers == (Qt::ShiftModifier | Qt::ControlModifier))) {
+    return false;
+  }
+  GridTableView* view = grid_.shownView();
+  if (view == nullptr) return false;
+  GridDataController& controller = view->DataController();
+  const RowSelection::Anchor start = controller.FocusedAnchor();
+  switch (key) {
+    case Qt::Key_Up:
+      controller.GotoPrior();
+      break;
+    case Qt::Key_Down:
+      controller.MoveDown();
+      break;
+    case Qt::Key_PageUp:
+      controller.GotoPriorPage();
+      break;
+    case Qt::Key_PageDown:
+      controller.GotoNextPage();
+      break;
+    case Qt::Key_Home:
+      controller.GotoFirst();
+      break;
+    case Qt::Key_End:
+      controller.GotoLast();
+      break;
+    default:
+      return false;
+  }
+  // Reached only when the move was made: a refused one raised above.
+  controller.SelectRowsTo(controller.FocusedRow(), start, false);
+  grid_.makeFocusedColumnVisible();
+  grid_.viewport()->update();
+  return true;
 }
 
 void RowsInput::Release(const QPoint& point) {

@@ -1,7 +1,14 @@
 // RowsInput: turns keys and clicks on the rows into calls on the grid's
 // view — moves of the focused row and column, the opening and closing of
 // the cell editor, inserting and deleting records, and expanding and
-// collapsing group rows. What a key means is decided by
+// collapsing group rows, and the selection of rows: a press on a row's
+// indicator selects that row alone, Ctrl with a press adds the row to the
+// selection or takes it out, Shift with a press (or with Up, Down, Page Up,
+// Page Down, Home, End) selects the rows from the anchor to the row the
+// focus moved to (Ctrl+Shift with a press adds them), and any other move
+// ends the selection. The selection changes only after the focus moved:
+// a move refused by the edit cycle leaves it as it was. Ctrl+C copies
+// (Grid::CopyToClipboard) while no editor is open. What a key means is decided by
 // GridTableView::KeyActionFor; this class carries the action out and keeps
 // the focused cell in view. Presses on the headers are HeaderPressTracker's.
 #pragma once
@@ -9,11 +16,14 @@
 #include <QPoint>
 #include <Qt>
 
+#include "grid/row_selection.h"
+
 class QKeyEvent;
 
 namespace rowdesk {
 
 class Grid;
+class GridDataController;
 class GridTableView;
 enum class KeyAction;
 
@@ -45,6 +55,13 @@ class RowsInput {
  private:
   // Carries out a key's action; false for keys that are not the grid's.
   bool runKeyAction(KeyAction action, QKeyEvent* event);
+  // After a press moved the focus: changes the selection as the press's
+  // modifiers say (see above); `start` is the anchor taken before the move.
+  void selectOnPress(GridDataController& controller, bool onIndicator,
+                     Qt::KeyboardModifiers modifiers, const RowSelection::Anchor& start);
+  // Shift with a row move key: moves the focus, then selects from the
+  // anchor to the row reached. False for other keys.
+  bool extendSelection(QKeyEvent* event);
 
   Grid& grid_;
   // The cell a plain left press focused, opened on release over it; -1 none.

@@ -71,16 +71,27 @@ void RowsPainter::Paint(QPainter& painter, const GridTableView& view) const {
                              view.OptionsView().gridLines == GridLines::glVertical;
   const bool showSelection = focusedWidget || !view.OptionsSelection().hideSelection;
 
+  // Selected rows show in the highlight colours, indicator and cells; while
+  // none is selected, the focused row does. The focused cell keeps the base
+  // colour and its focus rectangle either way.
+  const bool anySelected = !controller.Selection().Empty();
+  const auto rowHighlighted = [&](int row) {
+    return showSelection && (anySelected ? controller.RowSelected(row) : row == focusedRow);
+  };
+
   // The indicator column stays put; the cells scroll sideways under a clip.
   if (grid_.IndicatorWidth() > 0) {
     const QColor face = grid_.palette().color(QPalette::Button);
     for (int row = first; row < last; ++row) {
       const QRect rect = grid_.IndicatorRect(row);
-      painter.fillRect(rect, face);
+      const bool marked = anySelected && showSelection && controller.RowSelected(row);
+      painter.fillRect(rect, marked ? grid_.palette().color(QPalette::Highlight) : face);
       painter.setPen(HeaderLineColor());
       painter.drawLine(rect.topRight(), rect.bottomRight());
       painter.drawLine(rect.bottomLeft(), rect.bottomRight());
-      paintIndicatorMark(painter, rect, view.RowIndicator(row));
+      paintIndicatorMark(
+          painter, rect, view.RowIndicator(row),
+          grid_.palette().color(marked ? QPalette::HighlightedText : QPalette::ButtonText));
     }
   }
 
@@ -115,7 +126,7 @@ void RowsPainter::Paint(QPainter& painter, const GridTableView& view) const {
       }
       const bool focusedCell =
           row == focusedRow && column == view.FocusedColumn() && view.OptionsSelection().cellSelect;
-      const bool selected = row == focusedRow && showSelection && !focusedCell;
+      const bool selected = rowHighlighted(row) && !focusedCell;
       QColor textColor = grid_.palette().color(QPalette::Text);
       if (selected) {
         painter.fillRect(rect, grid_.palette().color(QPalette::Highlight));
@@ -184,13 +195,13 @@ void RowsPainter::paintGroupRow(QPainter& painter, const GridTableView& view, in
   painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, GroupRowText(row));
 }
 
-void RowsPainter::paintIndicatorMark(QPainter& painter, const QRect& rect,
-                                     IndicatorKind kind) const {
+void RowsPainter::paintIndicatorMark(QPainter& painter, const QRect& rect, IndicatorKind kind,
+                                     const QColor& ink) const {
   const QPoint center = rect.center();
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, false);
-  painter.setPen(grid_.palette().color(QPalette::ButtonText));
-  painter.setBrush(grid_.palette().color(QPalette::ButtonText));
+  painter.setPen(ink);
+  painter.setBrush(ink);
   switch (kind) {
     case IndicatorKind::ikArrow: {
       // A small triangle pointing at the row.

@@ -1,5 +1,6 @@
 // RowsPainter: the rows in view under the header row — the indicator column
-// with each row's mark, the data rows' cells with the selection, the grid
+// with each row's mark, the data rows' cells with the selected rows (or,
+// while none is selected, the focused row) highlighted, the grid
 // lines and the focus rectangle, and the group rows with their expand
 // button and text — or the empty text when there are no rows. It reads the
 // rows in view only, so its cost does not grow with the number of rows, and
@@ -10,6 +11,7 @@
 #include <QRect>
 #include <QString>
 
+class QColor;
 class QPainter;
 
 namespace rowdesk {
@@ -32,7 +34,8 @@ class RowsPainter {
 
  private:
   void paintGroupRow(QPainter& painter, const GridTableView& view, int row, bool focused) const;
-  void paintIndicatorMark(QPainter& painter, const QRect& rect, IndicatorKind kind) const;
+  void paintIndicatorMark(QPainter& painter, const QRect& rect, IndicatorKind kind,
+                          const QColor& ink) const;
 
   const Grid& grid_;
 };
