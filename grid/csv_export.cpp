@@ -57,6 +57,64 @@ void AppendNumber(std::string& out, Number number) {
   if (ec == std::errc()) out.append(buffer, end);
 }
 
+// Writes `value` as `width` digits, zero-padded; value in [0, 10^width).
+char* PutDigits(char* at, std::int64_t value, int width) {
+  for (int i = width - 1; i >= 0; --i) {
+    at[i] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+  return at + width;
+}
+
+// The text Date::ToString gives, written without it for the years it
+// writes with four digits; false for others (the caller goes through it).
+bool AppendDate(std::string& out, std::int32_t days) {
+  int year = 0, month = 0, day = 0;
+  Date{days}.ToYmd(year, month, day);
+  if (year < 0 || year > 9999) return false;
+  char buffer[10];
+  char* at = PutDigits(buffer, year, 4);
+  *at++ = '-';
+  at = PutDigits(at, month, 2);
+  *at++ = '-';
+  PutDigits(at, day, 2);
+  out.append(buffer, sizeof buffer);
+  return true;
+}
+
+// The text Time::ToString gives for a time of day in [0, 24 h); false for
+// others.
+bool AppendTimeOfDay(std::string& out, std::int64_t micros) {
+  constexpr std::int64_t kMicrosPerDay = 86400LL * 1000000;
+  if (micros < 0 || micros >= kMicrosPerDay) return false;
+  const std::int64_t seconds = micros / 1000000;
+  const std::int64_t fraction = micros % 1000000;
+  char buffer[15];
+  char* at = PutDigits(buffer, seconds / 3600, 2);
+  *at++ = ':';
+  at = PutDigits(at, seconds / 60 % 60, 2);
+  *at++ = ':';
+  at = PutDigits(at, seconds % 60, 2);
+  if (fraction != 0) {
+    *at++ = '.';
+    at = PutDigits(at, fraction, 6);
+  }
+  out.append(buffer, static_cast<std::size_t>(at - buffer));
+  return true;
+}
+
+// The same for a date-time ("YYYY-MM-DD HH:MM:SS[.ffffff]").
+bool AppendDateTime(std::string& out, const DateTime& at) {
+  const std::size_t start = out.size();
+  if (!AppendDate(out, at.DatePart().days)) return false;
+  out += ' ';
+  if (!AppendTimeOfDay(out, at.TimePart().micros)) {
+    out.resize(start);
+    return false;
+  }
+  return true;
+}
+
 // A value's text as a field; `text` is never empty for a value that is not
 // Null, except text and bytes, which say so with "".
 void AppendValueText(std::string& out, std::string&& text) {
@@ -132,8 +190,8 @@ void AppendCsvValue(std::string& out, const ValueColumn& column, std::size_t row
       AppendNumber(out, column.IntAt(row));
       return;
     case ValueKind::Float:
-      // As ToText writes a double; the text of a finite one needs no quotes.
-      AppendValueText(out, ToText(Value{column.RealAt(row)}));
+      // As ToText writes a double: never empty, never in need of quotes.
+      AppendNumber(out, column.RealAt(row));
       return;
     case ValueKind::Decimal:
       out += Decimal{column.IntAt(row), column.Scale()}.ToString();
@@ -151,10 +209,18 @@ void AppendCsvValue(std::string& out, const ValueColumn& column, std::size_t row
       AppendHex(out, column.TextAt(row));
       return;
     case ValueKind::Bool:
+      out += column.IntAt(row) != 0 ? "True" : "False";
+      return;
     case ValueKind::Date:
+      if (!AppendDate(out, static_cast<std::int32_t>(column.IntAt(row)))) {
+        AppendCsvValue(out, column.Get(row));
+      }
+      return;
     case ValueKind::Time:
+      if (!AppendTimeOfDay(out, column.IntAt(row))) AppendCsvValue(out, column.Get(row));
+      return;
     case ValueKind::DateTime:
-      AppendCsvValue(out, column.Get(row));
+      if (!AppendDateTime(out, DateTime{column.IntAt(row)})) AppendCsvValue(out, column.Get(row));
       return;
   }
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -122,6 +123,38 @@ TEST(CsvField, EachKindOfValueWritesItsPlainTextQuotedOnlyWhenItMustBe) {
       AppendCsvValue(fromColumn, column, 0);
       EXPECT_EQ(fromColumn, c.field) << "value " << ToText(c.value) << " in a column";
     }
+  }
+}
+
+// Dates, times and date-times beyond the usual ranges: the column writes
+// what the value's own text says.
+TEST(CsvField, ValuesOutOfTheUsualRangesWriteTheirOwnText) {
+  const std::vector<Value> values = {
+      Value{Date{-800000}},
+      Value{Date::FromYmd(9999, 12, 31)},
+      Value{Date{3000000}},
+      Value{Time{25LL * 3600 * 1000000}},
+      Value{Time{-1}},
+      Value{DateTime{-800000LL * 86400 * 1000000 + 1}},
+      Value{DateTime{3000000LL * 86400 * 1000000}},
+      Value{*DateTime::Parse("9999-12-31 23:59:59.999999")},
+      Value{std::numeric_limits<double>::infinity()},
+      Value{-std::numeric_limits<double>::quiet_NaN()},
+      Value{5e-324},
+  };
+  for (const Value& value : values) {
+    std::string expected;
+    AppendCsvValue(expected, value);
+    ASSERT_FALSE(expected.empty());
+    ValueColumn column(value.index() == 3   ? ValueKind::Float
+                       : value.index() == 6 ? ValueKind::Date
+                       : value.index() == 7 ? ValueKind::Time
+                                            : ValueKind::DateTime);
+    column.Append(value);
+    ASSERT_EQ(column.TagAt(0), ValueColumn::Tag::Normal);
+    std::string written;
+    AppendCsvValue(written, column, 0);
+    EXPECT_EQ(written, expected);
   }
 }
 
