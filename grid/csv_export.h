@@ -111,8 +111,10 @@ bool ExportViewToCsv(const GridTableView& view, const std::string& path,
 // left out), the column names as the header. Rows still to be read are read
 // as the rows before them are written (Recordset::ReadMore), so a table
 // streams from its database to the file. Returns false when `progress`
-// cancelled; raises WriteError when the file cannot be written and
-// ProviderError when the rows cannot be read (nothing written then).
+// cancelled (reading is stopped); raises WriteError when the file cannot be
+// written, ProviderError when the rows cannot be read, and DatabaseError
+// when reading ended before the last row for another reason; no file is
+// written in any of these cases.
 bool ExportRecordsetToCsv(Recordset& rows, const std::string& path,
                           const CsvProgress& progress = {});
 

@@ -1,5 +1,6 @@
 // GridContextMenu: the grid's context menu, opened by a right click on the
-// rows area, the Menu key or Shift+F10. Its entries are the navigator's
+// rows area, or by the Menu key or Shift+F10 while the grid has the input
+// focus (an open cell editor keeps its keys). Its entries are the navigator's
 // record commands (First .. Goto Bookmark, enabled by the navigator's own
 // rules and each button's Enabled setting, whether or not the bar shows;
 // Delete asks as the navigator's Delete asks), "Filter Builder..." and
