@@ -29,6 +29,10 @@ QString HelpText() {
       "  --table <name>          Opens the table (or view) <name> of the database.\n"
       "  --list-tables           Prints the tables and views of the database, one\n"
       "                          name a line, and exits.\n"
+      "  --export-csv <file>     Writes the table (test unless one is given) to the\n"
+      "                          CSV file <file> and exits: UTF-8, a header line of\n"
+      "                          the column names, commas, CR LF line ends, Null as\n"
+      "                          an empty field and empty text as \"\".\n"
       "\n"
       "Arguments:\n"
       "  database                A database file, or a connection string such as\n"
@@ -92,9 +96,13 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
                                       QStringLiteral("Prints the database's tables."));
   const QCommandLineOption table(QStringLiteral("table"), QStringLiteral("Opens that table."),
                                  QStringLiteral("name"));
+  const QCommandLineOption exportCsv(QStringLiteral("export-csv"),
+                                     QStringLiteral("Writes the table to a CSV file."),
+                                     QStringLiteral("file"));
   parser.addOption(passwordStdin);
   parser.addOption(listTables);
   parser.addOption(table);
+  parser.addOption(exportCsv);
   const bool parsed = parser.parse(arguments);
 
   CommandLine result;
@@ -150,6 +158,20 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
       return refuse(QStringLiteral("--list-tables needs a database on the command line"));
     }
     result.action = CommandLine::Action::kListTables;
+  }
+  if (parser.isSet(exportCsv)) {
+    if (parser.isSet(listTables)) {
+      return refuse(QStringLiteral("--export-csv and --list-tables cannot be used together"));
+    }
+    if (parser.values(exportCsv).size() > 1) {
+      return refuse(QStringLiteral("--export-csv is given more than once"));
+    }
+    result.exportPath = parser.value(exportCsv);
+    if (result.exportPath.isEmpty()) return refuse(QStringLiteral("the CSV file name is empty"));
+    if (!result.connectionString) {
+      return refuse(QStringLiteral("--export-csv needs a database on the command line"));
+    }
+    result.action = CommandLine::Action::kExportCsv;
   }
 
   const bool fromFile = parser.isSet(passwordFile);

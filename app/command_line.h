@@ -11,6 +11,9 @@
 //   rowdesk --list-tables DATABASE
 //                                 prints the database's tables and views, one
 //                                 name a line, for scripts
+//   rowdesk --export-csv OUT DATABASE [TABLE]
+//                                 writes the table (test unless named) to the
+//                                 CSV file OUT, for scripts
 //   rowdesk --help | --version
 #pragma once
 
@@ -23,16 +26,19 @@
 namespace rowdesk {
 
 struct CommandLine {
-  enum class Action { kRun, kListTables, kHelp, kVersion, kError };
+  enum class Action { kRun, kListTables, kExportCsv, kHelp, kVersion, kError };
   Action action = Action::kRun;
   // For kRun: the connection string that replaces the description's, if any;
-  // for kListTables: the database's, always set.
+  // for kListTables and kExportCsv: the database's, always set.
   std::optional<std::string> connectionString;
   // For kRun: the table that replaces the description's, if any (only with
-  // a database on the line).
+  // a database on the line); for kExportCsv: the table to export, if named.
   std::optional<std::string> tableName;
-  // For kRun and kListTables: where the password of that database is to be
-  // read from (it is never taken from the command line itself).
+  // For kExportCsv: the CSV file to write, never empty.
+  QString exportPath;
+  // For kRun, kListTables and kExportCsv: where the password of that
+  // database is to be read from (it is never taken from the command line
+  // itself).
   enum class PasswordInput { kNone, kFile, kStandardInput };
   PasswordInput passwordInput = PasswordInput::kNone;
   // For PasswordInput::kFile: the file whose first line is the password.

@@ -1,5 +1,6 @@
 // rowdesk: shows the table "test" of a database in a grid (or, with
-// --list-tables, names a database's tables).
+// --list-tables, names a database's tables; with --export-csv, writes a
+// table to a CSV file).
 #include <QStringList>
 
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include "app/application.h"
 #include "app/command_line.h"
 #include "app/engine_libraries.h"
+#include "app/export_csv.h"
 #include "app/list_tables.h"
 #include "app/password_input.h"
 #include "app/session_end_watcher.h"
@@ -52,6 +54,34 @@ int ListTables(const rowdesk::CommandLine& line) {
   return rowdesk::ListTables(*line.connectionString, std::move(password), stdout, stderr);
 }
 
+// rowdesk --export-csv OUT DATABASE [TABLE], without a display.
+int ExportCsv(const rowdesk::CommandLine& line) {
+  const rowdesk::EngineLibraries engines;
+  std::optional<rowdesk::Secret> password;
+  if (std::optional<rowdesk::PasswordReading> reading = ReadPasswordOption(line)) {
+    if (!reading->password) {
+      Print(QStringLiteral("rowdesk: ") + reading->error + QStringLiteral("\n"), stderr);
+      return 2;
+    }
+    password = std::move(*reading->password);
+  }
+  return rowdesk::ExportCsv(*line.connectionString,
+                            line.tableName.value_or(rowdesk::kDefaultExportTable),
+                            line.exportPath.toStdString(), std::move(password), stderr);
+}
+
+// Whether the raw command line asks for a command that runs without a
+// display (and so reports its usage errors without one too).
+bool AsksForHeadlessCommand(const QStringList& arguments) {
+  for (const QString& argument : arguments) {
+    if (argument == QStringLiteral("--list-tables") || argument == QStringLiteral("--export-csv") ||
+        argument.startsWith(QStringLiteral("--export-csv="))) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -67,9 +97,11 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (early.action == rowdesk::CommandLine::Action::kListTables) return ListTables(early);
-  // --list-tables needs no display either, not even to say what is wrong.
+  if (early.action == rowdesk::CommandLine::Action::kExportCsv) return ExportCsv(early);
+  // --list-tables and --export-csv need no display either, not even to say
+  // what is wrong.
   if (early.action == rowdesk::CommandLine::Action::kError &&
-      rawArguments.contains(QStringLiteral("--list-tables"))) {
+      AsksForHeadlessCommand(rawArguments)) {
     Print(early.text, stderr);
     return 2;
   }
@@ -87,6 +119,9 @@ int main(int argc, char** argv) {
   // Qt's own options made the first reading fail.
   if (commandLine.action == rowdesk::CommandLine::Action::kListTables) {
     return ListTables(commandLine);
+  }
+  if (commandLine.action == rowdesk::CommandLine::Action::kExportCsv) {
+    return ExportCsv(commandLine);
   }
 
   rowdesk::StartOptions options;

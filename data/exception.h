@@ -46,6 +46,8 @@ ROWDESK_EXCEPTION_CLASS(ResourceNotFound, Exception);
 ROWDESK_EXCEPTION_CLASS(ReadError, Exception);
 // A value a field refuses (text that is not a number, a date out of range).
 ROWDESK_EXCEPTION_CLASS(ConvertError, Exception);
+// A file could not be written (an export: no such folder, the disk full).
+ROWDESK_EXCEPTION_CLASS(WriteError, Exception);
 
 #undef ROWDESK_EXCEPTION_CLASS
 

@@ -132,6 +132,24 @@ Value GridDataController::RowValuePrefix(int row, int column, std::size_t maxByt
   return store_.GetPrefix(RecordOfRow(row), column, maxBytes);
 }
 
+std::vector<std::uint32_t> GridDataController::RecordsInRowOrder() const {
+  std::vector<std::uint32_t> records;
+  const int rows = RowCount();
+  records.reserve(static_cast<std::size_t>(rows));
+  for (int row = 0; row < rows; ++row) {
+    if (KindOfRow(row) == RowKind::Group) {
+      if (!RowExpanded(row)) {
+        const std::span<const std::uint32_t> group = layout_.RecordsOfGroupRow(row);
+        records.insert(records.end(), group.begin(), group.end());
+      }
+      continue;
+    }
+    const int record = RecordOfRow(row);
+    if (record >= 0) records.push_back(static_cast<std::uint32_t>(record));
+  }
+  return records;
+}
+
 // --- Focus ---
 
 int GridDataController::FocusedRecord() const {

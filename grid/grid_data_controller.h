@@ -226,6 +226,13 @@ class GridDataController : public DataLink {
   // Groups start expanded; a group collapsed by the user stays collapsed
   // across rebuilds of the rows as long as the grouping columns stay the same.
   bool RowExpanded(int row) const { return layout_.RowExpanded(row); }
+  // The stored records the rows stand for, in row order: each data row's
+  // record and, for a collapsed group row, every record of the group
+  // (nested groups' included) in the order they show in when expanded. An
+  // expanded group row gives none of its own (its rows follow it), nor does
+  // the new row of a record being inserted. What an export of the view
+  // writes.
+  std::vector<std::uint32_t> RecordsInRowOrder() const;
   // Expands or collapses a group row (a data row is ignored). A pending
   // change is settled first (its errors propagate, nothing changed). When
   // the focused row is among the rows that hide, the group row takes the

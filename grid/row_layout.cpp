@@ -236,6 +236,13 @@ bool RowLayout::RowExpanded(int row) const {
   return group >= 0 && groups_.At(group).expanded;
 }
 
+std::span<const std::uint32_t> RowLayout::RecordsOfGroupRow(int row) const {
+  const int group = GroupOfRow(row);
+  if (group < 0) return {};
+  const GroupTree::Node& node = groups_.At(group);
+  return std::span<const std::uint32_t>(arranged_).subspan(node.begin, node.end - node.begin);
+}
+
 bool RowLayout::SetGroupExpanded(const std::vector<Value>& path, bool expanded) {
   const int group = FindGroup(path);
   if (group < 0 || groups_.At(group).expanded == expanded) return false;

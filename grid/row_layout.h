@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "data/value.h"
@@ -160,6 +161,10 @@ class RowLayout {
   int GroupRecordCountOfRow(int row) const;
   // Whether a group row shows its rows beneath it; false for a data row.
   bool RowExpanded(int row) const;
+  // The stored records a group row stands for, nested groups' included, in
+  // the order their rows show in when every group is expanded; empty for a
+  // data row, the new row or a row out of range.
+  std::span<const std::uint32_t> RecordsOfGroupRow(int row) const;
   // The grouping values of a group, outermost first.
   std::vector<Value> GroupPath(int group) const;
   // Expands or collapses the group with these grouping values and lays out

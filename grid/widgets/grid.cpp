@@ -1,5 +1,6 @@
 #include "grid/widgets/grid.h"
 
+#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -13,6 +14,7 @@
 #include "grid/grid_table_view.h"
 #include "grid/widgets/cell_editor_host.h"
 #include "grid/widgets/filter_controls.h"
+#include "grid/widgets/grid_context_menu.h"
 #include "grid/widgets/load_bar.h"
 #include "grid/widgets/grid_look.h"
 #include "grid/widgets/grid_navigator.h"
@@ -34,7 +36,8 @@ Grid::Grid(QWidget* parent)
       rowsInput_(std::make_unique<RowsInput>(*this)),
       boxes_(std::make_unique<ModalBoxes>(*this)),
       filters_(std::make_unique<FilterControls>(*this)),
-      editorHost_(std::make_unique<CellEditorHost>(*this)) {
+      editorHost_(std::make_unique<CellEditorHost>(*this)),
+      contextMenu_(std::make_unique<GridContextMenu>(*this)) {
   setFocusPolicy(Qt::StrongFocus);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -523,11 +526,64 @@ void Grid::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
+  // The Menu key and Shift+F10 open the context menu at the focused cell.
+  if ((event->key() == Qt::Key_Menu && event->modifiers() == Qt::NoModifier) ||
+      (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier)) {
+    event->accept();
+    ShowContextMenu(focusedCellPoint());
+    return;
+  }
   if (!rowsInput_->Key(event)) {
     QAbstractScrollArea::keyPressEvent(event);
     return;
   }
   event->accept();
+}
+
+void Grid::contextMenuEvent(QContextMenuEvent* event) {
+  GridTableView* view = shownView();
+  if (view == nullptr) {
+    QAbstractScrollArea::contextMenuEvent(event);
+    return;
+  }
+  if (event->reason() != QContextMenuEvent::Mouse) {
+    event->accept();
+    ShowContextMenu(focusedCellPoint());
+    return;
+  }
+  // The rows' menu belongs to the rows area; the headers and the group-by
+  // box have none.
+  const QPoint point = event->pos();
+  if (!DataAreaRect().contains(point)) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+  if (Editor() == nullptr) setFocus(Qt::MouseFocusReason);
+  // A right click on a row focuses it first, as a left click does, so that
+  // the menu's commands work on the row clicked.
+  if (const int row = RowAt(point); row >= 0) {
+    view->DataController().SetFocusedRow(row);
+    if (const int column = ColumnAt(point); column >= 0) view->SetFocusedColumn(column);
+    editorHost_->Place();
+    viewport()->update();
+  }
+  ShowContextMenu(point);
+}
+
+void Grid::ShowContextMenu(const QPoint& viewportPoint) {
+  contextMenu_->Open(viewport()->mapToGlobal(viewportPoint));
+}
+
+QPoint Grid::focusedCellPoint() const {
+  const GridTableView* view = ShownView();
+  if (view != nullptr) {
+    const int row = view->DataController().FocusedRow();
+    QRect cell = CellRect(row, view->FocusedColumn());
+    if (cell.isEmpty()) cell = IndicatorRect(row);
+    if (!cell.isEmpty()) return cell.bottomLeft() + QPoint(2, 1);
+  }
+  return DataAreaRect().topLeft();
 }
 
 void Grid::mousePressEvent(QMouseEvent* event) {

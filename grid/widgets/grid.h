@@ -24,7 +24,8 @@
 // header to its release; RowsInput turns keys and clicks on the rows into
 // calls on the view; CellEditorHost runs the cell editor's life and the
 // focus rules; FilterControls runs the filter drop-down, the filter dialogs
-// and the filter box; ModalBoxes runs the modal boxes. The grid owns them,
+// and the filter box; ModalBoxes runs the modal boxes; GridContextMenu is
+// the context menu of the rows. The grid owns them,
 // keeps the view it shows, the measures and the scroll state, and forwards
 // Qt's events to its parts.
 #pragma once
@@ -53,6 +54,7 @@ class FilterBox;
 class FilterControls;
 class LoadBar;
 class FilterPopup;
+class GridContextMenu;
 class GridNavigator;
 class GridTableView;
 class GroupByBox;
@@ -160,6 +162,14 @@ class Grid : public QAbstractScrollArea,
   void SetArrangingBarPause(int ms) { arrangingBarPause_ = ms; }
   int ArrangingBarPause() const { return arrangingBarPause_; }
 
+  // --- Context menu ---
+  // The rows' context menu (a right click on the rows area, the Menu key,
+  // Shift+F10); later commands add their entries to it.
+  GridContextMenu& ContextMenu() const { return *contextMenu_; }
+  // Opens the context menu at a point of the viewport and runs the entry
+  // chosen; errors of the entry propagate.
+  void ShowContextMenu(const QPoint& viewportPoint);
+
   // --- Editing ---
   // The open cell editor, or null; the column it edits, or -1.
   CellEditor* Editor() const;
@@ -214,11 +224,13 @@ class Grid : public QAbstractScrollArea,
   void changeEvent(QEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   // The grid's parts: each does one job for it and reaches the helpers below.
   friend class CellEditorHost;
   friend class FilterControls;
+  friend class GridContextMenu;
   friend class HeaderPressTracker;
   friend class HeaderStrip;
   friend class RowsInput;
@@ -255,6 +267,10 @@ class Grid : public QAbstractScrollArea,
   std::vector<int> headerColumns() const;
   // Whether the focused row is a group row.
   bool focusedGroupRow() const;
+  // Where a menu opened from the keyboard goes: under the focused cell (or
+  // the focused row's indicator), else the top left of the rows area; in
+  // viewport coordinates.
+  QPoint focusedCellPoint() const;
 
   // Runs a change of the view's arrangement (sort, grouping, filter, column
   // order): an open editor is closed with its value written first, and
@@ -300,6 +316,7 @@ class Grid : public QAbstractScrollArea,
   QTimer* arrangingPause_ = nullptr;
   bool arrangingShown_ = false;
   std::unique_ptr<CellEditorHost> editorHost_;
+  std::unique_ptr<GridContextMenu> contextMenu_;
 };
 
 }  // namespace rowdesk

@@ -80,10 +80,10 @@ std::optional<NavigatorButtonKind> GridNavigator::ButtonAt(const QPoint& point) 
 
 // --- Enabled states ---
 
-NavigatorFacts GridNavigator::Facts() const {
+NavigatorFacts GridNavigator::FactsOf(const Grid& grid) {
   NavigatorFacts facts;
-  facts.controlEnabled = grid_.isEnabled();
-  const GridTableView* shownView = view();
+  facts.controlEnabled = grid.isEnabled();
+  const GridTableView* shownView = grid.ShownView();
   if (shownView == nullptr) return facts;
   const GridDataController& controller = shownView->DataController();
   facts.dataActive = controller.Active();
@@ -127,18 +127,21 @@ void GridNavigator::UpdateButtons() {
 // --- Actions ---
 
 void GridNavigator::RunAction(NavigatorButtonKind kind) {
-  using enum NavigatorButtonKind;
   // Whatever happens, the buttons show the state the action left.
   struct UpdateAfter {
     GridNavigator& bar;
     ~UpdateAfter() { bar.UpdateButtons(); }
   } updateAfter{*this};
+  RunActionOn(grid_, kind);
+}
 
+void GridNavigator::RunActionOn(Grid& grid, NavigatorButtonKind kind) {
+  using enum NavigatorButtonKind;
   if (kind == nbFilter) {
-    grid_.ShowFilterBuilder();
+    grid.ShowFilterBuilder();
     return;
   }
-  GridTableView* shownView = view();
+  GridTableView* shownView = grid.ShownView();
   if (shownView == nullptr) return;
   GridDataController& controller = shownView->DataController();
   switch (kind) {
@@ -162,20 +165,20 @@ void GridNavigator::RunAction(NavigatorButtonKind kind) {
       controller.GotoLast();
       break;
     case nbInsert:
-      grid_.InsertRecord();
+      grid.InsertRecord();
       break;
     case nbAppend:
-      grid_.AppendRecord();
+      grid.AppendRecord();
       break;
     case nbDelete:
       // One box at most: the view's confirmation, or the bar's own when
       // only that one is on.
-      grid_.DeleteRecord(shownView->OptionsData().deletingConfirmation ||
-                         shownView->Navigator().buttons.confirmDelete);
+      grid.DeleteRecord(shownView->OptionsData().deletingConfirmation ||
+                        shownView->Navigator().buttons.confirmDelete);
       break;
     case nbEdit:
       controller.EditFocused();
-      grid_.ShowEditor();
+      grid.ShowEditor();
       break;
     case nbPost:
       controller.PostEdit();
@@ -200,7 +203,7 @@ void GridNavigator::RunAction(NavigatorButtonKind kind) {
     case nbFilter:
       break;
   }
-  grid_.viewport()->update();
+  grid.viewport()->update();
 }
 
 // --- Mouse ---

@@ -56,7 +56,10 @@ class GridNavigator final : public QWidget,
   // The shown button at a point, if any.
   std::optional<NavigatorButtonKind> ButtonAt(const QPoint& point) const;
   // The facts of the grid that the enabled rules read, as they are now.
-  NavigatorFacts Facts() const;
+  NavigatorFacts Facts() const { return FactsOf(grid_); }
+  // The same for any grid, whether or not its bar exists (the context menu
+  // enables its entries by them).
+  static NavigatorFacts FactsOf(const Grid& grid);
   // Whether a shown button can be used now (hidden buttons never can).
   bool ButtonEnabled(NavigatorButtonKind kind) const;
   // The button drawn hot (under the mouse) and the one held down.
@@ -71,6 +74,10 @@ class GridNavigator final : public QWidget,
   // it is usable; errors propagate. The enabled states are worked out again
   // afterwards.
   void RunAction(NavigatorButtonKind kind);
+  // Runs a button's standard action on a grid, whether or not its bar
+  // exists (the context menu's entries run the same commands); errors
+  // propagate.
+  static void RunActionOn(Grid& grid, NavigatorButtonKind kind);
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return sizeHint(); }

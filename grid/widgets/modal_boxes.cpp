@@ -7,25 +7,9 @@
 
 namespace rowdesk {
 
-namespace {
-
-// Counts a box the grid shows for as long as it is open.
-class CountScope {
- public:
-  explicit CountScope(int& count) : count_(count) { ++count_; }
-  ~CountScope() { --count_; }
-  CountScope(const CountScope&) = delete;
-  CountScope& operator=(const CountScope&) = delete;
-
- private:
-  int& count_;
-};
-
-}  // namespace
-
 int ModalBoxes::RunDialog(QDialog& dialog) {
   dialog.setWindowModality(Qt::ApplicationModal);
-  CountScope open(open_);
+  const OpenScope open(open_);
   return dialogRunner_ ? dialogRunner_(dialog) : dialog.exec();
 }
 
@@ -37,7 +21,7 @@ bool ModalBoxes::ConfirmDelete() {
   box.setDefaultButton(QMessageBox::Ok);
   box.setEscapeButton(QMessageBox::Cancel);
   box.setWindowModality(Qt::ApplicationModal);
-  CountScope open(open_);
+  const OpenScope open(open_);
   box.exec();
   // Closing the box any other way than with OK counts as Cancel.
   return box.clickedButton() != nullptr && box.clickedButton() == box.button(QMessageBox::Ok);

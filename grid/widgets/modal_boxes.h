@@ -33,6 +33,20 @@ class ModalBoxes {
   // Whether a box or dialog of the grid is open now.
   bool AnyOpen() const { return open_ > 0; }
 
+  // Counts a box or dialog that the grid shows by other means (a progress
+  // dialog) for as long as the scope lives.
+  class OpenScope {
+   public:
+    explicit OpenScope(int& count) : count_(count) { ++count_; }
+    ~OpenScope() { --count_; }
+    OpenScope(const OpenScope&) = delete;
+    OpenScope& operator=(const OpenScope&) = delete;
+
+   private:
+    int& count_;
+  };
+  [[nodiscard]] OpenScope Opened() { return OpenScope(open_); }
+
  private:
   Grid& grid_;
   int open_ = 0;

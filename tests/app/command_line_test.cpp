@@ -76,6 +76,49 @@ TEST(CommandLineTest, TheTableComesAfterTheDatabaseOrWithTable) {
   EXPECT_FALSE(Parse({"shop.sqlite"}).tableName.has_value());
 }
 
+// --export-csv FILE: the database is needed, the table is the second
+// argument or --table (none: the caller's default), and the file is never
+// empty; the password options work with it as with --list-tables.
+TEST(CommandLineTest, ExportCsvTakesTheFileTheDatabaseAndTheTable) {
+  struct Case {
+    QStringList arguments;
+    const char* file;   // null: refused
+    const char* table;  // null: none named
+    const char* error;  // for a refused line, a piece of its text
+  };
+  const Case cases[] = {
+      {{"--export-csv", "out.csv", "shop.sqlite"}, "out.csv", nullptr, nullptr},
+      {{"--export-csv", "out.csv", "shop.sqlite", "Order Lines"}, "out.csv", "Order Lines", {}},
+      {{"shop.sqlite", "--export-csv=a b.csv", "--table", "t"}, "a b.csv", "t", nullptr},
+      {{"--export-csv", "-", "shop.sqlite"}, "-", nullptr, nullptr},
+      {{"--password-stdin", "--export-csv", "o.csv", "db.accdb"}, "o.csv", nullptr, nullptr},
+      {{"--export-csv", "out.csv"}, nullptr, nullptr, "needs a database"},
+      {{"--export-csv", "", "shop.sqlite"}, nullptr, nullptr, "file name is empty"},
+      {{"--export-csv=", "shop.sqlite"}, nullptr, nullptr, "file name is empty"},
+      {{"shop.sqlite", "--export-csv"}, nullptr, nullptr, "export-csv"},
+      {{"--export-csv", "a", "--export-csv", "b", "s.sqlite"}, nullptr, nullptr, "more than once"},
+      {{"--export-csv", "a", "--list-tables", "s.sqlite"}, nullptr, nullptr, "together"},
+      {{"--export-csv", "a", "s.sqlite", "t", "--table", "u"}, nullptr, nullptr, "twice"},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = Parse(c.arguments);
+    SCOPED_TRACE(c.arguments.join(' ').toStdString());
+    if (c.file == nullptr) {
+      EXPECT_EQ(line.action, Action::kError);
+      EXPECT_TRUE(line.text.contains(c.error)) << line.text.toStdString();
+      EXPECT_TRUE(line.exportPath.isEmpty());
+      continue;
+    }
+    EXPECT_EQ(line.action, Action::kExportCsv);
+    EXPECT_EQ(line.exportPath, c.file);
+    EXPECT_TRUE(line.connectionString.has_value());
+    EXPECT_EQ(line.tableName, c.table ? std::optional<std::string>(c.table) : std::nullopt);
+  }
+  EXPECT_EQ(Parse({"--password-stdin", "--export-csv", "o.csv", "db.accdb"}).passwordInput,
+            CommandLine::PasswordInput::kStandardInput);
+  EXPECT_TRUE(Parse({"--help"}).text.contains("--export-csv <file>"));
+}
+
 // The options that read the database's password for scripts: where the
 // password comes from, or the usage error (a piece of its text).
 struct PasswordOptionCase {

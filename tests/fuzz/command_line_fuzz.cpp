@@ -32,11 +32,20 @@ QStringList ArgumentsOf(std::string_view input) {
 
 void CheckCommandLine(const QStringList& arguments) {
   const CommandLine line = ParseCommandLine(arguments);
-  if (line.action != CommandLine::Action::kRun) {
+  // The commands for scripts always have their database; the other actions
+  // but kRun have none and say something.
+  const bool headless = line.action == CommandLine::Action::kListTables ||
+                        line.action == CommandLine::Action::kExportCsv;
+  if (headless) {
+    ROWDESK_FUZZ_CHECK(line.connectionString.has_value(),
+                       "a command for scripts without a database");
+  } else if (line.action != CommandLine::Action::kRun) {
     ROWDESK_FUZZ_CHECK(!line.connectionString.has_value(), "a connection string without kRun");
     ROWDESK_FUZZ_CHECK(line.text.endsWith(QLatin1Char('\n')), "[%s] does not end a line",
                        line.text.toStdString().c_str());
   }
+  ROWDESK_FUZZ_CHECK((line.action == CommandLine::Action::kExportCsv) == !line.exportPath.isEmpty(),
+                     "a CSV file name without --export-csv, or --export-csv without one");
   if (arguments.size() > 1 && arguments[1] == QStringLiteral("--help")) {
     ROWDESK_FUZZ_CHECK(line.action == CommandLine::Action::kHelp, "--help first is not help");
   }

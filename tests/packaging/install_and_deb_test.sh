@@ -62,7 +62,7 @@ if have groff; then
   warnings="$(zcat "$usr/share/man/man1/rowdesk.1.gz" | groff -man -Tutf8 -ww -z 2>&1)"
   [ -z "$warnings" ] || fail "groff warns about the manual page: $warnings"
   page="$(zcat "$usr/share/man/man1/rowdesk.1.gz" | groff -man -Tascii -P-cbou 2>/dev/null)"
-  for word in --password-file --password-stdin --version "EXIT STATUS"; do
+  for word in --password-file --password-stdin --version --export-csv "EXIT STATUS"; do
     grep -qF -- "$word" <<<"$page" || fail "the manual page does not mention $word"
   done
 elif have man; then
