@@ -33,6 +33,7 @@
 #include <QRect>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,7 @@
 #include "grid/grid_data_controller.h"
 #include "grid/grid_level.h"
 #include "grid/widgets/cell_editor.h"
+#include "grid/widgets/find_controls.h"
 
 class QDialog;
 class QTimer;
@@ -49,6 +51,8 @@ class QTimer;
 namespace rowdesk {
 
 class CellEditorHost;
+class ColumnFitter;
+class FindBar;
 class FilterBox;
 class FilterControls;
 class LoadBar;
@@ -147,6 +151,26 @@ class Grid : public QAbstractScrollArea,
   int DraggedColumn() const;
   void SetDialogRunner(DialogRunner runner);
 
+  // --- Finding and fitting ---
+  // Shows the find bar under the rows, its text selected and the input
+  // focus in its line (Ctrl+F).
+  void ShowFindBar();
+  // Finds the next (previous) cell showing the find bar's text from the
+  // focused cell on and focuses it (F3, Shift+F3); without a text to find,
+  // shows the find bar.
+  void FindNext();
+  void FindPrevious();
+  // Hides the find bar (Escape in it); the focus goes back to the grid.
+  void CloseFindBar();
+  // The find bar: null until first shown.
+  FindBar* GetFindBar() const;
+  // The part of a cell's shown text that the rows painter marks as the find
+  // bar's match; nullopt for any other cell.
+  std::optional<FoundText> FindMatchIn(int row, int column) const;
+  // Sizes a column to fit its caption and its cells' texts, as a double
+  // click on its header's sizing edge does (see ColumnFitter).
+  void FitColumnWidth(int column);
+
   // --- Navigator ---
   // The navigator bar, shown at the bottom-left beside the horizontal scroll
   // bar while the view's Navigator.Visible is on; null until first shown.
@@ -207,6 +231,8 @@ class Grid : public QAbstractScrollArea,
  private:
   // The grid's parts: each does one job for it and reaches the helpers below.
   friend class CellEditorHost;
+  friend class ColumnFitter;
+  friend class FindControls;
   friend class FilterControls;
   friend class HeaderPressTracker;
   friend class HeaderStrip;
@@ -228,8 +254,8 @@ class Grid : public QAbstractScrollArea,
   GridTableView* shownView();
   void updateLayout();
   void updateScrollBars();
-  // The bands under the rows: the filter box, then the load bar, each while
-  // it shows; the rows give up their height.
+  // The bands under the rows: the filter box, then the load bar, then the
+  // find bar, each while it shows; the rows give up their height.
   void placeBottomBars();
   // Shows, updates or hides the load bar for the shown view's table.
   void updateLoadBar();
@@ -289,6 +315,7 @@ class Grid : public QAbstractScrollArea,
   QTimer* arrangingPause_ = nullptr;
   bool arrangingShown_ = false;
   std::unique_ptr<CellEditorHost> editorHost_;
+  std::unique_ptr<FindControls> find_;
 };
 
 }  // namespace rowdesk
