@@ -212,6 +212,22 @@ TEST(GridFind, EscapeClosesTheBarAndGivesTheFocusBackToTheGrid) {
   EXPECT_EQ(QApplication::focusWidget(), g.grid.get());
 }
 
+TEST(GridFind, CtrlFInAnOpenEditorOpensTheBarAndEscapeGoesBackToTheEditor) {
+  FindingGrid g;
+  g.Key(Qt::Key_Right);
+  g.Type("x");
+  ASSERT_NE(g.Editor(), nullptr);
+  g.Key(Qt::Key_F, Qt::ControlModifier);
+  ASSERT_TRUE(g.BarShown());
+  EXPECT_EQ(QApplication::focusWidget(), g.Bar()->TextEdit());
+  ASSERT_NE(g.Editor(), nullptr);  // the editor stays open meanwhile
+  g.Key(Qt::Key_Escape);
+  EXPECT_FALSE(g.BarShown());
+  ASSERT_NE(g.Editor(), nullptr);
+  EXPECT_EQ(QApplication::focusWidget(), g.Editor()->FocusWidget());
+  EXPECT_EQ(g.EditorText(), "x");
+}
+
 TEST(GridFind, FindingLeavesTheFilterTheSortAndTheGroupingAsTheyAre) {
   FindingGrid g;
   g.view.HeaderClicked(kOpening, SortClick::Plain);
