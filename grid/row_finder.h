@@ -2,7 +2,9 @@
 // (GridTableView::CellText, what the rows painter draws) contains a text,
 // ignoring case. The cells are taken in view order: row after row, and
 // within a row the header row's columns left to right; check-box columns,
-// which show a box and no text, are passed over. A collapsed group row
+// which show a box and no text, are passed over, and so are grouped
+// columns, which are not in the header row (their value shows in the
+// group rows, which are not searched). A collapsed group row
 // stands for the records it hides: their cells are searched in arranged
 // order as if they had rows there, so that a match inside a collapsed group
 // is found where the user would meet it once the group is expanded. An

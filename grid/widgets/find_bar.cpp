@@ -83,10 +83,15 @@ QString FindBar::Text() const { return edit_->text(); }
 
 void FindBar::ShowNote(const QString& note, bool failed) {
   note_->setText(note);
-  // A text nothing matches shows in the line too, as a plainly marked line.
-  QPalette palette = edit_->parentWidget()->palette();
-  if (failed) palette.setColor(QPalette::Base, QColor(0xFF, 0xDD, 0xDD));
-  edit_->setPalette(palette);
+  // A text nothing matches shows in the line too, as a plainly marked line;
+  // otherwise the line takes the bar's colours again.
+  if (failed) {
+    QPalette palette = edit_->palette();
+    palette.setColor(QPalette::Base, QColor(0xFF, 0xDD, 0xDD));
+    edit_->setPalette(palette);
+  } else {
+    edit_->setPalette(QPalette());
+  }
 }
 
 QString FindBar::Note() const { return note_->text(); }

@@ -218,6 +218,40 @@ TEST(RowFinder, LooksIntoCollapsedGroupsAndTheirRecordsGetRows) {
   EXPECT_EQ(Text(controller.GetValue(finder.MatchRecord(), kId)), "6");
 }
 
+TEST(RowFinder, AMatchTwoCollapsedLevelsDeepOpensBothGroups) {
+  FinderView v;
+  GridDataController& controller = v.controller();
+  v.view.GroupByColumn(kClosing, 0);
+  v.view.GroupByColumn(kName, 1);
+  // Collapse every group, inner ones first.
+  for (int level = 1; level >= 0; --level) {
+    for (int row = controller.RowCount() - 1; row >= 0; --row) {
+      if (controller.KindOfRow(row) == RowKind::Group && controller.GroupLevelOfRow(row) == level) {
+        controller.SetRowExpanded(row, false);
+      }
+    }
+  }
+  ASSERT_EQ(controller.RowCount(), 3);  // 期末 1, 2 and 777
+  RowFinder finder;
+  // A grouped column is not in the header row: its values are not searched.
+  finder.Start(v.view, QStringLiteral("grove"), RowFinder::Place{0, -1, kId}, Direction::Forward,
+               true);
+  EXPECT_EQ(v.Run(finder), Outcome::NotFound);
+  finder.Start(v.view, QStringLiteral("400"), RowFinder::Place{0, -1, kId}, Direction::Forward,
+               true);
+  ASSERT_EQ(v.Run(finder), Outcome::Found);
+  EXPECT_EQ(finder.Match().column, kOpening);
+  const int record = finder.MatchRecord();
+  const int row = controller.RevealRecord(record);
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(controller.RecordOfRow(row), record);
+  EXPECT_EQ(Text(controller.GetValue(record, kId)), "4");
+  // Its group and the group around it are open; the other groups stay closed.
+  EXPECT_TRUE(controller.RowExpanded(row - 1));
+  EXPECT_EQ(controller.GroupLevelOfRow(row - 1), 1);
+  EXPECT_EQ(controller.RowCount(), 3 + 2 + 1);  // 期末 2 holds two names; one opened
+}
+
 struct FitRowsCase {
   const char* name;
   int rowCount, first, inView, spread;

@@ -178,6 +178,8 @@ TEST(GridFind, NoMatchSaysSoAndLeavesTheFocusWhereItIs) {
   g.Find("nowhere");
   EXPECT_EQ(g.Note(), FindBar::kNotFoundText);
   EXPECT_TRUE(g.Bar()->NoteLabel()->isVisible());
+  const QColor plainLine = g.Bar()->palette().color(QPalette::Base);
+  EXPECT_NE(g.Bar()->TextEdit()->palette().color(QPalette::Base), plainLine);  // marked
   EXPECT_EQ(g.Focused(), 2);
   EXPECT_EQ(g.FocusedColumn(), kName);
   // Taking the text back to one that matches finds again.
@@ -186,6 +188,7 @@ TEST(GridFind, NoMatchSaysSoAndLeavesTheFocusWhereItIs) {
   g.Settle();
   EXPECT_EQ(g.Focused(), 5);
   EXPECT_TRUE(g.Note().isEmpty());
+  EXPECT_EQ(g.Bar()->TextEdit()->palette().color(QPalette::Base), plainLine);
 }
 
 TEST(GridFind, EscapeClosesTheBarAndGivesTheFocusBackToTheGrid) {
