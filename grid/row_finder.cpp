@@ -13,9 +13,15 @@ qsizetype RowFinder::IndexIn(const QString& shown, const QString& text) {
 }
 
 QString RowFinder::ShownText(const GridTableView& view, const Place& place) {
+  const GridDataController& controller = view.DataController();
+  if (place.member < 0 && controller.KindOfRow(place.row) == RowKind::Group) {
+    // A group row shows its value, in its grouping column's way.
+    return place.column == controller.GroupColumnOfRow(place.row) ? view.GroupValueText(place.row)
+                                                                  : QString();
+  }
   if (!view.ColumnShowsText(place.column)) return {};
   if (place.member >= 0) {
-    const int record = view.DataController().GroupRecordOfRow(place.row, place.member);
+    const int record = controller.GroupRecordOfRow(place.row, place.member);
     return record >= 0 ? view.RecordCellText(record, place.column) : QString();
   }
   return view.CellText(place.row, place.column);
@@ -28,79 +34,102 @@ int RowFinder::MatchRecord() const {
                             : controller.RecordOfRow(match_.row);
 }
 
+bool RowFinder::isGroupRow(int row) const {
+  return view_->DataController().KindOfRow(row) == RowKind::Group;
+}
+
 int RowFinder::membersOf(int row) const {
   const GridDataController& controller = view_->DataController();
-  if (controller.KindOfRow(row) == RowKind::Data) return 1;
-  return controller.RowExpanded(row) ? 0 : controller.GroupRecordCountOfRow(row);
+  if (!isGroupRow(row) || controller.RowExpanded(row)) return 0;
+  return controller.GroupRecordCountOfRow(row);
 }
 
 bool RowFinder::isCell(const Cursor& at) const {
   const GridDataController& controller = view_->DataController();
   if (at.row < 0 || at.row >= controller.RowCount()) return false;
-  if (at.columnIndex < 0 || at.columnIndex >= static_cast<int>(columns_.size())) return false;
-  if (controller.KindOfRow(at.row) == RowKind::Data) return at.member == -1;
-  return at.member >= 0 && at.member < membersOf(at.row);
+  const int columnCount = static_cast<int>(columns_.size());
+  if (at.member < 0) {
+    // The row itself: a data row's cells, or a group row's one value.
+    if (at.member != -1 || at.columnIndex < 0) return false;
+    return isGroupRow(at.row) ? at.columnIndex == 0 : at.columnIndex < columnCount;
+  }
+  return at.member < membersOf(at.row) && at.columnIndex >= 0 && at.columnIndex < columnCount;
 }
 
 bool RowFinder::enterRow(Cursor& at, int row, bool forward, bool& crossed) const {
   const int rows = view_->DataController().RowCount();
   if (rows == 0 || columns_.empty()) return false;
-  // Expanded group rows are passed over; every row is looked at at most once.
-  for (int seen = 0; seen <= rows; ++seen) {
-    if (row >= rows) {
-      row = 0;
-      crossed = true;
-    } else if (row < 0) {
-      row = rows - 1;
-      crossed = true;
-    }
-    const int members = membersOf(row);
-    if (members > 0) {
-      at.row = row;
-      if (view_->DataController().KindOfRow(row) == RowKind::Data) {
-        at.member = -1;
-      } else {
-        at.member = forward ? 0 : members - 1;
-      }
-      at.columnIndex = forward ? 0 : static_cast<int>(columns_.size()) - 1;
-      return true;
-    }
-    row += forward ? 1 : -1;
+  if (row >= rows) {
+    row = 0;
+    crossed = true;
+  } else if (row < 0) {
+    row = rows - 1;
+    crossed = true;
   }
-  return false;
+  at.row = row;
+  at.member = -1;
+  at.columnIndex = 0;
+  if (!forward) {
+    // The last cell of the row: of a data row its last column; of a
+    // collapsed group row its last record's; else the group row's value.
+    const int last = static_cast<int>(columns_.size()) - 1;
+    if (!isGroupRow(row)) {
+      at.columnIndex = last;
+    } else if (const int members = membersOf(row); members > 0) {
+      at.member = members - 1;
+      at.columnIndex = last;
+    }
+  }
+  return true;
 }
 
 bool RowFinder::next(Cursor& at, bool forward, bool& crossed) const {
   const int columnCount = static_cast<int>(columns_.size());
+  const bool group = isGroupRow(at.row);
   if (forward) {
-    if (at.columnIndex + 1 < columnCount) {
+    if ((!group || at.member >= 0) && at.columnIndex + 1 < columnCount) {
       ++at.columnIndex;
       return true;
     }
-    if (at.member >= 0 && at.member + 1 < membersOf(at.row)) {
-      ++at.member;
+    if (group && at.member + 1 < membersOf(at.row)) {
+      ++at.member;  // from the group row's value (-1) to its first record, or on
       at.columnIndex = 0;
       return true;
     }
     return enterRow(at, at.row + 1, true, crossed);
   }
-  if (at.columnIndex > 0) {
-    --at.columnIndex;
-    return true;
-  }
-  if (at.member > 0) {
-    --at.member;
-    at.columnIndex = columnCount - 1;
-    return true;
+  if (at.member >= 0 || !group) {
+    if (at.columnIndex > 0) {
+      --at.columnIndex;
+      return true;
+    }
+    if (at.member >= 0) {
+      // Back to the record before, or to the group row's value.
+      --at.member;
+      at.columnIndex = at.member >= 0 ? columnCount - 1 : 0;
+      return true;
+    }
   }
   return enterRow(at, at.row - 1, false, crossed);
 }
 
 bool RowFinder::matches(const Cursor& at) const {
-  const std::size_t index = static_cast<std::size_t>(at.columnIndex);
-  if (!showsText_[index]) return false;
-  const Place place{at.row, at.member, columns_[index]};
+  Place place{at.row, at.member, -1};
+  if (at.member < 0 && isGroupRow(at.row)) {
+    place.column = view_->DataController().GroupColumnOfRow(at.row);
+  } else {
+    const std::size_t index = static_cast<std::size_t>(at.columnIndex);
+    if (!showsText_[index]) return false;
+    place.column = columns_[index];
+  }
   return IndexIn(ShownText(*view_, place), text_) >= 0;
+}
+
+RowFinder::Place RowFinder::placeOf(const Cursor& at) const {
+  if (at.member < 0 && isGroupRow(at.row)) {
+    return Place{at.row, -1, view_->DataController().GroupColumnOfRow(at.row)};
+  }
+  return Place{at.row, at.member, columns_[static_cast<std::size_t>(at.columnIndex)]};
 }
 
 void RowFinder::Start(const GridTableView& view, const QString& text, Place from,
@@ -129,29 +158,27 @@ void RowFinder::Start(const GridTableView& view, const QString& text, Place from
   const auto column = std::find(columns_.begin(), columns_.end(), from.column);
   Cursor start{from.row, from.member,
                column != columns_.end() ? static_cast<int>(column - columns_.begin()) : -1};
-  if (start.row >= 0 && start.row < rows && controller.KindOfRow(start.row) == RowKind::Data) {
-    start.member = -1;
-  }
-  if (!isCell(start)) {
-    // Not a cell: the search starts at the first cell at or after the place.
-    fromItself = true;
-    bool crossed = false;  // the first cell lies round the end (it counts as gone round)
-    if (start.row >= 0 && start.row < rows && membersOf(start.row) > 0) {
-      const int members = membersOf(start.row);
-      if (controller.KindOfRow(start.row) == RowKind::Data) {
+  if (start.row >= 0 && start.row < rows) {
+    if (isGroupRow(start.row)) {
+      // On a group row (the focus stands on the row, not on a record of it)
+      // the row's own value is the cell.
+      if (start.member < 0 || start.member >= membersOf(start.row) || start.columnIndex < 0) {
         start.member = -1;
-      } else if (start.member < 0 || start.member >= members) {
-        start.member = forward ? 0 : members - 1;
+        start.columnIndex = 0;
       }
-      if (start.columnIndex < 0)
-        start.columnIndex = forward ? 0 : static_cast<int>(columns_.size()) - 1;
     } else {
-      const int row = start.row >= 0 && start.row < rows ? start.row + (forward ? 1 : -1)
-                                                         : (forward ? 0 : rows - 1);
-      if (!enterRow(start, row, forward, crossed)) return;
+      start.member = -1;
+      if (start.columnIndex < 0) {
+        // No column of the header row: the row's cells from the first on.
+        start.columnIndex = forward ? 0 : static_cast<int>(columns_.size()) - 1;
+        fromItself = true;
+      }
     }
-    crossed_ = crossed;
-    rounds_ = crossed ? 1 : 0;
+  } else {
+    // No row: the search starts at the first (last) cell.
+    bool crossed = false;
+    if (!enterRow(start, forward ? 0 : rows - 1, forward, crossed)) return;
+    fromItself = true;
   }
   bool crossed = false;
   if (fromItself) {
@@ -180,7 +207,7 @@ RowFinder::Outcome RowFinder::Step(int cellBudget) {
     ++tested_;
     if (matches(at_)) {
       outcome_ = Outcome::Found;
-      match_ = Place{at_.row, at_.member, columns_[static_cast<std::size_t>(at_.columnIndex)]};
+      match_ = placeOf(at_);
       matchWrapped_ = crossed_;
       return outcome_;
     }

@@ -2,13 +2,13 @@
 // (GridTableView::CellText, what the rows painter draws) contains a text,
 // ignoring case. The cells are taken in view order: row after row, and
 // within a row the header row's columns left to right; check-box columns,
-// which show a box and no text, are passed over, and so are grouped
-// columns, which are not in the header row (their value shows in the
-// group rows, which are not searched). A collapsed group row
-// stands for the records it hides: their cells are searched in arranged
+// which show a box and no text, are passed over. A group row has one cell:
+// its value as the row shows it (GridTableView::GroupValueText), found as a
+// place in its grouping column. A collapsed group row also stands for the
+// records it hides: after its value their cells are searched in arranged
 // order as if they had rows there, so that a match inside a collapsed group
-// is found where the user would meet it once the group is expanded. An
-// expanded group row has no cells of its own (its rows follow it).
+// is found where the user would meet it once the group is expanded (the
+// values of grouped columns nested inside it are not among those cells).
 //
 // The search goes round: past the last cell it goes on from the first (or,
 // backward, past the first from the last) and ends where it started, every
@@ -32,7 +32,8 @@ class RowFinder {
 
   // One cell among those searched: a row; on a collapsed group row the index
   // of one of the records it stands for (`member`, 0 to its record count - 1;
-  // -1 on a data row); a view column.
+  // -1 for the row itself); a view column (a group row's own cell: its
+  // grouping column).
   struct Place {
     int row = -1;
     int member = -1;
@@ -43,10 +44,11 @@ class RowFinder {
   // Starts a search for `text` over `view`'s rows as they are now, from
   // `from` in `direction`: `from` itself is the first cell tested when
   // `fromItself` (typing refines the match it stands on), else the last
-  // (the next match, the search coming round to it). A place that is no
-  // cell (no focused row, an expanded group row, a column out of the header
-  // row) starts the search at the first cell after it. Empty text leaves
-  // the finder Idle. `view` must outlive the search.
+  // (the next match, the search coming round to it). Without a focused row
+  // the search starts at the first cell (the last, backward); on a data row
+  // outside the header row's columns at the row's first (last) cell; on a
+  // group row at the row's own cell. Empty text leaves the finder Idle.
+  // `view` must outlive the search.
   void Start(const GridTableView& view, const QString& text, Place from, Direction direction,
              bool fromItself);
   // Tests at most `cellBudget` more cells (at least one) and says where the
@@ -62,7 +64,8 @@ class RowFinder {
   // The cell found (Found only).
   Place Match() const { return match_; }
   // The stored record of the cell found: a collapsed group's member, or the
-  // record of a data row (-1 for the new row of a record being inserted).
+  // record of a data row (-1 for a group row's own cell and for the new row
+  // of a record being inserted).
   int MatchRecord() const;
   // Whether the cell found lies past the end of the rows (before their start,
   // searching backward): the search went round to reach it.
@@ -90,9 +93,10 @@ class RowFinder {
   // The first cell of row `row` or of a later row (earlier, backward), going
   // round; false when there is no cell at all.
   bool enterRow(Cursor& at, int row, bool forward, bool& crossed) const;
-  // How many members a row has as a search unit: 1 for a data row (member
-  // -1), the record count for a collapsed group row, 0 for an expanded one.
+  // How many records a collapsed group row stands for; 0 for other rows.
   int membersOf(int row) const;
+  bool isGroupRow(int row) const;
+  Place placeOf(const Cursor& at) const;
   bool isCell(const Cursor& at) const;
   bool matches(const Cursor& at) const;
 

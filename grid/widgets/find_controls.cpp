@@ -175,6 +175,8 @@ void FindControls::focusMatch() {
   matchRow_ = matchColumn_ = -1;
   grid_.viewport()->update();
   int row = place.row;
+  // A group row's own value: the row takes the focus, the column stays.
+  const bool groupRow = place.member < 0 && controller.KindOfRow(row) == RowKind::Group;
   if (place.member >= 0) {
     // Inside a collapsed group: its groups open to show the record.
     row = controller.RevealRecord(record);
@@ -184,12 +186,12 @@ void FindControls::focusMatch() {
   // As any move of the focus: a pending change is settled first, and when
   // that fails the error propagates and the focus stays.
   if (row != controller.FocusedRow()) controller.SetFocusedRow(row);
-  if (place.column != view->FocusedColumn()) {
+  if (!groupRow && place.column != view->FocusedColumn()) {
     grid_.editorHost_->AcceptEditor();
     view->SetFocusedColumn(place.column);
   }
   matchRow_ = controller.FocusedRow();
-  matchColumn_ = view->FocusedColumn();
+  matchColumn_ = groupRow ? place.column : view->FocusedColumn();
   matchText_ = text;
   controller.MakeFocusedRowVisible();
   grid_.updateScrollBars();
@@ -201,7 +203,7 @@ void FindControls::focusMatch() {
 std::optional<FoundText> FindControls::MatchIn(int row, int column) const {
   if (row != matchRow_ || column != matchColumn_ || row < 0 || !Shown()) return std::nullopt;
   const GridTableView* view = grid_.ActiveView();
-  if (view == nullptr || !view->ColumnShowsText(column)) return std::nullopt;
+  if (view == nullptr) return std::nullopt;
   const QString shown = RowFinder::ShownText(*view, RowFinder::Place{row, -1, column});
   const qsizetype at = RowFinder::IndexIn(shown, matchText_);
   if (at < 0) return std::nullopt;

@@ -157,7 +157,7 @@ void RowsPainter::Paint(QPainter& painter, const GridTableView& view) const {
 
 void RowsPainter::paintFoundText(QPainter& painter, const QRect& cell, const QRect& textRect,
                                  int textFlags, const QString& text, const FoundText& found) const {
-  painter.fillRect(cell, FoundCellColor());
+  if (!cell.isNull()) painter.fillRect(cell, FoundCellColor());
   // Where drawText puts the text: its alignment in the text rectangle, a
   // text wider than the rectangle running over its far side.
   const QFontMetrics metrics = painter.fontMetrics();
@@ -171,7 +171,8 @@ void RowsPainter::paintFoundText(QPainter& painter, const QRect& cell, const QRe
   const int start = left + metrics.horizontalAdvance(text.left(found.start));
   const int matched = metrics.horizontalAdvance(text.mid(found.start, found.length));
   const int top = textRect.top() + (textRect.height() - metrics.height()) / 2;
-  painter.fillRect(QRect(start, top, matched, metrics.height()).intersected(cell),
+  const QRect span(start, top, matched, metrics.height());
+  painter.fillRect(cell.isNull() ? span.intersected(textRect) : span.intersected(cell),
                    FoundTextColor());
 }
 
@@ -203,10 +204,23 @@ void RowsPainter::paintGroupRow(QPainter& painter, const GridTableView& view, in
   }
   painter.restore();
 
-  painter.setPen(ink);
   const QRect text(button.right() + 6, top, std::max(0, rect.right() - button.right() - 6),
                    grid_.RowHeight() - 1);
-  painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, GroupRowText(row));
+  const QString shown = GroupRowText(row);
+  const int groupColumn = controller.GroupColumnOfRow(row);
+  if (const std::optional<FoundText> found = grid_.FindMatchIn(row, groupColumn)) {
+    // The find bar's match in the group's value, after "<caption> : ".
+    const GridColumn* target = view.Column(groupColumn);
+    const int valueStart =
+        (target != nullptr
+             ? static_cast<int>(QString::fromStdString(target->DisplayCaption()).size())
+             : 0) +
+        3;
+    const FoundText inRow{valueStart + found->start, found->length};
+    paintFoundText(painter, QRect(), text, Qt::AlignLeft | Qt::AlignVCenter, shown, inRow);
+  }
+  painter.setPen(ink);
+  painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
 }
 
 void RowsPainter::paintIndicatorMark(QPainter& painter, const QRect& rect,

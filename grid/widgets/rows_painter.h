@@ -33,8 +33,9 @@ class RowsPainter {
 
  private:
   void paintGroupRow(QPainter& painter, const GridTableView& view, int row, bool focused) const;
-  // Marks the find bar's match in a cell: the cell, and the matched part
-  // of its text where drawText draws it in `textRect` with `textFlags`.
+  // Marks the find bar's match in a cell: the cell (unless null), and the
+  // matched part of its text where drawText draws it in `textRect` with
+  // `textFlags`.
   void paintFoundText(QPainter& painter, const QRect& cell, const QRect& textRect, int textFlags,
                       const QString& text, const FoundText& found) const;
   void paintIndicatorMark(QPainter& painter, const QRect& rect, IndicatorKind kind) const;

@@ -218,6 +218,35 @@ TEST(RowFinder, LooksIntoCollapsedGroupsAndTheirRecordsGetRows) {
   EXPECT_EQ(Text(controller.GetValue(finder.MatchRecord(), kId)), "6");
 }
 
+TEST(RowFinder, AGroupRowsValueIsACellInItsGroupingColumn) {
+  FinderView v;
+  GridDataController& controller = v.controller();
+  v.view.GroupByColumn(kName, 0);
+  RowFinder finder;
+  finder.Start(v.view, QStringLiteral("cedar"), RowFinder::Place{-1, -1, -1}, Direction::Forward,
+               true);
+  ASSERT_EQ(v.Run(finder), Outcome::Found);
+  EXPECT_EQ(controller.KindOfRow(finder.Match().row), RowKind::Group);
+  EXPECT_EQ(v.view.GroupValueText(finder.Match().row), "Cedar");
+  EXPECT_EQ(finder.Match().member, -1);
+  EXPECT_EQ(finder.Match().column, kName);
+  EXPECT_EQ(finder.MatchRecord(), -1);
+  // The next one: "Cedar" shows nowhere else; it is found again going round.
+  const RowFinder::Place group = finder.Match();
+  finder.Start(v.view, QStringLiteral("cedar"), group, Direction::Forward, false);
+  ASSERT_EQ(v.Run(finder), Outcome::Found);
+  EXPECT_EQ(finder.Match(), group);
+  EXPECT_TRUE(finder.Wrapped());
+  // Every cell once: a group row's value, a data row's three header columns.
+  finder.Start(v.view, QStringLiteral("oak"), group, Direction::Backward, false);
+  ASSERT_EQ(v.Run(finder), Outcome::NotFound);
+  int cells = 0;
+  for (int row = 0; row < controller.RowCount(); ++row) {
+    cells += controller.KindOfRow(row) == RowKind::Group ? 1 : 3;
+  }
+  EXPECT_EQ(finder.CellsTested(), cells);
+}
+
 TEST(RowFinder, AMatchTwoCollapsedLevelsDeepOpensBothGroups) {
   FinderView v;
   GridDataController& controller = v.controller();
@@ -233,7 +262,8 @@ TEST(RowFinder, AMatchTwoCollapsedLevelsDeepOpensBothGroups) {
   }
   ASSERT_EQ(controller.RowCount(), 3);  // 期末 1, 2 and 777
   RowFinder finder;
-  // A grouped column is not in the header row: its values are not searched.
+  // Inside a collapsed group, the values of the groups nested in it are not
+  // among its records' cells (the name is grouped, out of the header row).
   finder.Start(v.view, QStringLiteral("grove"), RowFinder::Place{0, -1, kId}, Direction::Forward,
                true);
   EXPECT_EQ(v.Run(finder), Outcome::NotFound);

@@ -283,6 +283,29 @@ TEST(GridFind, AMatchInACollapsedGroupOpensItsGroupWhichStaysGrouped) {
   EXPECT_TRUE(g.grid->FindMatchIn(g.Focused(), kName).has_value());
 }
 
+TEST(GridFind, AGroupRowShowingTheTextTakesTheFocusAndIsMarked) {
+  FindingGrid g;
+  g.view.GroupByColumn(kName, 0);
+  g.Settle();
+  const int column = g.FocusedColumn();
+  g.Find("elm");
+  const int row = g.Focused();
+  ASSERT_EQ(g.controller().KindOfRow(row), RowKind::Group);
+  EXPECT_EQ(g.view.GroupValueText(row), "elm");
+  EXPECT_EQ(g.FocusedColumn(), column);
+  const std::optional<FoundText> found = g.grid->FindMatchIn(row, kName);
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(found->start, 0);
+  EXPECT_EQ(found->length, 3);
+  // Drawn: the matched value's place in the group row is marked.
+  QImage image(g.grid->viewport()->size(), QImage::Format_RGB32);
+  g.grid->viewport()->render(&image);
+  const int y = g.grid->GroupButtonRect(row).center().y();
+  int marked = 0;
+  for (int x = 0; x < image.width(); ++x) marked += image.pixel(x, y) == FoundTextColor().rgb();
+  EXPECT_GT(marked, 0);
+}
+
 TEST(GridFind, ARefusedPostOnTheWayToAMatchKeepsThePendingChangeAndTheFocus) {
   FindingGrid g;
   g.Key(Qt::Key_Down);
