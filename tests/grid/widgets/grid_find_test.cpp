@@ -15,8 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "data/connection.h"
+#include "data/table.h"
 #include "grid/widgets/find_bar.h"
 #include "grid/widgets/grid_look.h"
+#include "tests/data/sqlite_test_support.h"
 #include "tests/grid/widgets/editing_grid.h"
 #include "tests/support/box_watcher.h"
 
@@ -333,6 +336,45 @@ TEST(GridFind, ARefusedPostOnTheWayToAMatchKeepsThePendingChangeAndTheFocus) {
   EXPECT_EQ(g.State(), DataSetState::dsBrowse);
   EXPECT_EQ(Text(g.TableValue(1, kName)), "kept");
   EXPECT_EQ(boxes.Boxes().size(), 1u);
+}
+
+TEST(GridFind, OnASqliteTableARefusedPostKeepsTheEditedRecordAndTheFile) {
+  // 村名 is unique: a second "oak" is refused by the database when posted.
+  testing::TempDir dir;
+  const std::string path = dir.File("db1.sqlite");
+  testing::RunSql(
+      path,
+      "CREATE TABLE test (ID INTEGER PRIMARY KEY, 村名 VARCHAR(50) UNIQUE, "
+      "期初 NUMERIC, 期末 NUMERIC);"
+      "INSERT INTO test VALUES (1, 'oak', 1, 1), (2, 'pine', 2, 2), (3, 'birch', 3, 3);");
+  Connection connection;
+  connection.SetConnectionString("Provider=SQLite;Data Source=" + path);
+  connection.Open();
+  auto table = std::make_unique<Table>();
+  table->SetConnection(&connection);
+  table->SetTableName("test");
+  FindingGrid g(std::move(table));
+  g.Find("bir");
+  ASSERT_EQ(g.Focused(), 2);
+  g.Key(Qt::Key_Escape);
+
+  g.Key(Qt::Key_Up);
+  ASSERT_EQ(g.FocusedColumn(), kName);  // where the match was
+  g.Key(Qt::Key_F2);
+  g.Key(Qt::Key_A, Qt::ControlModifier);
+  g.Type("oak");
+  g.Key(Qt::Key_Return);
+  ASSERT_EQ(g.State(), DataSetState::dsEdit);
+  BoxWatcher boxes;
+  g.Find("birch");
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_TRUE(boxes.Boxes()[0].text.contains(QStringLiteral("UNIQUE")))
+      << boxes.Boxes()[0].text.toStdString();
+  EXPECT_EQ(g.Focused(), 1);
+  EXPECT_EQ(g.State(), DataSetState::dsEdit);
+  EXPECT_EQ(g.Cell(1, kName), "oak");
+  EXPECT_EQ(testing::QueryText(path, "SELECT 村名 FROM test WHERE ID = 2"), "pine\n");
+  EXPECT_FALSE(g.grid->FindMatchIn(2, kName).has_value());
 }
 
 TEST(GridFind, ASearchThroughManyRowsRunsInStepsAndTheWindowStaysResponsive) {
