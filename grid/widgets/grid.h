@@ -15,8 +15,9 @@
 // header, away from its filter button and its sizing edge) sorts; a press
 // that moves a few pixels drags the header (into the group-by box to group,
 // within the header row to move the column, a grouped header out of the box
-// to ungroup); a press on a header's right edge sizes the column; a click on
-// the filter button opens the column's filter drop-down.
+// to ungroup); a press on a header's right edge sizes the column, a double
+// click there fits it to its contents; a click on the filter button opens
+// the column's filter drop-down.
 //
 // The work is shared among the grid's parts, each in its own file:
 // GroupByBox, HeaderStrip and RowsPainter lay out and paint the group-by
@@ -24,9 +25,10 @@
 // header to its release; RowsInput turns keys and clicks on the rows into
 // calls on the view; CellEditorHost runs the cell editor's life and the
 // focus rules; FilterControls runs the filter drop-down, the filter dialogs
-// and the filter box; ModalBoxes runs the modal boxes. The grid owns them,
-// keeps the view it shows, the measures and the scroll state, and forwards
-// Qt's events to its parts.
+// and the filter box; ModalBoxes runs the modal boxes; FindControls runs
+// the find bar (Ctrl+F, F3); ColumnFitter fits a column's width to its
+// contents. The grid owns them, keeps the view it shows, the measures and
+// the scroll state, and forwards Qt's events to its parts.
 #pragma once
 
 #include <QAbstractScrollArea>
