@@ -777,6 +777,19 @@ void GridDataController::SetRowExpanded(int row, bool expanded) {
   NotifyRowsChanged();
 }
 
+int GridDataController::RevealRecord(int record) {
+  // Each pass expands one more level; a record is held by as many groups as
+  // there are grouping levels.
+  for (int pass = 0; pass <= GroupingLevels(); ++pass) {
+    const int row = layout_.RowOfRecord(record);
+    if (row >= 0) return row;
+    const int holder = layout_.RowOfKey(RowKey{record, {}});
+    if (holder < 0 || GroupOfRow(holder) < 0 || layout_.RowExpanded(holder)) return -1;
+    SetRowExpanded(holder, true);
+  }
+  return layout_.RowOfRecord(record);
+}
+
 // --- Arranging in the background ---
 
 void GridDataController::ArrangeRows() {

@@ -238,6 +238,20 @@ class GridDataController : public DataLink {
   // the focused row is among the rows that hide, the group row takes the
   // focus and the table does not move.
   void SetRowExpanded(int row, bool expanded);
+  // The stored record at `index` (0 to GroupRecordCountOfRow(row) - 1) of
+  // the records a group row stands for, in arranged order; -1 for a data
+  // row or an index out of range. Lets a search look into collapsed groups.
+  int GroupRecordOfRow(int row, int index) const { return layout_.GroupRecordOfRow(row, index); }
+  // A stored record's value in a view column, text and bytes cut to their
+  // first `maxBytes` bytes (the stored value, whatever the edit cycle holds).
+  Value RecordValuePrefix(int record, int column, std::size_t maxBytes) const {
+    return store_.GetPrefix(record, column, maxBytes);
+  }
+  // Gives a stored record a row of its own by expanding the collapsed groups
+  // that hold it, outermost first (each as SetRowExpanded: a pending change
+  // is settled first, its errors propagate); returns the record's row, or
+  // -1 when it has none (the filter hides it). The focus is not moved to it.
+  int RevealRecord(int record);
 
   // --- Focus ---
   int FocusedRow() const { return focus_.Row(); }

@@ -179,6 +179,15 @@ QString GridTableView::CellText(int row, int column) const {
   return DisplayText(value, *target->BoundField(), locale_);
 }
 
+QString GridTableView::RecordCellText(int record, int column) const {
+  const GridColumn* target = Column(column);
+  ++cellRequests_;
+  if (target == nullptr || target->BoundField() == nullptr) return {};
+  const Value value =
+      controller_.RecordValuePrefix(record, column, ShownBytes(*target->BoundField()));
+  return DisplayText(value, *target->BoundField(), locale_);
+}
+
 QString GridTableView::ValueText(int column, const Value& value) const {
   const GridColumn* target = Column(column);
   if (target == nullptr || target->BoundField() == nullptr) {

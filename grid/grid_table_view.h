@@ -235,6 +235,15 @@ class GridTableView : public Component {
   // The text a cell shows (empty for Null values, unbound columns and group
   // rows): of long text only its beginning (kShownValueBytes).
   QString CellText(int row, int column) const;
+  // The text a stored record's cell shows in a column, made as CellText
+  // makes it from the stored value: for a record without a row of its own
+  // (one inside a collapsed group).
+  QString RecordCellText(int record, int column) const;
+  // Whether a column's cells show their text (a check-box column shows a
+  // box in its place).
+  bool ColumnShowsText(int column) const {
+    return ColumnEditorKind(column) != EditorKind::CheckBoxEditor;
+  }
   // The text of a group row's value as its column's cells show it.
   QString GroupValueText(int row) const;
   // The text a value of a column shows in its cells.

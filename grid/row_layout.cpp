@@ -231,6 +231,14 @@ int RowLayout::GroupRecordCountOfRow(int row) const {
   return static_cast<int>(groups_.At(group).end - groups_.At(group).begin);
 }
 
+int RowLayout::GroupRecordOfRow(int row, int index) const {
+  const int group = GroupOfRow(row);
+  if (group < 0 || index < 0) return -1;
+  const auto& node = groups_.At(group);
+  if (static_cast<std::size_t>(index) >= static_cast<std::size_t>(node.end - node.begin)) return -1;
+  return static_cast<int>(arranged_[node.begin + static_cast<std::size_t>(index)]);
+}
+
 bool RowLayout::RowExpanded(int row) const {
   const int group = GroupOfRow(row);
   return group >= 0 && groups_.At(group).expanded;

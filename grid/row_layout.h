@@ -165,6 +165,10 @@ class RowLayout {
   // the order their rows show in when every group is expanded; empty for a
   // data row, the new row or a row out of range.
   std::span<const std::uint32_t> RecordsOfGroupRow(int row) const;
+  // The stored record at `index` (0 to GroupRecordCountOfRow(row) - 1) of
+  // the records a group row stands for, in arranged order, nested groups'
+  // included; -1 for a data row or an index out of range.
+  int GroupRecordOfRow(int row, int index) const;
   // The grouping values of a group, outermost first.
   std::vector<Value> GroupPath(int group) const;
   // Expands or collapses the group with these grouping values and lays out

@@ -13,6 +13,7 @@
 #include "grid/grid_level.h"
 #include "grid/grid_table_view.h"
 #include "grid/widgets/cell_editor_host.h"
+#include "grid/widgets/column_fitter.h"
 #include "grid/widgets/filter_controls.h"
 #include "grid/widgets/grid_context_menu.h"
 #include "grid/widgets/load_bar.h"
@@ -37,7 +38,8 @@ Grid::Grid(QWidget* parent)
       boxes_(std::make_unique<ModalBoxes>(*this)),
       filters_(std::make_unique<FilterControls>(*this)),
       editorHost_(std::make_unique<CellEditorHost>(*this)),
-      contextMenu_(std::make_unique<GridContextMenu>(*this)) {
+      contextMenu_(std::make_unique<GridContextMenu>(*this)),
+      find_(std::make_unique<FindControls>(*this)) {
   setFocusPolicy(Qt::StrongFocus);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -179,6 +181,7 @@ void Grid::Loaded(const LoadContext& context) {
 // --- Notifications of the shown view ---
 
 void Grid::RowsChanged() {
+  find_->RowsChanged();
   filters_->UpdateBox();
   updateLoadBar();
   updateLayout();
@@ -359,14 +362,16 @@ void Grid::placeBottomBars() {
   const int filterHeight = filters_->BoxHeight();
   const int loadHeight =
       loadBar_ != nullptr && !loadBar_->isHidden() ? loadBar_->PreferredHeight() : 0;
-  if (viewportMargins().bottom() != filterHeight + loadHeight) {
-    setViewportMargins(0, 0, 0, filterHeight + loadHeight);
+  const int findHeight = find_->BarHeight();
+  if (viewportMargins().bottom() != filterHeight + loadHeight + findHeight) {
+    setViewportMargins(0, 0, 0, filterHeight + loadHeight + findHeight);
   }
   filters_->PlaceBox();
+  const QRect area = viewport()->geometry();
   if (loadHeight > 0) {
-    const QRect area = viewport()->geometry();
     loadBar_->setGeometry(area.left(), area.bottom() + 1 + filterHeight, area.width(), loadHeight);
   }
+  find_->PlaceBar(area.left(), area.bottom() + 1 + filterHeight + loadHeight, area.width());
 }
 
 namespace {
@@ -526,6 +531,10 @@ void Grid::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
+  if (find_->Key(event)) {
+    event->accept();
+    return;
+  }
   // The Menu key and Shift+F10 open the context menu at the focused cell.
   if ((event->key() == Qt::Key_Menu && event->modifiers() == Qt::NoModifier) ||
       (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier)) {
@@ -619,6 +628,16 @@ void Grid::mouseDoubleClickEvent(QMouseEvent* event) {
   // it; everywhere else the second click is one more press.
   GridTableView* view = shownView();
   const QPoint point = event->position().toPoint();
+  // A double click on a header's sizing edge fits the column to its contents.
+  if (const int sized = view != nullptr && event->button() == Qt::LeftButton
+                            ? headerStrip_->SizingColumnAt(point)
+                            : -1;
+      sized >= 0) {
+    headerPress_->Reset();
+    FitColumnWidth(sized);
+    event->accept();
+    return;
+  }
   const int row = view != nullptr ? RowAt(point) : -1;
   if (event->button() == Qt::LeftButton && row >= 0 &&
       view->DataController().KindOfRow(row) == GridDataController::RowKind::Group &&
@@ -677,6 +696,24 @@ FilterBox* Grid::GetFilterBox() const { return filters_->Box(); }
 int Grid::DraggedColumn() const { return headerPress_->DraggedColumn(); }
 
 void Grid::SetDialogRunner(DialogRunner runner) { boxes_->SetDialogRunner(std::move(runner)); }
+
+// --- Finding and fitting (FindControls, ColumnFitter) ---
+
+void Grid::ShowFindBar() { find_->Show(); }
+
+void Grid::FindNext() { find_->Find(RowFinder::Direction::Forward); }
+
+void Grid::FindPrevious() { find_->Find(RowFinder::Direction::Backward); }
+
+void Grid::CloseFindBar() { find_->Close(); }
+
+FindBar* Grid::GetFindBar() const { return find_->Bar(); }
+
+std::optional<FoundText> Grid::FindMatchIn(int row, int column) const {
+  return find_->MatchIn(row, column);
+}
+
+void Grid::FitColumnWidth(int column) { ColumnFitter(*this).Fit(column); }
 
 void Grid::arrange(const std::function<void(GridTableView&)>& change) {
   GridTableView* view = shownView();

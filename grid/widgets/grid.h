@@ -15,8 +15,9 @@
 // header, away from its filter button and its sizing edge) sorts; a press
 // that moves a few pixels drags the header (into the group-by box to group,
 // within the header row to move the column, a grouped header out of the box
-// to ungroup); a press on a header's right edge sizes the column; a click on
-// the filter button opens the column's filter drop-down.
+// to ungroup); a press on a header's right edge sizes the column, a double
+// click there fits it to its contents; a click on the filter button opens
+// the column's filter drop-down.
 //
 // The work is shared among the grid's parts, each in its own file:
 // GroupByBox, HeaderStrip and RowsPainter lay out and paint the group-by
@@ -25,15 +26,17 @@
 // calls on the view; CellEditorHost runs the cell editor's life and the
 // focus rules; FilterControls runs the filter drop-down, the filter dialogs
 // and the filter box; ModalBoxes runs the modal boxes; GridContextMenu is
-// the context menu of the rows. The grid owns them,
-// keeps the view it shows, the measures and the scroll state, and forwards
-// Qt's events to its parts.
+// the context menu of the rows; FindControls runs the find bar (Ctrl+F,
+// F3); ColumnFitter fits a column's width to its contents. The grid owns
+// them, keeps the view it shows, the measures and the scroll state, and
+// forwards Qt's events to its parts.
 #pragma once
 
 #include <QAbstractScrollArea>
 #include <QRect>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +46,7 @@
 #include "grid/grid_data_controller.h"
 #include "grid/grid_level.h"
 #include "grid/widgets/cell_editor.h"
+#include "grid/widgets/find_controls.h"
 
 class QDialog;
 class QTimer;
@@ -50,6 +54,8 @@ class QTimer;
 namespace rowdesk {
 
 class CellEditorHost;
+class ColumnFitter;
+class FindBar;
 class FilterBox;
 class FilterControls;
 class LoadBar;
@@ -149,6 +155,26 @@ class Grid : public QAbstractScrollArea,
   int DraggedColumn() const;
   void SetDialogRunner(DialogRunner runner);
 
+  // --- Finding and fitting ---
+  // Shows the find bar under the rows, its text selected and the input
+  // focus in its line (Ctrl+F).
+  void ShowFindBar();
+  // Finds the next (previous) cell showing the find bar's text from the
+  // focused cell on and focuses it (F3, Shift+F3); without a text to find,
+  // shows the find bar.
+  void FindNext();
+  void FindPrevious();
+  // Hides the find bar (Escape in it); the focus goes back to the grid.
+  void CloseFindBar();
+  // The find bar: null until first shown.
+  FindBar* GetFindBar() const;
+  // The part of a cell's shown text that the rows painter marks as the find
+  // bar's match; nullopt for any other cell.
+  std::optional<FoundText> FindMatchIn(int row, int column) const;
+  // Sizes a column to fit its caption and its cells' texts, as a double
+  // click on its header's sizing edge does (see ColumnFitter).
+  void FitColumnWidth(int column);
+
   // --- Navigator ---
   // The navigator bar, shown at the bottom-left beside the horizontal scroll
   // bar while the view's Navigator.Visible is on; null until first shown.
@@ -229,6 +255,8 @@ class Grid : public QAbstractScrollArea,
  private:
   // The grid's parts: each does one job for it and reaches the helpers below.
   friend class CellEditorHost;
+  friend class ColumnFitter;
+  friend class FindControls;
   friend class FilterControls;
   friend class GridContextMenu;
   friend class HeaderPressTracker;
@@ -251,8 +279,8 @@ class Grid : public QAbstractScrollArea,
   GridTableView* shownView();
   void updateLayout();
   void updateScrollBars();
-  // The bands under the rows: the filter box, then the load bar, each while
-  // it shows; the rows give up their height.
+  // The bands under the rows: the filter box, then the load bar, then the
+  // find bar, each while it shows; the rows give up their height.
   void placeBottomBars();
   // Shows, updates or hides the load bar for the shown view's table.
   void updateLoadBar();
@@ -317,6 +345,7 @@ class Grid : public QAbstractScrollArea,
   bool arrangingShown_ = false;
   std::unique_ptr<CellEditorHost> editorHost_;
   std::unique_ptr<GridContextMenu> contextMenu_;
+  std::unique_ptr<FindControls> find_;
 };
 
 }  // namespace rowdesk

@@ -58,7 +58,15 @@ QString SuggestedFileName(const GridTableView& view) {
 }  // namespace
 
 GridContextMenu::GridContextMenu(Grid& grid) : grid_(grid) {
+  entries_.push_back(Entry{QStringLiteral("copy"), QStringLiteral("&Copy\tCtrl+C"),
+                           [this] { return grid_.ShownView() != nullptr; },
+                           [this] { grid_.CopyToClipboard(); }, false});
+  entries_.push_back(Entry{QStringLiteral("find"), QStringLiteral("Find...\tCtrl+F"),
+                           [this] { return grid_.ShownView() != nullptr; },
+                           [this] { grid_.ShowFindBar(); }, false});
+  const std::size_t firstNavigatorEntry = entries_.size();
   AddNavigatorEntries();
+  entries_[firstNavigatorEntry].separatorBefore = true;
   entries_.push_back(Entry{QStringLiteral("filterBuilder"), QStringLiteral("Fil&ter Builder..."),
                            [this] { return grid_.ShownView() != nullptr; },
                            [this] { grid_.ShowFilterBuilder(); }, true});

@@ -1,6 +1,8 @@
 // GridContextMenu: the grid's context menu, opened by a right click on the
 // rows area, or by the Menu key or Shift+F10 while the grid has the input
-// focus (an open cell editor keeps its keys). Its entries are the navigator's
+// focus (an open cell editor keeps its keys). Its entries are "Copy" (the
+// selected rows or the focused cell, as Ctrl+C copies them), "Find..." (the
+// find bar, as Ctrl+F opens it), the navigator's
 // record commands (First .. Goto Bookmark, enabled by the navigator's own
 // rules and each button's Enabled setting, whether or not the bar shows;
 // Delete asks as the navigator's Delete asks), "Filter Builder..." and

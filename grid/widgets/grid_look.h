@@ -12,5 +12,8 @@ inline constexpr int kSortMarkWidth = 9;    // the room a header gives its sort 
 
 inline QColor GridLineColor() { return QColor(0xD4, 0xD4, 0xD4); }
 inline QColor HeaderLineColor() { return QColor(0xA0, 0xA0, 0xA0); }
+// The find bar's match: the cell, and the matched text within it.
+inline QColor FoundCellColor() { return QColor(0xFF, 0xF4, 0xB8); }
+inline QColor FoundTextColor() { return QColor(0xFF, 0xB0, 0x30); }
 
 }  // namespace rowdesk

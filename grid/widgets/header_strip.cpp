@@ -37,6 +37,25 @@ QRect HeaderStrip::FilterButtonRect(int column) const {
                header.top() + (header.height() - size) / 2, size, size);
 }
 
+int HeaderStrip::CaptionFittingWidth(const GridTableView& view, int column) const {
+  const GridColumn* target = view.Column(column);
+  if (target == nullptr) return 0;
+  // From the left: padding, the caption, then what PaintHeaderCell keeps
+  // right of it.
+  int width = kGridCellPadding + 1;
+  if (target->Options().showCaption) {
+    width +=
+        grid_.fontMetrics().horizontalAdvance(QString::fromStdString(target->DisplayCaption()));
+  }
+  if (target->SortOrder() != SortOrder::soNone) width += 2 + kSortMarkWidth;
+  if (target->Options().filtering && grid_.HeaderHeight() > 0) {
+    width += 2 + std::clamp(grid_.HeaderHeight() - 8, 8, 14) + kFilterButtonMargin;
+  } else {
+    width += kGridCellPadding + 1;
+  }
+  return width;
+}
+
 bool HeaderStrip::Contains(const QPoint& point) const {
   const int top = grid_.GroupByBoxHeight();
   return grid_.HeaderHeight() > 0 && point.y() >= top && point.y() < top + grid_.HeaderHeight() &&

@@ -34,6 +34,10 @@ class HeaderStrip {
   // point of the header row and which may be sized, or -1.
   int SizingColumnAt(const QPoint& point) const;
 
+  // The narrowest width at which a column's header shows its caption whole,
+  // beside its sort mark and its filter button as PaintHeaderCell places them.
+  int CaptionFittingWidth(const GridTableView& view, int column) const;
+
   // Paints the header row; the header of `hollowColumn` (one being dragged,
   // or -1) shows as a hollow where it stands.
   void Paint(QPainter& painter, const GridTableView& view, int hollowColumn) const;

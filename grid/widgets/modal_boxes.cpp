@@ -31,7 +31,7 @@ void ModalBoxes::Tell(const QString& caption, const QString& text) {
   QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, &grid_);
   box.setTextFormat(Qt::PlainText);
   box.setWindowModality(Qt::ApplicationModal);
-  CountScope open(open_);
+  const OpenScope open(open_);
   box.exec();
 }
 

@@ -114,7 +114,7 @@ void RowsPainter::Paint(QPainter& painter, const GridTableView& view) const {
       continue;  // the column is out of view: none of its cells is read
     }
     const int textFlags = static_cast<int>(view.CellAlignment(column)) | Qt::TextSingleLine;
-    const bool checkBox = view.ColumnEditorKind(column) == EditorKind::CheckBoxEditor;
+    const bool checkBox = !view.ColumnShowsText(column);
     for (int row = first; row < last; ++row) {
       if (anyGroupRow && controller.KindOfRow(row) == GridDataController::RowKind::Group) {
         continue;
@@ -143,9 +143,14 @@ void RowsPainter::Paint(QPainter& painter, const GridTableView& view) const {
             !checked ? QStyle::State_NoChange : (*checked ? QStyle::State_On : QStyle::State_Off);
         grid_.style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter, &grid_);
       } else {
+        const QRect textRect = rect.adjusted(kGridCellPadding + 1, 0, -kGridCellPadding - 1, -1);
+        const QString text = view.CellText(row, column);
+        if (const std::optional<FoundText> found = grid_.FindMatchIn(row, column)) {
+          paintFoundText(painter, rect, textRect, textFlags, text, *found);
+          textColor = grid_.palette().color(QPalette::Text);
+        }
         painter.setPen(textColor);
-        painter.drawText(rect.adjusted(kGridCellPadding + 1, 0, -kGridCellPadding - 1, -1),
-                         textFlags, view.CellText(row, column));
+        painter.drawText(textRect, textFlags, text);
       }
       painter.setPen(GridLineColor());
       if (linesVertical) painter.drawLine(rect.topRight(), rect.bottomRight());
@@ -159,6 +164,27 @@ void RowsPainter::Paint(QPainter& painter, const GridTableView& view) const {
     }
   }
   painter.restore();
+}
+
+void RowsPainter::paintFoundText(QPainter& painter, const QRect& cell, const QRect& textRect,
+                                 int textFlags, const QString& text, const FoundText& found) const {
+  if (!cell.isNull()) painter.fillRect(cell, FoundCellColor());
+  // Where drawText puts the text: its alignment in the text rectangle, a
+  // text wider than the rectangle running over its far side.
+  const QFontMetrics metrics = painter.fontMetrics();
+  const int width = metrics.horizontalAdvance(text);
+  int left = textRect.left();
+  if ((textFlags & Qt::AlignRight) != 0) {
+    left = textRect.right() + 1 - width;
+  } else if ((textFlags & Qt::AlignHCenter) != 0) {
+    left = textRect.left() + (textRect.width() - width) / 2;
+  }
+  const int start = left + metrics.horizontalAdvance(text.left(found.start));
+  const int matched = metrics.horizontalAdvance(text.mid(found.start, found.length));
+  const int top = textRect.top() + (textRect.height() - metrics.height()) / 2;
+  const QRect span(start, top, matched, metrics.height());
+  painter.fillRect(cell.isNull() ? span.intersected(textRect) : span.intersected(cell),
+                   FoundTextColor());
 }
 
 void RowsPainter::paintGroupRow(QPainter& painter, const GridTableView& view, int row,
@@ -189,10 +215,23 @@ void RowsPainter::paintGroupRow(QPainter& painter, const GridTableView& view, in
   }
   painter.restore();
 
-  painter.setPen(ink);
   const QRect text(button.right() + 6, top, std::max(0, rect.right() - button.right() - 6),
                    grid_.RowHeight() - 1);
-  painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, GroupRowText(row));
+  const QString shown = GroupRowText(row);
+  const int groupColumn = controller.GroupColumnOfRow(row);
+  if (const std::optional<FoundText> found = grid_.FindMatchIn(row, groupColumn)) {
+    // The find bar's match in the group's value, after "<caption> : ".
+    const GridColumn* target = view.Column(groupColumn);
+    const int valueStart =
+        (target != nullptr
+             ? static_cast<int>(QString::fromStdString(target->DisplayCaption()).size())
+             : 0) +
+        3;
+    const FoundText inRow{valueStart + found->start, found->length};
+    paintFoundText(painter, QRect(), text, Qt::AlignLeft | Qt::AlignVCenter, shown, inRow);
+  }
+  painter.setPen(ink);
+  painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
 }
 
 void RowsPainter::paintIndicatorMark(QPainter& painter, const QRect& rect, IndicatorKind kind,

@@ -1,11 +1,11 @@
 // RowsPainter: the rows in view under the header row — the indicator column
 // with each row's mark, the data rows' cells with the selected rows (or,
-// while none is selected, the focused row) highlighted, the grid
-// lines and the focus rectangle, and the group rows with their expand
-// button and text — or the empty text when there are no rows. It reads the
-// rows in view only, so its cost does not grow with the number of rows, and
-// it holds no state of its own. The cell the open editor covers is left to
-// the editor.
+// while none is selected, the focused row) highlighted, the grid lines, the
+// focus rectangle and the find bar's match, and the group rows with their
+// expand button and text — or the empty text when there are no rows. It
+// reads the rows in view only, so its cost does not grow with the number of
+// rows, and it holds no state of its own. The cell the open editor covers is
+// left to the editor.
 #pragma once
 
 #include <QRect>
@@ -18,6 +18,7 @@ namespace rowdesk {
 
 class Grid;
 class GridTableView;
+struct FoundText;
 enum class IndicatorKind;
 
 class RowsPainter {
@@ -34,6 +35,11 @@ class RowsPainter {
 
  private:
   void paintGroupRow(QPainter& painter, const GridTableView& view, int row, bool focused) const;
+  // Marks the find bar's match in a cell: the cell (unless null), and the
+  // matched part of its text where drawText draws it in `textRect` with
+  // `textFlags`.
+  void paintFoundText(QPainter& painter, const QRect& cell, const QRect& textRect, int textFlags,
+                      const QString& text, const FoundText& found) const;
   void paintIndicatorMark(QPainter& painter, const QRect& rect, IndicatorKind kind,
                           const QColor& ink) const;
 

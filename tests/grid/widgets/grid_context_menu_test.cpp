@@ -9,6 +9,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QProgressDialog>
 #include <QTest>
@@ -19,6 +21,7 @@
 #include <sys/resource.h>
 
 #include "grid/widgets/filter_builder_dialog.h"
+#include "grid/widgets/find_bar.h"
 #include "grid/widgets/grid_context_menu.h"
 #include "tests/data/sqlite_test_support.h"
 #include "tests/grid/widgets/editing_grid.h"
@@ -43,8 +46,10 @@ class MenuWatcher {
     timer_.start();
   }
   void Press(std::initializer_list<int> keys) {
-    keys_.insert(keys_.end(), keys.begin(), keys.end());
+    for (const int key : keys) keys_.push_back({key});
   }
+  // Presses all of `keys` on the next menu.
+  void PressInOneMenu(std::initializer_list<int> keys) { keys_.emplace_back(keys); }
   // The enabled entries of each menu seen, space-separated.
   const std::vector<std::string>& Menus() const { return menus_; }
 
@@ -64,14 +69,14 @@ class MenuWatcher {
       QTest::keyClick(menu, Qt::Key_Escape);
       return;
     }
-    const int key = keys_.front();
+    const std::vector<int> keys = keys_.front();
     keys_.erase(keys_.begin());
-    QTest::keyClick(menu, static_cast<Qt::Key>(key));
+    for (const int key : keys) QTest::keyClick(menu, static_cast<Qt::Key>(key));
   }
 
   QTimer timer_;
   QPointer<QMenu> answered_;
-  std::vector<int> keys_;
+  std::vector<std::vector<int>> keys_;  // the keys for each next menu
   std::vector<std::string> menus_;
 };
 
@@ -123,7 +128,7 @@ TEST(GridContextMenu, OpensFromARightClickTheMenuKeyAndShiftF10AndNavigates) {
   EXPECT_EQ(g.dataSet->RecNo(), 4);
   EXPECT_EQ(g.view.FocusedColumn(), 1);
   EXPECT_EQ(g.LastMenu(),
-            "first prior next last insert delete edit refresh saveBookmark filterBuilder "
+            "copy find first prior next last insert delete edit refresh saveBookmark filterBuilder "
             "exportCsv");
 
   g.MenuKey(Qt::Key_L);
@@ -131,7 +136,7 @@ TEST(GridContextMenu, OpensFromARightClickTheMenuKeyAndShiftF10AndNavigates) {
   // On the last row the rules disable Next and Last, as on the bar.
   g.MenuKey(Qt::Key_S, true);
   EXPECT_EQ(g.LastMenu(),
-            "first prior insert delete edit refresh saveBookmark filterBuilder exportCsv");
+            "copy find first prior insert delete edit refresh saveBookmark filterBuilder exportCsv");
   g.MenuKey(Qt::Key_F, true);
   EXPECT_EQ(g.Focused(), 0);
   g.MenuKey(Qt::Key_G);
@@ -144,6 +149,39 @@ TEST(GridContextMenu, OpensFromARightClickTheMenuKeyAndShiftF10AndNavigates) {
   g.MenuKey(Qt::Key_Escape);
   EXPECT_EQ(g.Focused(), 8);
   EXPECT_EQ(g.menus.Menus().size(), 7u);
+  EXPECT_TRUE(g.Errors().empty());
+}
+
+// Copy copies what Ctrl+C copies: the focused cell alone, or the selected
+// rows under a header line.
+TEST(GridContextMenu, CopyCopiesTheFocusedCellOrTheSelectedRows) {
+  MenuGrid g;
+  QGuiApplication::clipboard()->clear();
+  g.RightClick(2, 1, Qt::Key_C);
+  const QString cell = QGuiApplication::clipboard()->text();
+  EXPECT_FALSE(cell.isEmpty());
+  EXPECT_FALSE(cell.contains(u'\n'));
+  EXPECT_EQ(cell.toStdString(), ToText(g.view.DataController().RowValue(2, 1)));
+
+  QTest::mouseClick(g.grid->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                    g.grid->IndicatorRect(4).center());
+  g.AfterInput();
+  g.RightClickIndicator(4, Qt::Key_C);
+  const QStringList lines = QGuiApplication::clipboard()->text().split(u'\n');
+  // A header, rows 2 to 4, and the empty text after the last line end.
+  ASSERT_EQ(lines.size(), 5) << QGuiApplication::clipboard()->text().toStdString();
+  EXPECT_TRUE(lines[4].isEmpty());
+  EXPECT_TRUE(g.Errors().empty());
+}
+
+// Find opens the find bar with the input focus in its line.
+TEST(GridContextMenu, FindOpensTheFindBar) {
+  MenuGrid g;
+  // Copy is first, Find second.
+  g.menus.PressInOneMenu({Qt::Key_Down, Qt::Key_Down, Qt::Key_Return});
+  g.Key(Qt::Key_Menu);
+  ASSERT_NE(g.grid->GetFindBar(), nullptr);
+  EXPECT_TRUE(g.grid->GetFindBar()->isVisible());
   EXPECT_TRUE(g.Errors().empty());
 }
 
@@ -195,7 +233,7 @@ TEST(GridContextMenu, DeleteAsksAsTheNavigatorsDeleteDoes) {
 TEST(GridContextMenu, ATableThatCannotBeChangedOffersNoInsertDeleteNorEdit) {
   MenuGrid readOnly(ModifiableVillages(10, false));
   readOnly.MenuKey(Qt::Key_Escape);
-  EXPECT_EQ(readOnly.LastMenu(), "next last refresh saveBookmark filterBuilder exportCsv");
+  EXPECT_EQ(readOnly.LastMenu(), "copy find next last refresh saveBookmark filterBuilder exportCsv");
 }
 
 TEST(GridContextMenu, FilterBuilderOpensTheFilterBuilder) {
