@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -40,8 +41,10 @@ std::optional<rowdesk::PasswordReading> ReadPasswordOption(const rowdesk::Comman
   return rowdesk::ReadPasswordLine(STDIN_FILENO, QStringLiteral("the standard input"));
 }
 
-// rowdesk --list-tables DATABASE, without a display.
-int ListTables(const rowdesk::CommandLine& line) {
+// Runs a command that needs no display, with the engine libraries and the
+// password the command line says to read (its failure ends with code 2).
+int RunHeadless(const rowdesk::CommandLine& line,
+                const std::function<int(std::optional<rowdesk::Secret>)>& command) {
   const rowdesk::EngineLibraries engines;
   std::optional<rowdesk::Secret> password;
   if (std::optional<rowdesk::PasswordReading> reading = ReadPasswordOption(line)) {
@@ -51,23 +54,23 @@ int ListTables(const rowdesk::CommandLine& line) {
     }
     password = std::move(*reading->password);
   }
-  return rowdesk::ListTables(*line.connectionString, std::move(password), stdout, stderr);
+  return command(std::move(password));
+}
+
+// rowdesk --list-tables DATABASE, without a display.
+int ListTables(const rowdesk::CommandLine& line) {
+  return RunHeadless(line, [&line](std::optional<rowdesk::Secret> password) {
+    return rowdesk::ListTables(*line.connectionString, std::move(password), stdout, stderr);
+  });
 }
 
 // rowdesk --export-csv OUT DATABASE [TABLE], without a display.
 int ExportCsv(const rowdesk::CommandLine& line) {
-  const rowdesk::EngineLibraries engines;
-  std::optional<rowdesk::Secret> password;
-  if (std::optional<rowdesk::PasswordReading> reading = ReadPasswordOption(line)) {
-    if (!reading->password) {
-      Print(QStringLiteral("rowdesk: ") + reading->error + QStringLiteral("\n"), stderr);
-      return 2;
-    }
-    password = std::move(*reading->password);
-  }
-  return rowdesk::ExportCsv(*line.connectionString,
-                            line.tableName.value_or(rowdesk::kDefaultExportTable),
-                            line.exportPath.toStdString(), std::move(password), stderr);
+  return RunHeadless(line, [&line](std::optional<rowdesk::Secret> password) {
+    return rowdesk::ExportCsv(*line.connectionString,
+                              line.tableName.value_or(rowdesk::kDefaultExportTable),
+                              line.exportPath.toStdString(), std::move(password), stderr);
+  });
 }
 
 // Whether the raw command line asks for a command that runs without a

@@ -110,7 +110,8 @@ int RunRowdesk(Application& app, const StartOptions& options) {
     if (listingPassword) listingPassword->Wipe();
   };
   try {
-    const PasswordRequest askPassword = [&options](const std::string& file) -> std::optional<Secret> {
+    const PasswordRequest askPassword =
+        [&options](const std::string& file) -> std::optional<Secret> {
       // A password given for a script is handed over (and so leaves the
       // options); the dialog never replaces it.
       if (options.password) return std::move(*options.password);

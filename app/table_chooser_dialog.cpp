@@ -76,11 +76,20 @@ bool TableChooserDialog::eventFilter(QObject* watched, QEvent* event) {
   if (watched == find_ && event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
     switch (key->key()) {
-      case Qt::Key_Down: MoveSelection(1); return true;
-      case Qt::Key_Up: MoveSelection(-1); return true;
-      case Qt::Key_PageDown: MoveSelection(10); return true;
-      case Qt::Key_PageUp: MoveSelection(-10); return true;
-      default: break;
+      case Qt::Key_Down:
+        MoveSelection(1);
+        return true;
+      case Qt::Key_Up:
+        MoveSelection(-1);
+        return true;
+      case Qt::Key_PageDown:
+        MoveSelection(10);
+        return true;
+      case Qt::Key_PageUp:
+        MoveSelection(-10);
+        return true;
+      default:
+        break;
     }
   }
   return QDialog::eventFilter(watched, event);

@@ -539,9 +539,9 @@ class ChooserWatcher {
   struct Sight {
     QString title;
     QString prompt;
-    QStringList items;        // every entry, in order
-    QStringList shownItems;   // the entries left shown once the keys were typed
-    QString selected;         // the entry selected then
+    QStringList items;       // every entry, in order
+    QStringList shownItems;  // the entries left shown once the keys were typed
+    QString selected;        // the entry selected then
     bool findBoxHasFocus = false;
     bool otherWindowVisible = false;
   };
@@ -567,7 +567,8 @@ class ChooserWatcher {
       sight.items << dialog->List()->item(i)->text();
     }
     for (QWidget* window : QApplication::topLevelWidgets()) {
-      sight.otherWindowVisible = sight.otherWindowVisible || (window != dialog && window->isVisible());
+      sight.otherWindowVisible =
+          sight.otherWindowVisible || (window != dialog && window->isVisible());
     }
     seen_.push_back(sight);
     QTimer::singleShot(0, dialog, [this, dialog] { answer_(*dialog); });
@@ -623,8 +624,7 @@ TEST_F(StartupTest, ADatabaseWithoutTestOffersItsTablesToChoose) {
   ASSERT_EQ(chooser.Seen().size(), 1u);
   const ChooserWatcher::Sight& sight = chooser.Seen()[0];
   EXPECT_EQ(sight.title, app_->Title());
-  EXPECT_EQ(sight.prompt,
-            "shop.sqlite has no table \"test\". Choose the table or view to open:");
+  EXPECT_EQ(sight.prompt, "shop.sqlite has no table \"test\". Choose the table or view to open:");
   EXPECT_EQ(sight.items, QStringList({"big_orders (view)", "customers", "orders"}));
   EXPECT_TRUE(sight.findBoxHasFocus);
   EXPECT_FALSE(sight.otherWindowVisible);

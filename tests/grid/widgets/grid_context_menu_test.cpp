@@ -8,8 +8,8 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QFileDialog>
 #include <QClipboard>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QProgressDialog>
@@ -135,8 +135,9 @@ TEST(GridContextMenu, OpensFromARightClickTheMenuKeyAndShiftF10AndNavigates) {
   EXPECT_EQ(g.Focused(), 9);
   // On the last row the rules disable Next and Last, as on the bar.
   g.MenuKey(Qt::Key_S, true);
-  EXPECT_EQ(g.LastMenu(),
-            "copy find first prior insert delete edit refresh saveBookmark filterBuilder exportCsv");
+  EXPECT_EQ(
+      g.LastMenu(),
+      "copy find first prior insert delete edit refresh saveBookmark filterBuilder exportCsv");
   g.MenuKey(Qt::Key_F, true);
   EXPECT_EQ(g.Focused(), 0);
   g.MenuKey(Qt::Key_G);
@@ -233,7 +234,8 @@ TEST(GridContextMenu, DeleteAsksAsTheNavigatorsDeleteDoes) {
 TEST(GridContextMenu, ATableThatCannotBeChangedOffersNoInsertDeleteNorEdit) {
   MenuGrid readOnly(ModifiableVillages(10, false));
   readOnly.MenuKey(Qt::Key_Escape);
-  EXPECT_EQ(readOnly.LastMenu(), "copy find next last refresh saveBookmark filterBuilder exportCsv");
+  EXPECT_EQ(readOnly.LastMenu(),
+            "copy find next last refresh saveBookmark filterBuilder exportCsv");
 }
 
 TEST(GridContextMenu, FilterBuilderOpensTheFilterBuilder) {
