@@ -610,7 +610,8 @@ TEST_F(StartupTest, ADatabaseWithoutTestOffersItsTablesToChoose) {
   BoxWatcher boxes;
   QStringList shown;
   QString selected;
-  ChooserWatcher chooser(TypeIntoChooser("ORD", Qt::Key_Return, &shown, &selected));
+  auto chooser =
+      std::make_unique<ChooserWatcher>(TypeIntoChooser("ORD", Qt::Key_Return, &shown, &selected));
   StartOptions options;
   options.connectionString = ConnectionStringForFile(Path("shop.sqlite"));
   int records = -1;
@@ -621,8 +622,8 @@ TEST_F(StartupTest, ADatabaseWithoutTestOffersItsTablesToChoose) {
                           title = form.windowTitle();
                         }),
             0);
-  ASSERT_EQ(chooser.Seen().size(), 1u);
-  const ChooserWatcher::Sight& sight = chooser.Seen()[0];
+  ASSERT_EQ(chooser->Seen().size(), 1u);
+  const ChooserWatcher::Sight& sight = chooser->Seen()[0];
   EXPECT_EQ(sight.title, app_->Title());
   EXPECT_EQ(sight.prompt, "shop.sqlite has no table \"test\". Choose the table or view to open:");
   EXPECT_EQ(sight.items, QStringList({"big_orders (view)", "customers", "orders"}));
@@ -634,6 +635,9 @@ TEST_F(StartupTest, ADatabaseWithoutTestOffersItsTablesToChoose) {
   EXPECT_EQ(records, 3);
   EXPECT_EQ(title, QString("orders \u2014 shop.sqlite \u2014 %1").arg(app_->Title()));
   EXPECT_TRUE(boxes.Boxes().empty());
+
+  // The first watcher goes, so that it answers no later chooser.
+  chooser.reset();
 
   // Up and Down move through the names shown; a view opens as well.
   ChooserWatcher byArrows([](TableChooserDialog& dialog) {
