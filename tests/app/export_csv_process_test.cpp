@@ -23,14 +23,11 @@
 #include "data/provider.h"
 #include "data/recordset.h"
 #include "grid/csv_export.h"
+#include "tests/app/rowdesk_process.h"
 #include "tests/data/mdb_test_support.h"
 #include "tests/data/sqlite_test_support.h"
 #include "tests/support/csv_reader.h"
 #include "tools/sample_data.h"
-
-#ifndef ROWDESK_BINARY
-#error "ROWDESK_BINARY must name the rowdesk executable"
-#endif
 
 namespace rowdesk {
 namespace {
@@ -39,44 +36,19 @@ using testing::CsvField;
 using testing::CsvRecord;
 using testing::ReadCsv;
 
-struct Finished {
-  int code = -1;
-  QProcess::ExitStatus status = QProcess::CrashExit;
-  QString out;
-  QString err;
-};
+using testing::Finished;
 
 // Runs rowdesk without a display; `limitFileBytes` > 0 limits the size of
 // the files it writes, as a full disk would.
 Finished RunRowdesk(const QStringList& arguments, rlim_t limitFileBytes = 0) {
-  QProcess process;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.remove("QT_QPA_PLATFORM");
-  env.remove("DISPLAY");
-  env.remove("WAYLAND_DISPLAY");
-  process.setProcessEnvironment(env);
-  if (limitFileBytes > 0) {
-    process.setChildProcessModifier([limitFileBytes] {
-      std::signal(SIGXFSZ, SIG_IGN);
-      struct rlimit limit {};
-      getrlimit(RLIMIT_FSIZE, &limit);
-      limit.rlim_cur = limitFileBytes;
-      setrlimit(RLIMIT_FSIZE, &limit);
-    });
-  }
-  process.start(ROWDESK_BINARY, arguments);
-  Finished result;
-  if (!process.waitForFinished(60000)) {
-    process.kill();
-    process.waitForFinished();
-    ADD_FAILURE() << "rowdesk did not end";
-    return result;
-  }
-  result.code = process.exitCode();
-  result.status = process.exitStatus();
-  result.out = QString::fromUtf8(process.readAllStandardOutput());
-  result.err = QString::fromUtf8(process.readAllStandardError());
-  return result;
+  if (limitFileBytes == 0) return testing::RunToEnd(arguments, 60000);
+  return testing::RunToEnd(arguments, 60000, [limitFileBytes] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit {};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = limitFileBytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  });
 }
 
 std::vector<CsvRecord> ReadExport(const std::string& path) {

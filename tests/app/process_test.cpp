@@ -12,55 +12,17 @@
 
 #include <csignal>
 
+#include "tests/app/rowdesk_process.h"
 #include "tests/data/mdb_password_support.h"
 #include "tests/data/mdb_test_support.h"
 #include "tests/data/sqlite_test_support.h"
 #include "tools/sample_data.h"
 
-#ifndef ROWDESK_BINARY
-#error "ROWDESK_BINARY must name the rowdesk executable"
-#endif
-
 namespace rowdesk {
 namespace {
 
-QProcessEnvironment Environment(bool withDisplay) {
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.remove("QT_SCALE_FACTOR");
-  if (withDisplay) {
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-  } else {
-    env.remove("QT_QPA_PLATFORM");
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-  }
-  return env;
-}
-
-struct Finished {
-  int code = -1;
-  QProcess::ExitStatus status = QProcess::CrashExit;
-  QString out;
-  QString err;
-};
-
-Finished RunToEnd(const QStringList& arguments) {
-  QProcess process;
-  process.setProcessEnvironment(Environment(false));
-  process.start(ROWDESK_BINARY, arguments);
-  Finished result;
-  if (!process.waitForFinished(20000)) {
-    process.kill();
-    process.waitForFinished();
-    ADD_FAILURE() << "rowdesk did not end";
-    return result;
-  }
-  result.code = process.exitCode();
-  result.status = process.exitStatus();
-  result.out = QString::fromUtf8(process.readAllStandardOutput());
-  result.err = QString::fromUtf8(process.readAllStandardError());
-  return result;
-}
+using testing::Finished;
+using testing::RunToEnd;
 
 TEST(ProcessTest, VersionPrintsTheProjectVersionWithoutADisplay) {
   const Finished run = RunToEnd({"--version"});
@@ -75,7 +37,8 @@ TEST(ProcessTest, HelpPrintsTheUsageWithoutADisplay) {
   const Finished run = RunToEnd({"--help"});
   EXPECT_EQ(run.status, QProcess::NormalExit);
   EXPECT_EQ(run.code, 0);
-  EXPECT_TRUE(run.out.startsWith("Usage: rowdesk [options] [database [table]]\n")) << run.out.toStdString();
+  EXPECT_TRUE(run.out.startsWith("Usage: rowdesk [options] [database [table]]\n"))
+      << run.out.toStdString();
   EXPECT_TRUE(run.out.contains("--version"));
   EXPECT_TRUE(run.err.isEmpty());
 }
@@ -116,7 +79,7 @@ TEST(ProcessTest, ListTablesPrintsTheNamesWithoutADisplay) {
 
 TEST(ProcessTest, AnUnknownOptionIsRefusedWithCodeTwo) {
   QProcess process;
-  process.setProcessEnvironment(Environment(true));
+  process.setProcessEnvironment(testing::RowdeskEnvironment(true));
   process.start(ROWDESK_BINARY, {"--frobnicate"});
   ASSERT_TRUE(process.waitForFinished(20000));
   EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
@@ -143,7 +106,7 @@ TEST_P(SessionEndTest, EndsTheRunNormallyWithCodeZero) {
   CreateSampleDatabase(database.toStdString());
 
   QProcess process;
-  process.setProcessEnvironment(Environment(true));
+  process.setProcessEnvironment(testing::RowdeskEnvironment(true));
   if (GetParam() == SIGTERM) {
     // The description's own data source: db1.sqlite in the working directory.
     process.setWorkingDirectory(dir.path());
@@ -209,7 +172,7 @@ class PasswordProcessTest : public ::testing::Test {
   // Starts the copy with `arguments` in the test's folder, `input` on its
   // standard input.
   void Start(QProcess& process, const QStringList& arguments, const QByteArray& input) {
-    QProcessEnvironment env = Environment(true);
+    QProcessEnvironment env = testing::RowdeskEnvironment(true);
     // The toolkit's run-time folder: one of the test's own, so that it has
     // nothing to say on the standard error output.
     env.insert("XDG_RUNTIME_DIR", dir_.path());

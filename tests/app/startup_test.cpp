@@ -98,6 +98,13 @@ int RunAndClose(Application& app, const StartOptions& options,
   return RunRowdesk(app, options);
 }
 
+// Reads the rest of a table that is read in steps.
+void ReadToTheEnd(Table& table) {
+  while (table.Loading()) {
+    table.LoadMore(std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
+  }
+}
+
 // A database file with a table, but not the table "test".
 void CreateDatabaseWithoutTest(const QString& path) {
   sqlite3* db = nullptr;
@@ -501,10 +508,7 @@ TEST_F(StartupTest, ATableGivenAtStartOpensInPlaceOfTest) {
   options.tableName = "Order Details";
   EXPECT_EQ(RunAndClose(*app_, options,
                         [&](Form2& form) {
-                          while (form.tbl1->Loading()) {
-                            form.tbl1->LoadMore(std::chrono::steady_clock::now() +
-                                                std::chrono::milliseconds(50));
-                          }
+                          ReadToTheEnd(*form.tbl1);
                           records = form.tbl1->RecordCount();
                         }),
             0);
@@ -735,10 +739,7 @@ TEST_F(StartupTest, AnMdbFileOffersItsTablesToChoose) {
   int records = -1;
   EXPECT_EQ(RunAndClose(*app_, options,
                         [&](Form2& form) {
-                          while (form.tbl1->Loading()) {
-                            form.tbl1->LoadMore(std::chrono::steady_clock::now() +
-                                                std::chrono::milliseconds(50));
-                          }
+                          ReadToTheEnd(*form.tbl1);
                           records = form.tbl1->RecordCount();
                         }),
             0);

@@ -23,6 +23,7 @@
 #include "grid/grid_table_view.h"
 #include "tests/data/sqlite_test_support.h"
 #include "tests/grid/memory_dataset.h"
+#include "tests/grid/village_view.h"
 #include "tests/support/csv_reader.h"
 
 namespace rowdesk {
@@ -176,25 +177,12 @@ std::vector<std::vector<Value>> Villages() {
   return rows;
 }
 
-struct ExportedView {
-  std::unique_ptr<testing::LiveMemoryDataSet> data;
-  DataSource source;
-  std::vector<std::unique_ptr<GridColumn>> columns;
-  GridTableView view;
+struct ExportedView : testing::VillageView {
   TempDir dir;
 
   ExportedView()
-      : data(std::make_unique<testing::LiveMemoryDataSet>(testing::VillageColumns(), Villages())) {
-    view.SetLocale(QLocale::c());
-    for (const char* name : {"ID", "村名", "期初", "期末"}) {
-      columns.push_back(std::make_unique<GridColumn>());
-      columns.back()->SetFieldName(name);
-      view.AddColumn(columns.back().get());
-    }
-    source.SetDataSet(data.get());
-    view.DataController().SetDataSource(&source);
-    data->Open();
-  }
+      : VillageView(
+            std::make_unique<testing::LiveMemoryDataSet>(testing::VillageColumns(), Villages())) {}
   // Exports to out.csv and reads it back.
   Lines Export() {
     const std::string path = dir.File("out.csv");

@@ -16,6 +16,7 @@
 #include "grid/grid_column.h"
 #include "grid/grid_table_view.h"
 #include "tests/grid/memory_dataset.h"
+#include "tests/grid/village_view.h"
 
 namespace rowdesk {
 namespace {
@@ -56,26 +57,10 @@ std::vector<std::vector<Value>> EightVillages() {
 }
 
 // A view with the four village columns over the eight villages, open.
-struct ArrangedView {
-  std::unique_ptr<LiveMemoryDataSet> data;
-  DataSource source;
-  std::vector<std::unique_ptr<GridColumn>> columns;
-  GridTableView view;
-
+struct ArrangedView : testing::VillageView {
   explicit ArrangedView(bool modifiable = false)
-      : data(std::make_unique<LiveMemoryDataSet>(VillageColumns(), EightVillages())) {
-    data->SetModifiable(modifiable);
-    view.SetLocale(QLocale::c());
-    for (const char* name : {"ID", "村名", "期初", "期末"}) {
-      columns.push_back(std::make_unique<GridColumn>());
-      columns.back()->SetFieldName(name);
-      view.AddColumn(columns.back().get());
-    }
-    source.SetDataSet(data.get());
-    view.DataController().SetDataSource(&source);
-    data->Open();
-  }
-  GridDataController& controller() { return view.DataController(); }
+      : VillageView(std::make_unique<LiveMemoryDataSet>(VillageColumns(), EightVillages()),
+                    modifiable) {}
   GridColumn& column(int index) { return *view.Column(index); }
   int IdColumn() const { return view.IndexOfColumn(columns[0].get()); }
   std::int64_t IdOfRecord(int record) const {

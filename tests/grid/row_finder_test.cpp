@@ -15,6 +15,7 @@
 #include "grid/grid_table_view.h"
 #include "grid/row_finder.h"
 #include "tests/grid/memory_dataset.h"
+#include "tests/grid/village_view.h"
 
 namespace rowdesk {
 namespace {
@@ -40,24 +41,9 @@ std::vector<std::vector<Value>> SixVillages() {
   return rows;
 }
 
-struct FinderView {
-  std::unique_ptr<LiveMemoryDataSet> data;
-  DataSource source;
-  std::vector<std::unique_ptr<GridColumn>> columns;
-  GridTableView view;
-
-  FinderView() : data(std::make_unique<LiveMemoryDataSet>(VillageColumns(), SixVillages())) {
-    view.SetLocale(QLocale::c());
-    for (const char* name : {"ID", "村名", "期初", "期末"}) {
-      columns.push_back(std::make_unique<GridColumn>());
-      columns.back()->SetFieldName(name);
-      view.AddColumn(columns.back().get());
-    }
-    source.SetDataSet(data.get());
-    view.DataController().SetDataSource(&source);
-    data->Open();
-  }
-  GridDataController& controller() { return view.DataController(); }
+struct FinderView : testing::VillageView {
+  FinderView()
+      : VillageView(std::make_unique<LiveMemoryDataSet>(VillageColumns(), SixVillages())) {}
 
   // Runs a search to its end in steps of `budget` cells.
   Outcome Run(RowFinder& finder, int budget = 1000) {

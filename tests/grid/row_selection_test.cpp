@@ -20,6 +20,7 @@
 #include "grid/grid_table_view.h"
 #include "grid/row_selection.h"
 #include "tests/grid/memory_dataset.h"
+#include "tests/grid/village_view.h"
 
 namespace rowdesk {
 namespace {
@@ -236,25 +237,8 @@ TEST(RowSelection, ARangeOfTenMillionRowsIsCheap) {
 constexpr int kId = 0, kName = 1, kOpening = 2;
 
 // Eight generated villages (ID 1..8) in a view of the four village columns.
-struct SelectingView {
-  std::unique_ptr<testing::LiveMemoryDataSet> data = testing::VillageDataSet(8);
-  DataSource source;
-  std::vector<std::unique_ptr<GridColumn>> columns;
-  GridTableView view;
-
-  SelectingView() {
-    data->SetModifiable(true);
-    view.SetLocale(QLocale::c());
-    for (const char* name : {"ID", "村名", "期初", "期末"}) {
-      columns.push_back(std::make_unique<GridColumn>());
-      columns.back()->SetFieldName(name);
-      view.AddColumn(columns.back().get());
-    }
-    source.SetDataSet(data.get());
-    view.DataController().SetDataSource(&source);
-    data->Open();
-  }
-  GridDataController& controller() { return view.DataController(); }
+struct SelectingView : testing::VillageView {
+  SelectingView() : VillageView(testing::VillageDataSet(8), true) {}
   // The IDs of the selected rows, in view order.
   std::vector<std::int64_t> SelectedIds() {
     std::vector<std::int64_t> ids;
