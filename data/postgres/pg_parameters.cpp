@@ -4,21 +4,11 @@
 
 #include "data/connection_string.h"
 #include "data/exception.h"
+#include "data/names.h"
 
 namespace rowdesk {
 
 namespace {
-
-bool SameKey(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 struct KeyName {
   std::string_view key;
@@ -59,7 +49,8 @@ std::optional<std::string> PgParameters::Get(std::string_view keyword) const {
 bool IsPgUri(std::string_view text) {
   for (std::string_view scheme :
        {std::string_view("postgresql://"), std::string_view("postgres://")}) {
-    if (text.size() >= scheme.size() && SameKey(text.substr(0, scheme.size()), scheme)) return true;
+    if (text.size() >= scheme.size() && SameNameIgnoringCase(text.substr(0, scheme.size()), scheme))
+      return true;
   }
   return false;
 }
@@ -70,7 +61,8 @@ PgParameters PgParametersFrom(const ConnectionString& connectionString) {
   std::vector<std::string> givenBy;
   for (const auto& [key, value] : connectionString.Entries()) {
     bool password = false;
-    for (std::string_view name : kPasswordKeys) password = password || SameKey(key, name);
+    for (std::string_view name : kPasswordKeys)
+      password = password || SameNameIgnoringCase(key, name);
     if (password) {
       if (parameters.password)
         throw DatabaseError("The connection string gives the password twice");
@@ -80,7 +72,7 @@ PgParameters PgParametersFrom(const ConnectionString& connectionString) {
     std::string keyword;
     bool known = false;
     for (const KeyName& name : kKeyNames) {
-      if (!SameKey(key, name.key)) continue;
+      if (!SameNameIgnoringCase(key, name.key)) continue;
       keyword = std::string(name.keyword);
       known = true;
       break;
