@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   libsqlite3-dev sqlite3
   mdbtools-dev mdbtools zlib1g-dev
+  libpq-dev postgresql postgresql-client-15 openssl
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk fonts-dejavu-core
   dpkg-dev lintian desktop-file-utils shared-mime-info file groff-base man-db

@@ -84,12 +84,12 @@ read_envfile() {
     *) dir="" ;;
   esac
   [ -d "$dir" ] || dir=""
-  [ -n "$bin" ] || bin="$(find_bin)"
+  [ -n "$bin" ] || bin="$(find_bin 2>/dev/null)" || bin=""
 }
 
 # Whether the server of $dir runs.
 server_running() {
-  [ -n "$dir" ] && [ -f "$dir/data/postmaster.pid" ] &&
+  [ -n "$dir" ] && [ -n "$bin" ] && [ -f "$dir/data/postmaster.pid" ] &&
     as_server "$bin/pg_ctl" -D "$dir/data" status >/dev/null 2>&1
 }
 
@@ -117,8 +117,10 @@ port_taken() {
 do_stop() {
   read_envfile
   stop_server
-  [ -z "$dir" ] || rm -rf -- "$dir"
-  rm -f -- "$envfile"
+  if [ -n "$dir" ]; then
+    rm -rf -- "$dir" || echo "pg-test-server.sh: could not remove all of $dir" >&2
+  fi
+  rm -f -- "$envfile" || true
 }
 
 do_start() {
@@ -184,9 +186,9 @@ EOF
 
   # A free port: one nothing listens on, and that the server can bind (another
   # program may take it in between: then the next).
-  local port="" attempt
-  for attempt in $(seq 1 20); do
-    local candidate=$((20000 + RANDOM % 40001))
+  local port="" _
+  for _ in $(seq 1 20); do
+    local candidate=$((20000 + (RANDOM * 32768 + RANDOM) % 40001))
     port_taken "$candidate" && continue
     sed -i "s/^port=.*/port=$candidate/" "$conf"
     if start_server 2>"$dir/start.err"; then
