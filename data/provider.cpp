@@ -9,6 +9,7 @@
 #include "data/exception.h"
 #include "data/mdb/mdb_password.h"
 #include "data/mdb/mdb_provider.h"
+#include "data/postgres/pg_provider.h"
 #include "data/secret.h"
 #include "data/sqlite/sqlite_provider.h"
 
@@ -63,8 +64,17 @@ std::unique_ptr<ProviderConnection> OpenMdb(const std::string& dataSource,
   }
 }
 
+// A server is named by the connection string's own keys (Host, Database,
+// ...), not by a data source file.
+std::unique_ptr<ProviderConnection> OpenPostgreSql(const std::string& /*dataSource*/,
+                                                   const ConnectionString& connectionString,
+                                                   const PasswordRequest& request) {
+  return std::make_unique<PgConnection>(connectionString, request);
+}
+
 // One provider: the names Provider= may give it, how it opens a data source,
-// and how it recognises a file by its first bytes.
+// and how it recognises a file by its first bytes (null for a server, which
+// is never a file).
 struct ProviderEntry {
   std::array<std::string_view, 2> names;
   std::unique_ptr<ProviderConnection> (*open)(const std::string& dataSource,
@@ -76,6 +86,7 @@ struct ProviderEntry {
 constexpr std::array kProviders{
     ProviderEntry{{"SQLite", "SQLite3"}, &OpenSqlite, &SqliteConnection::RecognisesHeader},
     ProviderEntry{{"MDB", "ACCDB"}, &OpenMdb, &MdbConnection::RecognisesHeader},
+    ProviderEntry{{"PostgreSQL", "Postgres"}, &OpenPostgreSql, nullptr},
 };
 
 // The longest file header any provider looks at.
@@ -112,7 +123,7 @@ const ProviderEntry& ProviderForFile(const std::string& dataSource) {
   file.read(head.data(), static_cast<std::streamsize>(head.size()));
   head.resize(static_cast<std::size_t>(file.gcount()));
   for (const ProviderEntry& entry : kProviders) {
-    if (entry.recognises(head)) return entry;
+    if (entry.recognises != nullptr && entry.recognises(head)) return entry;
   }
   throw DatabaseError("No provider recognises the file '" + shown +
                       "'; name one with Provider= in the connection string");
@@ -136,6 +147,9 @@ std::unique_ptr<ProviderConnection> OpenProvider(const ConnectionString& connect
       throw DatabaseError("Provider '" + *providerName +
                           "' cannot be found. It may not be properly installed");
     }
+  }
+  if (provider != nullptr && provider->recognises == nullptr) {
+    return provider->open({}, connectionString, request);
   }
   const std::string dataSource = DataSourceOf(connectionString);
   if (provider == nullptr) provider = &ProviderForFile(dataSource);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "data/exception.h"
+
 namespace rowdesk {
 
 ValueKind ValueKindOf(const ColumnInfo& column) {
@@ -41,6 +43,14 @@ ValueKind ValueKindOf(const ColumnInfo& column) {
     default:
       return ValueKind::Text;
   }
+}
+
+bool SameValue(const Value& a, const Value& b) {
+  return a.index() == b.index() && CompareValues(a, b) == 0;
+}
+
+void RaiseRowChanged() {
+  throw ProviderError("The row was changed or deleted by another user since it was read");
 }
 
 Recordset::Recordset(std::vector<ColumnInfo> columns) : columns_(std::move(columns)) {
@@ -117,6 +127,31 @@ std::optional<std::size_t> Recordset::PositionOf(Bookmark bookmark) const {
   }
   if (id >= positionOfId_.size() || positionOfId_[id] == UINT32_MAX) return std::nullopt;
   return positionOfId_[id];
+}
+
+std::optional<std::size_t> Recordset::PositionOfKey(const std::vector<std::size_t>& keys,
+                                                     const std::vector<Value>& key) const {
+  // The common case, a rowid: compare the integers where they are kept.
+  if (keys.size() == 1 && std::holds_alternative<std::int64_t>(key[0])) {
+    const ValueColumn& column = ColumnData(keys[0]);
+    if (column.Kind() == ValueKind::Integer) {
+      const std::int64_t wanted = std::get<std::int64_t>(key[0]);
+      for (std::size_t position = 0; position < RowCount(); ++position) {
+        if (column.TagAt(position) == ValueColumn::Tag::Normal && column.IntAt(position) == wanted) {
+          return position;
+        }
+      }
+      return std::nullopt;
+    }
+  }
+  for (std::size_t position = 0; position < RowCount(); ++position) {
+    bool same = true;
+    for (std::size_t k = 0; same && k < keys.size(); ++k) {
+      same = SameValue(GetValue(position, keys[k]), key[k]);
+    }
+    if (same) return position;
+  }
+  return std::nullopt;
 }
 
 std::vector<Value> Recordset::RowValues(std::size_t position) const {

@@ -38,6 +38,14 @@ struct ColumnInfo {
 
 ValueKind ValueKindOf(const ColumnInfo& column);
 
+// Exactly the same value: the same kind and the same contents. Numbers of
+// different kinds (1 and 1.0) are different here, though they sort together.
+bool SameValue(const Value& a, const Value& b);
+
+// Raises the error a write gives when its row was changed or deleted by
+// someone else since it was read (ProviderError).
+[[noreturn]] void RaiseRowChanged();
+
 // The values a post writes into a row: the columns assigned, in the order
 // they were first assigned, each with its new value (Null clears a column).
 struct RowChange {
@@ -105,6 +113,9 @@ class Recordset {
   // only in memory answers what SetCanModify set (false by default);
   // providers answer for their database.
   virtual bool CanModify() const { return canModify_; }
+  // Why rows cannot be changed through this recordset, for people to read;
+  // empty when they can, or when no reason is known.
+  virtual std::string ReadOnlyReason() const { return {}; }
   void SetCanModify(bool canModify) { canModify_ = canModify; }
 
   // --- Changing rows. Each writes to the database at once (through the
@@ -149,6 +160,10 @@ class Recordset {
   virtual std::optional<std::size_t> ReadAgain(std::optional<std::size_t> keepPosition);
   // The values of the row at `position`, one per column.
   std::vector<Value> RowValues(std::size_t position) const;
+  // The position of the row that holds `key` in `keyColumns` (SameValue
+  // each), if there is one.
+  std::optional<std::size_t> PositionOfKey(const std::vector<std::size_t>& keyColumns,
+                                           const std::vector<Value>& key) const;
 
   // Reading in steps, for providers: BeginReading says that rows remain
   // after those read now; ReadRowsUntil reads on (as ReadMore) and returns

@@ -15,17 +15,6 @@ using sqlite::Statement;
 
 namespace {
 
-constexpr std::string_view kRowChanged =
-    "The row was changed or deleted by another user since it was read";
-
-[[noreturn]] void RaiseRowChanged() { throw ProviderError(std::string(kRowChanged)); }
-
-// Exactly the same value: the same kind and the same contents. Numbers of
-// different kinds (1 and 1.0) are different here, though they sort together.
-bool SameValue(const Value& a, const Value& b) {
-  return a.index() == b.index() && CompareValues(a, b) == 0;
-}
-
 // A write transaction on the connection. BEGIN IMMEDIATE takes the database's
 // write lock at once (waiting up to the busy timeout when another program
 // holds it, and telling the connection's LockWait meanwhile), so that nobody
@@ -250,28 +239,7 @@ std::optional<std::size_t> SqliteRecordset::ReadAgain(std::optional<std::size_t>
 }
 
 std::optional<std::size_t> SqliteRecordset::findRow(const std::vector<Value>& key) const {
-  const std::vector<std::size_t>& keys = access_.keyColumns;
-  // The common case, a rowid: compare the integers where they are kept.
-  if (keys.size() == 1 && std::holds_alternative<std::int64_t>(key[0])) {
-    const ValueColumn& column = ColumnData(keys[0]);
-    if (column.Kind() == ValueKind::Integer) {
-      const std::int64_t wanted = std::get<std::int64_t>(key[0]);
-      for (std::size_t position = 0; position < RowCount(); ++position) {
-        if (column.TagAt(position) == ValueColumn::Tag::Normal && column.IntAt(position) == wanted) {
-          return position;
-        }
-      }
-      return std::nullopt;
-    }
-  }
-  for (std::size_t position = 0; position < RowCount(); ++position) {
-    bool same = true;
-    for (std::size_t k = 0; same && k < keys.size(); ++k) {
-      same = SameValue(GetValue(position, keys[k]), key[k]);
-    }
-    if (same) return position;
-  }
-  return std::nullopt;
+  return PositionOfKey(access_.keyColumns, key);
 }
 
 // ---------------------------------------------------------------------------

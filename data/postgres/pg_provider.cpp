@@ -1,0 +1,198 @@
+#include "data/postgres/pg_provider.h"
+
+#include <cstdlib>
+#include <utility>
+
+#include "data/connection_string.h"
+#include "data/exception.h"
+#include "data/postgres/pg_recordset.h"
+#include "data/postgres/pg_session.h"
+#include "data/table_name.h"
+
+namespace rowdesk {
+
+using pg::Execute;
+using pg::Parameters;
+using pg::Result;
+
+namespace {
+
+// The text of a cell of a text result; empty for Null.
+std::string TextAt(const PGresult* result, int row, int column) {
+  return PQgetisnull(result, row, column) ? std::string() : PQgetvalue(result, row, column);
+}
+
+bool TrueAt(const PGresult* result, int row, int column) {
+  return TextAt(result, row, column) == "t";
+}
+
+// The relation's oid, as text, when `sql` finds exactly one.
+std::optional<std::string> OneRelation(PGconn* connection, const char* sql,
+                                       const Parameters& parameters) {
+  const Result found = Execute(connection, sql, parameters);
+  if (PQntuples(found.get()) != 1 || PQgetisnull(found.get(), 0, 0)) return std::nullopt;
+  return TextAt(found.get(), 0, 0);
+}
+
+// The relations OpenTable may open.
+constexpr const char* kReadableKinds = "c.relkind IN ('r', 'v', 'm', 'p', 'f')";
+
+std::optional<std::string> ResolveTable(PGconn* connection, const std::string& tableName) {
+  const std::string visible = std::string("SELECT c.oid FROM pg_class c WHERE ") +
+                              kReadableKinds + " AND c.relname = $1 AND pg_table_is_visible(c.oid)";
+  if (auto oid = OneRelation(connection, visible.c_str(), {tableName})) return oid;
+  if (std::optional<QualifiedTableName> parsed = ParseQualifiedTableName(tableName)) {
+    if (!parsed->schema.empty()) {
+      const std::string inSchema =
+          std::string("SELECT c.oid FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
+                      " WHERE ") +
+          kReadableKinds + " AND c.relname = $1 AND n.nspname = $2";
+      if (auto oid = OneRelation(connection, inSchema.c_str(), {parsed->name, parsed->schema})) {
+        return oid;
+      }
+    }
+  }
+  // PostgreSQL's own reading of a name (unquoted parts in lower case); a text
+  // it cannot read as a name finds nothing.
+  try {
+    if (auto oid = OneRelation(connection, "SELECT to_regclass($1)::oid", {tableName})) return oid;
+  } catch (const ProviderError&) {
+  }
+  const std::string anyCase = std::string("SELECT c.oid FROM pg_class c WHERE ") + kReadableKinds +
+                              " AND lower(c.relname) = lower($1) AND pg_table_is_visible(c.oid)";
+  return OneRelation(connection, anyCase.c_str(), {tableName});
+}
+
+constexpr const char* kColumnsSql =
+    "SELECT a.attname, COALESCE(NULLIF(t.typbasetype, 0), a.atttypid),"
+    " CASE WHEN t.typtype = 'd' THEN t.typtypmod ELSE a.atttypmod END,"
+    " b.typtype, b.typcategory, a.attgenerated <> '', a.attidentity = 'a',"
+    " a.attidentity = 'd' OR COALESCE(pg_get_expr(d.adbin, d.adrelid) LIKE 'nextval(%', false),"
+    " has_column_privilege(a.attrelid, a.attnum, 'UPDATE')"
+    "   OR has_column_privilege(a.attrelid, a.attnum, 'INSERT')"
+    " FROM pg_attribute a"
+    " JOIN pg_type t ON t.oid = a.atttypid"
+    " JOIN pg_type b ON b.oid = COALESCE(NULLIF(t.typbasetype, 0), a.atttypid)"
+    " LEFT JOIN pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum"
+    " WHERE a.attrelid = $1 AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum";
+
+constexpr const char* kKeySql =
+    "SELECT a.attname FROM pg_index i"
+    " CROSS JOIN LATERAL unnest(i.indkey) WITH ORDINALITY AS k(attnum, place)"
+    " JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = k.attnum"
+    " WHERE i.indrelid = $1 AND i.indisprimary ORDER BY k.place";
+
+constexpr const char* kRelationSql =
+    "SELECT n.nspname, c.relname, c.reltuples,"
+    " has_table_privilege(c.oid, 'INSERT') OR has_any_column_privilege(c.oid, 'UPDATE')"
+    "   OR has_table_privilege(c.oid, 'DELETE'),"
+    " current_setting('transaction_read_only') = 'on'"
+    " FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace WHERE c.oid = $1";
+
+}  // namespace
+
+PgConnection::PgConnection(const ConnectionString& connectionString,
+                           const PasswordRequest& request)
+    : session_(std::make_shared<pg::Session>(PgParametersFrom(connectionString), request)) {
+  session_->Main();
+}
+
+PgConnection::~PgConnection() = default;
+
+void PgConnection::SetReadInSteps(std::optional<std::chrono::milliseconds> firstRowsTime) {
+  firstRowsTime_ = firstRowsTime;
+}
+
+std::unique_ptr<Recordset> PgConnection::OpenTable(const std::string& tableName) {
+  if (tableName.find('\0') != std::string::npos) {
+    throw ProviderError("The table name contains a NUL character");
+  }
+  PGconn* connection = session_->Main();
+  const std::optional<std::string> oid = ResolveTable(connection, tableName);
+  if (!oid) throw ProviderError("relation \"" + tableName + "\" does not exist");
+
+  pg::TableAccess access;
+  access.tableName = tableName;
+  const Result relation = Execute(connection, kRelationSql, {*oid});
+  if (PQntuples(relation.get()) != 1) {
+    throw ProviderError("relation \"" + tableName + "\" does not exist");
+  }
+  access.quotedTable = pg::QuoteIdentifier(TextAt(relation.get(), 0, 0)) + "." +
+                       pg::QuoteIdentifier(TextAt(relation.get(), 0, 1));
+  access.estimatedRows = std::strtod(TextAt(relation.get(), 0, 2).c_str(), nullptr);
+  const bool mayWrite = TrueAt(relation.get(), 0, 3);
+  const bool serverReadOnly = TrueAt(relation.get(), 0, 4);
+
+  std::vector<ColumnInfo> columns;
+  const Result described = Execute(connection, kColumnsSql, {*oid});
+  for (int r = 0; r < PQntuples(described.get()); ++r) {
+    pg::CatalogColumn column;
+    column.name = TextAt(described.get(), r, 0);
+    column.type = static_cast<std::uint32_t>(std::strtoul(PQgetvalue(described.get(), r, 1), nullptr, 10));
+    column.typeModifier = std::atoi(PQgetvalue(described.get(), r, 2));
+    column.typeKind = TextAt(described.get(), r, 3).c_str()[0];
+    column.category = TextAt(described.get(), r, 4).c_str()[0];
+    column.generated = TrueAt(described.get(), r, 5);
+    column.identityAlways = TrueAt(described.get(), r, 6);
+    column.serial = TrueAt(described.get(), r, 7);
+    column.writable = TrueAt(described.get(), r, 8);
+    const std::string quoted = pg::QuoteIdentifier(column.name);
+    pg::MappedColumn mapped = pg::MapColumn(column, quoted);
+    if (!access.selectList.empty()) access.selectList += ", ";
+    access.selectList += mapped.selectSql;
+    access.columnSql.push_back(quoted);
+    access.formats.push_back(mapped.format);
+    columns.push_back(std::move(mapped.info));
+  }
+  if (columns.empty()) {
+    throw ProviderError("'" + tableName + "' has no columns to show");
+  }
+
+  const Result key = Execute(connection, kKeySql, {*oid});
+  for (int r = 0; r < PQntuples(key.get()); ++r) {
+    const std::string name = TextAt(key.get(), r, 0);
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      if (columns[c].name == name) access.keyColumns.push_back(c);
+    }
+  }
+  if (serverReadOnly) {
+    access.readOnlyReason = "The server accepts only reading in this session";
+  } else if (access.keyColumns.empty()) {
+    access.readOnlyReason =
+        "'" + tableName + "' has no primary key, so its rows cannot be found again to be changed";
+  } else if (!mayWrite) {
+    access.readOnlyReason =
+        "You may only read '" + tableName + "': you have no right to change its rows";
+  }
+
+  auto recordset =
+      std::make_unique<pg::PgRecordset>(session_, std::move(columns), std::move(access));
+  if (firstRowsTime_) {
+    recordset->StartReading(std::chrono::steady_clock::now() + *firstRowsTime_);
+  } else {
+    recordset->ReadTable();
+  }
+  return recordset;
+}
+
+std::vector<TableListing> PgConnection::ListTables() {
+  const Result list = Execute(
+      session_->Main(),
+      "SELECT shown, listed_view FROM (SELECT"
+      " CASE WHEN pg_table_is_visible(c.oid) THEN c.relname::text"
+      " ELSE quote_ident(n.nspname) || '.' || quote_ident(c.relname) END AS shown,"
+      " c.relkind IN ('v', 'm') AS listed_view"
+      " FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
+      " WHERE c.relkind IN ('r', 'v', 'm', 'p', 'f')"
+      " AND n.nspname NOT IN ('pg_catalog', 'information_schema')"
+      " AND n.nspname NOT LIKE 'pg\\_toast%' AND NOT c.relispartition"
+      " AND has_table_privilege(c.oid, 'SELECT')"
+      ") listed ORDER BY lower(shown), shown");
+  std::vector<TableListing> tables;
+  for (int r = 0; r < PQntuples(list.get()); ++r) {
+    tables.push_back({TextAt(list.get(), r, 0), TrueAt(list.get(), r, 1)});
+  }
+  return tables;
+}
+
+}  // namespace rowdesk

@@ -1,0 +1,367 @@
+#include "data/postgres/pg_recordset.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "data/exception.h"
+
+namespace rowdesk::pg {
+
+namespace {
+
+// A transaction on the main connection; everything done inside is rolled back
+// unless Commit succeeds. A lost connection has rolled it back already.
+class Transaction {
+ public:
+  explicit Transaction(PGconn* connection) : connection_(connection) {
+    Execute(connection_, "BEGIN");
+  }
+  ~Transaction() {
+    if (!committed_ && !Lost(connection_)) PQclear(PQexec(connection_, "ROLLBACK"));
+  }
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+
+  void Commit() {
+    Execute(connection_, "COMMIT");
+    committed_ = true;
+  }
+
+ private:
+  PGconn* connection_;
+  bool committed_ = false;
+};
+
+std::string Parameter(int index) {
+  std::string text(1, '$');
+  return text.append(std::to_string(index));
+}
+
+// The signature that opens binary COPY data, and the header fields after it.
+constexpr char kCopySignature[] = "PGCOPY\n\377\r\n";  // and a NUL: 11 bytes
+constexpr std::size_t kSignatureBytes = 11;
+constexpr std::size_t kHeaderBytes = kSignatureBytes + 4 + 4;
+
+// More rows than this are not reserved ahead from the statistics alone.
+constexpr double kMostReservedRows = 1 << 25;
+
+[[noreturn]] void RaiseBadCopyData() {
+  throw ProviderError("The server sent rows in a form that cannot be read");
+}
+
+}  // namespace
+
+PgRecordset::PgRecordset(std::shared_ptr<Session> session, std::vector<ColumnInfo> columns,
+                         TableAccess access)
+    : Recordset(std::move(columns)), session_(std::move(session)), access_(std::move(access)) {}
+
+PgRecordset::~PgRecordset() {
+  try {
+    abandonCopy();
+  } catch (...) {
+    // The reading connection closes with the recordset in any case.
+  }
+}
+
+double PgRecordset::ReadFraction() const {
+  if (access_.estimatedRows <= 0) return -1.0;
+  return std::min(1.0, static_cast<double>(RowCount()) / access_.estimatedRows);
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+void PgRecordset::ReadTable() {
+  readsInSteps_ = false;
+  readRows(false, std::chrono::steady_clock::time_point::max());
+}
+
+void PgRecordset::StartReading(std::chrono::steady_clock::time_point firstRowsUntil) {
+  readsInSteps_ = true;
+  firstStep_ = std::max(firstRowsUntil - std::chrono::steady_clock::now(),
+                        std::chrono::steady_clock::duration{});
+  readRows(false, firstRowsUntil);
+}
+
+// The rows come over a connection of their own, so that rows can be written
+// while the rest are still read. The COPY reads one snapshot of the table:
+// rows this recordset writes meanwhile never arrive a second time.
+void PgRecordset::readRows(bool replacing, std::chrono::steady_clock::time_point deadline) {
+  abandonCopy();
+  const std::string sql = "COPY (SELECT " + access_.selectList + " FROM " + access_.quotedTable +
+                          ") TO STDOUT (FORMAT binary)";
+  // A reading connection that died while idle (the server restarted, say)
+  // is only found out by using it: reading has changed nothing, so it is
+  // made again and the read tried once more.
+  for (int attempt = 0;; ++attempt) {
+    if (!reader_ || Lost(reader_.get())) {
+      reader_.reset();
+      reader_ = session_->Connect();
+    }
+    PGconn* reader = reader_.get();
+    Result started;
+    if (PQsendQuery(reader, sql.c_str()) != 0) {
+      started.reset(PQgetResult(reader));
+      if (started && PQresultStatus(started.get()) == PGRES_COPY_OUT) break;
+      while (PGresult* rest = PQgetResult(reader)) PQclear(rest);
+    }
+    if (attempt == 0 && Lost(reader)) continue;
+    RaiseServerError(reader, started.get());
+  }
+  copying_ = true;
+  headerRead_ = false;
+  if (replacing) ClearRows();
+  if (!readsInSteps_ && access_.estimatedRows > 0 && access_.estimatedRows < kMostReservedRows) {
+    Reserve(static_cast<std::size_t>(access_.estimatedRows));
+  }
+  if (!readsInSteps_) {
+    try {
+      readCopy(deadline);
+    } catch (...) {
+      // All at once: no rows rather than some.
+      abandonCopy();
+      ClearRows();
+      throw;
+    }
+    return;
+  }
+  BeginReading();
+  ReadMore(deadline);
+}
+
+bool PgRecordset::ReadRowsUntil(std::chrono::steady_clock::time_point deadline) {
+  if (!copying_) return false;
+  try {
+    return readCopy(deadline);
+  } catch (...) {
+    abandonCopy();
+    throw;
+  }
+}
+
+void PgRecordset::EndReading() { abandonCopy(); }
+
+bool PgRecordset::readCopy(std::chrono::steady_clock::time_point deadline) {
+  PGconn* reader = reader_.get();
+  const bool timed = deadline != std::chrono::steady_clock::time_point::max();
+  for (unsigned count = 1;; ++count) {
+    char* buffer = nullptr;
+    const int length = PQgetCopyData(reader, &buffer, 0);
+    if (length > 0) {
+      struct Free {
+        void operator()(char* p) const { PQfreemem(p); }
+      };
+      const std::unique_ptr<char, Free> owned(buffer);
+      takeMessage(buffer, length);
+      if (timed && count % 256 == 0 && std::chrono::steady_clock::now() >= deadline) return true;
+      continue;
+    }
+    // The end of the data (-1) or an error (-2): the statement's result says which.
+    copying_ = false;
+    Result result(PQgetResult(reader));
+    while (PGresult* rest = PQgetResult(reader)) PQclear(rest);
+    if (length == -2 || !result || PQresultStatus(result.get()) != PGRES_COMMAND_OK) {
+      RaiseServerError(reader, result.get());
+    }
+    return false;
+  }
+}
+
+bool PgRecordset::takeMessage(const char* data, int length) {
+  const auto size = static_cast<std::size_t>(length);
+  std::size_t at = 0;
+  if (!headerRead_) {
+    if (size < kHeaderBytes || std::memcmp(data, kCopySignature, kSignatureBytes) != 0) {
+      RaiseBadCopyData();
+    }
+    const std::size_t extension = ReadBigEndian32(data + kSignatureBytes + 4);
+    if (extension > size - kHeaderBytes) RaiseBadCopyData();
+    at = kHeaderBytes + extension;
+    headerRead_ = true;
+  }
+  while (at < size) {
+    if (size - at < 2) RaiseBadCopyData();
+    const auto fields = static_cast<std::int16_t>(ReadBigEndian16(data + at));
+    at += 2;
+    if (fields == -1) return false;
+    if (static_cast<std::size_t>(fields) != columns_.size()) {
+      throw ProviderError("The columns of '" + access_.tableName +
+                          "' changed since it was opened; open it again");
+    }
+    try {
+      for (std::size_t c = 0; c < columns_.size(); ++c) {
+        if (size - at < 4) RaiseBadCopyData();
+        const auto cell = static_cast<std::int32_t>(ReadBigEndian32(data + at));
+        at += 4;
+        if (cell > 0 && static_cast<std::size_t>(cell) > size - at) RaiseBadCopyData();
+        AppendCell(access_.formats[c], data + at, cell, MutableColumn(c));
+        if (cell > 0) at += static_cast<std::size_t>(cell);
+      }
+    } catch (...) {
+      DiscardUnfinishedRow();
+      throw;
+    }
+    FinishRow();
+  }
+  return true;
+}
+
+// A COPY cannot be ended from the client's side: it is cancelled on the
+// server and what is still on the way is read and dropped.
+void PgRecordset::abandonCopy() {
+  if (!copying_) return;
+  copying_ = false;
+  PGconn* reader = reader_.get();
+  if (PGcancel* cancel = PQgetCancel(reader)) {
+    char error[256];
+    PQcancel(cancel, error, sizeof error);
+    PQfreeCancel(cancel);
+  }
+  char* buffer = nullptr;
+  while (PQgetCopyData(reader, &buffer, 0) > 0) PQfreemem(buffer);
+  while (PGresult* rest = PQgetResult(reader)) PQclear(rest);
+  if (Lost(reader)) reader_.reset();
+}
+
+std::optional<std::size_t> PgRecordset::ReadAgain(std::optional<std::size_t> keepPosition) {
+  std::optional<std::vector<Value>> keptKey;
+  if (keepPosition && *keepPosition < RowCount() && !access_.keyColumns.empty()) {
+    keptKey = keyOf(RowValues(*keepPosition));
+  }
+  StopReading();
+  readRows(true, readsInSteps_ ? std::chrono::steady_clock::now() + firstStep_
+                               : std::chrono::steady_clock::time_point::max());
+  if (!keptKey) return std::nullopt;
+  return PositionOfKey(access_.keyColumns, *keptKey);
+}
+
+// ---------------------------------------------------------------------------
+// Finding one row
+
+void PgRecordset::requireWritable() const {
+  if (!access_.readOnlyReason.empty()) throw ProviderError(access_.readOnlyReason);
+}
+
+std::vector<Value> PgRecordset::keyOf(const std::vector<Value>& row) const {
+  std::vector<Value> key;
+  key.reserve(access_.keyColumns.size());
+  for (std::size_t column : access_.keyColumns) key.push_back(row[column]);
+  return key;
+}
+
+std::string PgRecordset::whereKey(int first) const {
+  std::string sql = " WHERE ";
+  for (std::size_t k = 0; k < access_.keyColumns.size(); ++k) {
+    if (k > 0) sql += " AND ";
+    sql += access_.columnSql[access_.keyColumns[k]] + " = " +
+           Parameter(first + static_cast<int>(k));
+  }
+  return sql;
+}
+
+std::vector<Value> PgRecordset::rowOf(const PGresult* result) const {
+  if (PQnfields(result) != static_cast<int>(columns_.size())) {
+    throw ProviderError("The columns of '" + access_.tableName +
+                        "' changed since it was opened; open it again");
+  }
+  std::vector<Value> row;
+  row.reserve(columns_.size());
+  for (std::size_t c = 0; c < columns_.size(); ++c) {
+    const int field = static_cast<int>(c);
+    ValueColumn cell(columns_data_[c]->Kind(), columns_data_[c]->Scale());
+    AppendCell(access_.formats[c], PQgetvalue(result, 0, field),
+               PQgetisnull(result, 0, field) ? -1 : PQgetlength(result, 0, field), cell);
+    row.push_back(cell.Get(0));
+  }
+  return row;
+}
+
+// The key alone may find a different row when the key's values were changed
+// and reused meanwhile, which the comparison of every column catches too.
+void PgRecordset::lockRowAsRead(PGconn* connection, const std::vector<Value>& asRead) const {
+  Parameters key;
+  for (const Value& value : keyOf(asRead)) key.push_back(ParameterText(value));
+  const Result current = Execute(connection,
+                                 "SELECT " + access_.selectList + " FROM " + access_.quotedTable +
+                                     whereKey(1) + " FOR UPDATE",
+                                 key, true);
+  if (PQntuples(current.get()) != 1) RaiseRowChanged();
+  const std::vector<Value> row = rowOf(current.get());
+  for (std::size_t c = 0; c < row.size(); ++c) {
+    if (!SameValue(row[c], asRead[c])) RaiseRowChanged();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+std::vector<Value> PgRecordset::WriteUpdate(std::size_t position, const RowChange& change) {
+  std::vector<std::size_t> written;
+  for (std::size_t i = 0; i < change.columns.size(); ++i) {
+    if (columns_[change.columns[i]].updatable) written.push_back(i);
+  }
+  std::vector<Value> asRead = RowValues(position);
+  if (written.empty()) return asRead;
+  requireWritable();
+
+  PGconn* connection = session_->Main();
+  Transaction transaction(connection);
+  lockRowAsRead(connection, asRead);
+  std::string sql = "UPDATE " + access_.quotedTable + " SET ";
+  Parameters parameters;
+  for (std::size_t i : written) {
+    if (!parameters.empty()) sql += ", ";
+    parameters.push_back(ParameterText(change.values[i]));
+    sql += access_.columnSql[change.columns[i]] + " = " +
+           Parameter(static_cast<int>(parameters.size()));
+  }
+  sql += whereKey(static_cast<int>(parameters.size()) + 1) + " RETURNING " + access_.selectList;
+  for (const Value& value : keyOf(asRead)) parameters.push_back(ParameterText(value));
+  const Result result = Execute(connection, sql, parameters, true);
+  if (PQntuples(result.get()) != 1) RaiseRowChanged();
+  std::vector<Value> row = rowOf(result.get());
+  transaction.Commit();
+  return row;
+}
+
+std::vector<Value> PgRecordset::WriteInsert(const RowChange& change) {
+  requireWritable();
+  std::string sql = "INSERT INTO " + access_.quotedTable;
+  std::string names;
+  std::string values;
+  Parameters parameters;
+  for (std::size_t i = 0; i < change.columns.size(); ++i) {
+    if (!columns_[change.columns[i]].updatable) continue;
+    if (!parameters.empty()) {
+      names += ", ";
+      values += ", ";
+    }
+    parameters.push_back(ParameterText(change.values[i]));
+    names += access_.columnSql[change.columns[i]];
+    values += Parameter(static_cast<int>(parameters.size()));
+  }
+  sql += parameters.empty() ? " DEFAULT VALUES" : " (" + names + ") VALUES (" + values + ")";
+  sql += " RETURNING " + access_.selectList;
+  const Result result = Execute(session_->Main(), sql, parameters, true);
+  if (PQntuples(result.get()) != 1) {
+    throw ProviderError("The row written to '" + access_.tableName + "' could not be read back");
+  }
+  return rowOf(result.get());
+}
+
+void PgRecordset::WriteDelete(std::size_t position) {
+  requireWritable();
+  const std::vector<Value> asRead = RowValues(position);
+  PGconn* connection = session_->Main();
+  Transaction transaction(connection);
+  lockRowAsRead(connection, asRead);
+  Parameters key;
+  for (const Value& value : keyOf(asRead)) key.push_back(ParameterText(value));
+  const Result result =
+      Execute(connection, "DELETE FROM " + access_.quotedTable + whereKey(1), key);
+  if (std::strcmp(PQcmdTuples(result.get()), "1") != 0) RaiseRowChanged();
+  transaction.Commit();
+}
+
+}  // namespace rowdesk::pg

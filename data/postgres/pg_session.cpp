@@ -1,0 +1,137 @@
+#include "data/postgres/pg_session.h"
+
+#include <utility>
+
+#include "data/exception.h"
+
+namespace rowdesk::pg {
+
+namespace {
+
+// The first line of a libpq message, without its trailing blanks.
+std::string FirstLine(const char* message) {
+  std::string text = message != nullptr ? message : "";
+  if (const std::size_t end = text.find('\n'); end != std::string::npos) text.resize(end);
+  return text;
+}
+
+std::string ServerMessage(PGconn* connection, const PGresult* result) {
+  std::string text;
+  if (result != nullptr) {
+    if (const char* primary = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY)) {
+      text = primary;
+      if (const char* detail = PQresultErrorField(result, PG_DIAG_MESSAGE_DETAIL)) {
+        text += ". ";
+        text += detail;
+      }
+    }
+  }
+  if (text.empty()) text = FirstLine(PQerrorMessage(connection));
+  return text;
+}
+
+}  // namespace
+
+bool Lost(PGconn* connection) { return PQstatus(connection) == CONNECTION_BAD; }
+
+void RaiseServerError(PGconn* connection, const PGresult* result) {
+  std::string text = ServerMessage(connection, result);
+  if (Lost(connection)) {
+    text = "The connection to the server was lost (" + text +
+           "); it is made again at the next action";
+  }
+  throw ProviderError(ProviderErrorText(text, 0));
+}
+
+Result Execute(PGconn* connection, const std::string& sql, const Parameters& parameters,
+               bool binaryResult) {
+  std::vector<const char*> values;
+  values.reserve(parameters.size());
+  for (const auto& parameter : parameters) {
+    values.push_back(parameter ? parameter->c_str() : nullptr);
+  }
+  Result result(PQexecParams(connection, sql.c_str(), static_cast<int>(values.size()), nullptr,
+                             values.data(), nullptr, nullptr, binaryResult ? 1 : 0));
+  const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+    RaiseServerError(connection, result.get());
+  }
+  return result;
+}
+
+std::string QuoteIdentifier(std::string_view name) {
+  std::string quoted = "\"";
+  for (char c : name) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  quoted += '"';
+  return quoted;
+}
+
+Session::Session(PgParameters parameters, PasswordRequest request)
+    : parameters_(std::move(parameters)), request_(std::move(request)) {}
+
+// libpq reads the client's text as UTF-8 (every value in the recordset is),
+// and a URI or a service name given as the database is expanded.
+ConnectionHandle Session::attempt() const {
+  std::vector<const char*> keywords;
+  std::vector<const char*> values;
+  bool encodingGiven = false;
+  for (const auto& [keyword, value] : parameters_.keywords) {
+    keywords.push_back(keyword.c_str());
+    values.push_back(value.c_str());
+    encodingGiven = encodingGiven || keyword == "client_encoding";
+  }
+  if (!encodingGiven) {
+    keywords.push_back("client_encoding");
+    values.push_back("UTF8");
+  }
+  keywords.push_back("fallback_application_name");
+  values.push_back("rowdesk");
+  // Given last, so that a password inside a URI does not win over it.
+  std::string password;
+  if (parameters_.password) {
+    password.assign(parameters_.password->View());
+    keywords.push_back("password");
+    values.push_back(password.c_str());
+  }
+  keywords.push_back(nullptr);
+  values.push_back(nullptr);
+  ConnectionHandle connection(PQconnectdbParams(keywords.data(), values.data(), 1));
+  WipeText(password);
+  if (!connection) throw ProviderError("Out of memory while connecting to the server");
+  return connection;
+}
+
+ConnectionHandle Session::Connect() {
+  ConnectionHandle connection = attempt();
+  describe_ = std::string(PQuser(connection.get()) ? PQuser(connection.get()) : "") + "@" +
+              (PQhost(connection.get()) ? PQhost(connection.get()) : "") + ":" +
+              (PQport(connection.get()) ? PQport(connection.get()) : "") + "/" +
+              (PQdb(connection.get()) ? PQdb(connection.get()) : "");
+  if (PQstatus(connection.get()) != CONNECTION_OK && PQconnectionNeedsPassword(connection.get()) &&
+      !parameters_.password && request_ && !asked_) {
+    asked_ = true;
+    if (std::optional<Secret> answer = request_(describe_)) {
+      parameters_.password = std::move(answer);
+      connection = attempt();
+    }
+  }
+  if (PQstatus(connection.get()) != CONNECTION_OK) {
+    std::string reason = PQerrorMessage(connection.get());
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' ')) reason.pop_back();
+    throw ProviderError(ProviderErrorText(reason, 0));
+  }
+  return connection;
+}
+
+PGconn* Session::Main() {
+  if (!main_ || Lost(main_.get())) {
+    main_.reset();
+    main_ = Connect();
+  }
+  return main_.get();
+}
+
+}  // namespace rowdesk::pg

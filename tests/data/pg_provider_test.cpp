@@ -1,0 +1,495 @@
+// The PostgreSQL provider against a real server (tests/support/
+// pg_test_server.h): what each column type reads as and writes back as, what
+// the server holds after each write (read back over a connection of its own),
+// and what survives each way a write can fail.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "data/connection_string.h"
+#include "data/exception.h"
+#include "data/provider.h"
+#include "data/recordset.h"
+#include "tests/support/error_of.h"
+#include "tests/support/pg_test_server.h"
+
+namespace rowdesk {
+namespace {
+
+using testing::ErrorOf;
+using testing::PgTestServer;
+
+constexpr const char* kRowChanged =
+    "ProviderError: The row was changed or deleted by another user since it was read";
+
+std::unique_ptr<ProviderConnection> Open(const std::string& connectionString,
+                                         const PasswordRequest& request = {}) {
+  return OpenProvider(ConnectionString::Parse(connectionString), request);
+}
+
+RowChange Change(std::size_t column, Value value) {
+  RowChange change;
+  change.columns.push_back(column);
+  change.values.push_back(std::move(value));
+  return change;
+}
+
+// The one value of a query, as the server writes it ("<null>" for Null).
+std::string One(PgTestServer& server, const std::string& db, const std::string& sql) {
+  const PgTestServer::Rows rows = server.Query(db, sql);
+  if (rows.size() != 1 || rows[0].size() != 1) return "<" + std::to_string(rows.size()) + " rows>";
+  return rows[0][0].value_or("<null>");
+}
+
+class PgProviderTest : public ::testing::Test {
+ protected:
+  PgTestServer& server_ = PgTestServer::Shared();
+  const std::string db_ = server_.CreateDatabase();
+  std::string Connection(const std::string& user = "postgres") const {
+    return server_.SocketConnectionString(db_, user);
+  }
+};
+
+// ---------------------------------------------------------------------------
+// Types
+
+struct TypeCase {
+  const char* sqlType;
+  const char* literal;       // the value the row starts with, as SQL
+  FieldType fieldType;
+  Value read;                // what the recordset reads
+  Value written;             // what is then written through the recordset
+  const char* serverText;    // what the server then holds, as col::text
+};
+
+Value Text(const char* text) { return Value{std::string(text)}; }
+
+const TypeCase kTypes[] = {
+    {"smallint", "-32768", FieldType::ftSmallint, Value{std::int64_t{-32768}},
+     Value{std::int64_t{32767}}, "32767"},
+    {"integer", "2147483647", FieldType::ftInteger, Value{std::int64_t{2147483647}},
+     Value{std::int64_t{-2147483647 - 1}}, "-2147483648"},
+    {"bigint", "-9223372036854775808", FieldType::ftLargeint,
+     Value{std::int64_t{INT64_MIN}}, Value{std::int64_t{INT64_MAX}}, "9223372036854775807"},
+    {"numeric(12,2)", "1234567890.12", FieldType::ftBCD, Value{Decimal{123456789012, 2}},
+     Value{Decimal{-5, 2}}, "-0.05"},
+    {"numeric(18,6)", "-123456789012.345678", FieldType::ftFMTBcd,
+     Value{Decimal{-123456789012345678, 6}}, Value{Decimal{1, 6}}, "0.000001"},
+    {"numeric", "123456789012345678901234.5", FieldType::ftFMTBcd,
+     Text("123456789012345678901234.5"), Text("98765432109876543210.000000001"),
+     "98765432109876543210.000000001"},
+    {"money", "'12345.67'", FieldType::ftBCD, Value{Decimal{1234567, 2}},
+     Value{Decimal{-99, 2}}, "-$0.99"},
+    {"real", "1.1", FieldType::ftFloat, Value{double{1.1f}}, Value{double{0.1f}}, "0.1"},
+    {"double precision", "0.1", FieldType::ftFloat, Value{0.1},
+     Value{1.0000000000000002}, "1.0000000000000002"},
+    {"boolean", "true", FieldType::ftBoolean, Value{true}, Value{false}, "false"},
+    {"text", "'naïve 村 \"q\" ''s'''", FieldType::ftWideString, Text("naïve 村 \"q\" 's'"),
+     Text("line\nbreak\ttab"), "line\nbreak\ttab"},
+    {"varchar(8)", "'abc'", FieldType::ftWideString, Text("abc"), Text("12345678"), "12345678"},
+    {"char(4)", "'ab'", FieldType::ftFixedWideChar, Text("ab  "), Text("wxyz"), "wxyz"},
+    {"date", "'2024-02-29'", FieldType::ftDate, Value{Date::FromYmd(2024, 2, 29)},
+     Value{Date::FromYmd(1, 1, 1)}, "0001-01-01"},
+    {"date", "'0044-03-15 BC'", FieldType::ftDate, Value{Date::FromYmd(-43, 3, 15)},
+     Value{Date::FromYmd(-43, 3, 16)}, "0044-03-16 BC"},
+    {"time", "'23:59:59.999999'", FieldType::ftTime, Value{Time{86'399'999'999}},
+     Value{Time{1}}, "00:00:00.000001"},
+    {"timestamp", "'1999-12-31 23:59:59.5'", FieldType::ftDateTime,
+     Value{*DateTime::Parse("1999-12-31 23:59:59.5")}, Value{*DateTime::Parse("2038-01-19 03:14:08")},
+     "2038-01-19 03:14:08"},
+    {"timestamptz", "'2024-06-01 12:00:00+00'", FieldType::ftDateTime,
+     Value{*DateTime::Parse("2024-06-01 13:00:00")}, Value{*DateTime::Parse("2024-01-01 00:30:00")},
+     "2024-01-01 00:30:00+01"},
+    {"interval", "'1 day 02:03:04'", FieldType::ftWideString, Text("1 day 02:03:04"),
+     Text("-3 mons"), "-3 mons"},
+    {"bytea", "'\\x00ff10'", FieldType::ftBlob, Value{Bytes{0x00, 0xff, 0x10}},
+     Value{Bytes{}}, "\\x"},
+    {"uuid", "'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11'", FieldType::ftGuid,
+     Text("a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11"), Text("00000000-0000-0000-0000-000000000001"),
+     "00000000-0000-0000-0000-000000000001"},
+    {"json", "'{\"a\": [1, 2]}'", FieldType::ftWideString, Text("{\"a\": [1, 2]}"),
+     Text("[true]"), "[true]"},
+    {"jsonb", "'{\"b\":1,\"a\":2}'", FieldType::ftWideString, Text("{\"a\": 2, \"b\": 1}"),
+     Text("{\"z\": null}"), "{\"z\": null}"},
+    {"mood", "'ok'", FieldType::ftWideString, Text("ok"), Text("happy"), "happy"},
+    {"integer[]", "'{1,NULL,3}'", FieldType::ftWideString, Text("{1,NULL,3}"), Text("{}"), "{}"},
+    {"text[]", "ARRAY['a b', 'c\"']", FieldType::ftWideString, Text("{\"a b\",\"c\\\"\"}"),
+     Text("{x}"), "{x}"},
+};
+
+// Each type: read exactly, written back exactly, and Null read and written
+// as Null, never as an empty value. The session runs in a zone an hour east
+// of UTC, so that a timestamptz shows and is written in that zone.
+TEST_F(PgProviderTest, EachTypeReadsAndWritesBackExactly) {
+  server_.Exec(db_, "CREATE TYPE mood AS ENUM ('sad', 'ok', 'happy')");
+  for (const TypeCase& type : kTypes) {
+    SCOPED_TRACE(std::string(type.sqlType) + " " + type.literal);
+    server_.Exec(db_, "DROP TABLE IF EXISTS t; CREATE TABLE t (id int PRIMARY KEY, v " +
+                          std::string(type.sqlType) + "); INSERT INTO t VALUES (1, " +
+                          type.literal + "), (2, NULL)");
+    auto connection = Open(Connection() + ";options=-c TimeZone=Etc/GMT-1");
+    auto rows = connection->OpenTable("t");
+    ASSERT_EQ(rows->RowCount(), 2u);
+    ASSERT_TRUE(rows->CanModify()) << rows->ReadOnlyReason();
+    const std::size_t first = rows->GetValue(0, 0) == Value{std::int64_t{1}} ? 0 : 1;
+    EXPECT_EQ(rows->Columns()[1].type, type.fieldType) << FieldTypeName(rows->Columns()[1].type);
+    EXPECT_TRUE(SameValue(rows->GetValue(first, 1), type.read))
+        << ToText(rows->GetValue(first, 1)) << " (kind " << rows->GetValue(first, 1).index() << ")";
+    EXPECT_TRUE(IsNull(rows->GetValue(1 - first, 1)));
+
+    rows->UpdateRow(first, Change(1, type.written));
+    EXPECT_TRUE(SameValue(rows->GetValue(first, 1), type.written)) << ToText(rows->GetValue(first, 1));
+    EXPECT_EQ(One(server_, db_, "SET TimeZone = 'Etc/GMT-1'; SELECT v::text FROM t WHERE id = 1"),
+              type.serverText);
+    // Null back and forth.
+    rows->UpdateRow(first, Change(1, Value{}));
+    rows->UpdateRow(1 - first, Change(1, type.written));
+    EXPECT_EQ(One(server_, db_, "SELECT count(*) FROM t WHERE v IS NULL AND id = 1"), "1");
+  }
+}
+
+TEST_F(PgProviderTest, TextNullAndEmptyStayApart) {
+  server_.Exec(db_, "CREATE TABLE t (id int PRIMARY KEY, v text); INSERT INTO t VALUES (1, ''), (2, NULL)");
+  auto rows = Open(Connection())->OpenTable("t");
+  for (std::size_t r = 0; r < 2; ++r) {
+    const bool empty = rows->GetValue(r, 0) == Value{std::int64_t{1}};
+    EXPECT_EQ(IsNull(rows->GetValue(r, 1)), !empty);
+  }
+}
+
+// A type without a field of its own shows its text, read-only; generated and
+// always-identity columns are read-only; a serial is filled by the server.
+TEST_F(PgProviderTest, UnmappedAndServerFilledColumns) {
+  server_.Exec(db_,
+               "CREATE TABLE t (id serial PRIMARY KEY, p point, g int GENERATED ALWAYS AS (id * 2) STORED,"
+               " a int GENERATED ALWAYS AS IDENTITY, made timestamp DEFAULT '2020-01-01',"
+               " note text);"
+               "INSERT INTO t (p) VALUES ('(1,2)')");
+  auto rows = Open(Connection())->OpenTable("t");
+  const auto& columns = rows->Columns();
+  ASSERT_EQ(columns.size(), 6u);
+  EXPECT_EQ(rows->GetValue(0, 1), Text("(1,2)"));
+  EXPECT_FALSE(columns[1].updatable);
+  EXPECT_FALSE(columns[2].updatable);
+  EXPECT_FALSE(columns[3].updatable);
+  EXPECT_TRUE(columns[0].autoIncrement);
+  EXPECT_EQ(columns[0].type, FieldType::ftAutoInc);
+
+  // Read back with RETURNING: the serial, the generated column, the default.
+  const Bookmark added = rows->InsertRow(rows->RowCount(), Change(5, Text("new")));
+  const std::size_t at = *rows->PositionOf(added);
+  EXPECT_EQ(rows->GetValue(at, 0), Value{std::int64_t{2}});
+  EXPECT_EQ(rows->GetValue(at, 2), Value{std::int64_t{4}});
+  EXPECT_EQ(rows->GetValue(at, 4), Value{*DateTime::Parse("2020-01-01 00:00:00")});
+  // A trigger's change shows at once too.
+  server_.Exec(db_,
+               "CREATE FUNCTION shout() RETURNS trigger LANGUAGE plpgsql AS"
+               " $$BEGIN NEW.note := upper(NEW.note); RETURN NEW; END$$;"
+               "CREATE TRIGGER shout BEFORE UPDATE ON t FOR EACH ROW EXECUTE FUNCTION shout()");
+  rows->UpdateRow(at, Change(5, Text("quiet")));
+  EXPECT_EQ(rows->GetValue(at, 5), Text("QUIET"));
+  EXPECT_EQ(One(server_, db_, "SELECT note FROM t WHERE id = 2"), "QUIET");
+}
+
+// ---------------------------------------------------------------------------
+// Names and listing
+
+TEST_F(PgProviderTest, OpensTablesBySchemaQualifiedAndQuotedNames) {
+  server_.Exec(db_,
+               "CREATE SCHEMA sales; CREATE TABLE sales.\"order lines\" (id int PRIMARY KEY);"
+               "INSERT INTO sales.\"order lines\" VALUES (7);"
+               "CREATE TABLE public.orders (id int PRIMARY KEY); INSERT INTO orders VALUES (1), (2);"
+               "CREATE TABLE \"Mixed\" (id int PRIMARY KEY); CREATE VIEW v AS SELECT * FROM orders");
+  auto connection = Open(Connection());
+  EXPECT_EQ(connection->OpenTable("public.orders")->RowCount(), 2u);
+  EXPECT_EQ(connection->OpenTable("Public.Orders")->RowCount(), 2u);
+  EXPECT_EQ(connection->OpenTable("sales.\"order lines\"")->RowCount(), 1u);
+  EXPECT_EQ(connection->OpenTable("Mixed")->RowCount(), 0u);
+  EXPECT_EQ(connection->OpenTable("mixed")->RowCount(), 0u);
+  EXPECT_EQ(ErrorOf([&] { connection->OpenTable("orders; DROP TABLE orders"); }),
+            "ProviderError: relation \"orders; DROP TABLE orders\" does not exist");
+  EXPECT_EQ(One(server_, db_, "SELECT count(*) FROM orders"), "2");
+
+  std::vector<std::string> names;
+  for (const TableListing& table : connection->ListTables()) {
+    names.push_back(table.name + (table.view ? " (view)" : ""));
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"Mixed", "orders", "sales.\"order lines\"", "v (view)"}));
+}
+
+// ---------------------------------------------------------------------------
+// Writing and its conflicts
+
+TEST_F(PgProviderTest, TwoClientsEditingOneRowConflictAndNothingIsOverwritten) {
+  server_.Exec(db_, "CREATE TABLE t (id int PRIMARY KEY, v text); INSERT INTO t VALUES (1, 'a')");
+  auto first = Open(Connection())->OpenTable("t");
+  auto second = Open(Connection())->OpenTable("t");
+  first->UpdateRow(0, Change(1, Text("first")));
+  EXPECT_EQ(ErrorOf([&] { second->UpdateRow(0, Change(1, Text("second"))); }), kRowChanged);
+  EXPECT_EQ(second->GetValue(0, 1), Text("a"));
+  EXPECT_EQ(ErrorOf([&] { second->DeleteRow(0); }), kRowChanged);
+  EXPECT_EQ(One(server_, db_, "SELECT v FROM t"), "first");
+  // Read again, the second client writes over what it now sees.
+  second->Requery(0);
+  second->UpdateRow(0, Change(1, Text("second")));
+  EXPECT_EQ(One(server_, db_, "SELECT v FROM t"), "second");
+  // A row deleted by the other is a conflict too, and a delete of one's own
+  // that succeeds removes exactly that row.
+  second->DeleteRow(0);
+  EXPECT_EQ(ErrorOf([&] { first->UpdateRow(0, Change(1, Text("again"))); }), kRowChanged);
+  EXPECT_EQ(One(server_, db_, "SELECT count(*) FROM t"), "0");
+}
+
+// Four processes add one to counters many times each, every conflict read
+// again and retried: no increment is lost.
+TEST_F(PgProviderTest, FourProcessesIncrementingCountersLoseNoUpdate) {
+  server_.Exec(db_, "CREATE TABLE counters (id int PRIMARY KEY, n bigint NOT NULL);"
+                    "INSERT INTO counters VALUES (1, 0), (2, 0)");
+  constexpr int kProcesses = 4;
+  constexpr int kIncrements = 40;
+  const std::string connectionString = Connection();
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      int status = 0;
+      try {
+        auto rows = Open(connectionString)->OpenTable("counters");
+        for (int i = 0; i < kIncrements; ++i) {
+          const std::size_t row = static_cast<std::size_t>(i % 2);
+          for (;;) {
+            try {
+              const auto n = std::get<std::int64_t>(rows->GetValue(row, 1));
+              rows->UpdateRow(row, Change(1, Value{n + 1}));
+              break;
+            } catch (const ProviderError&) {
+              rows->Requery(std::nullopt);
+            }
+          }
+        }
+      } catch (...) {
+        status = 1;
+      }
+      _exit(status);
+    }
+    children.push_back(child);
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(One(server_, db_, "SELECT sum(n) FROM counters"),
+            std::to_string(kProcesses * kIncrements));
+}
+
+// What the server refuses reaches the caller in the server's words, and the
+// recordset keeps its rows exactly as before.
+TEST_F(PgProviderTest, ServerErrorsKeepTheRecordsetAsItWas) {
+  server_.Exec(db_,
+               "CREATE TABLE t (id int PRIMARY KEY, v int CHECK (v >= 0), name text UNIQUE);"
+               "INSERT INTO t VALUES (1, 1, 'a'), (2, 2, 'b');"
+               "CREATE FUNCTION slow() RETURNS trigger LANGUAGE plpgsql AS"
+               " $$BEGIN IF NEW.v = 99 THEN PERFORM pg_sleep(5); END IF; RETURN NEW; END$$;"
+               "CREATE TRIGGER slow BEFORE UPDATE ON t FOR EACH ROW EXECUTE FUNCTION slow()");
+  auto rows = Open(Connection() + ";options=-c statement_timeout=300")->OpenTable("t");
+  const std::size_t second = rows->GetValue(0, 0) == Value{std::int64_t{2}} ? 0 : 1;
+  EXPECT_EQ(ErrorOf([&] { rows->UpdateRow(second, Change(2, Text("a"))); }),
+            "ProviderError: duplicate key value violates unique constraint \"t_name_key\". "
+            "Key (name)=(a) already exists");
+  EXPECT_EQ(ErrorOf([&] { rows->UpdateRow(second, Change(1, Value{std::int64_t{-1}})); }),
+            "ProviderError: new row for relation \"t\" violates check constraint \"t_v_check\". "
+            "Failing row contains (2, -1, b)");
+  EXPECT_EQ(ErrorOf([&] { rows->UpdateRow(second, Change(1, Value{std::int64_t{99}})); }),
+            "ProviderError: canceling statement due to statement timeout");
+  EXPECT_EQ(ErrorOf([&] { rows->InsertRow(0, Change(0, Value{std::int64_t{1}})); }),
+            "ProviderError: duplicate key value violates unique constraint \"t_pkey\". "
+            "Key (id)=(1) already exists");
+  EXPECT_EQ(rows->RowCount(), 2u);
+  EXPECT_EQ(rows->GetValue(second, 2), Text("b"));
+  EXPECT_EQ(One(server_, db_, "SELECT string_agg(id || ':' || v || name, ',' ORDER BY id) FROM t"),
+            "1:1a,2:2b");
+  // The connection is still good for the next write.
+  rows->UpdateRow(second, Change(1, Value{std::int64_t{3}}));
+  EXPECT_EQ(One(server_, db_, "SELECT v FROM t WHERE id = 2"), "3");
+}
+
+// The server stops while a post waits in a trigger: the post fails with a
+// clear error, nothing of it is written, the recordset keeps the row as it
+// was; once the server runs again the next write connects again and works.
+TEST(PgProviderServerTest, ServerStoppedDuringAPost) {
+  auto server = PgTestServer::StartPrivate();
+  const std::string db = server->CreateDatabase();
+  server->Exec(db,
+               "CREATE TABLE t (id int PRIMARY KEY, v text); INSERT INTO t VALUES (1, 'kept');"
+               "CREATE FUNCTION slow() RETURNS trigger LANGUAGE plpgsql AS"
+               " $$BEGIN PERFORM pg_sleep(10); RETURN NEW; END$$;"
+               "CREATE TRIGGER slow BEFORE UPDATE ON t FOR EACH ROW EXECUTE FUNCTION slow()");
+  auto rows = Open(server->SocketConnectionString(db))->OpenTable("t");
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    server->Stop();
+  });
+  const std::string error = ErrorOf([&] { rows->UpdateRow(0, Change(1, Text("lost"))); });
+  stopper.join();
+  EXPECT_NE(error.find("ProviderError: The connection to the server was lost"), std::string::npos)
+      << error;
+  EXPECT_EQ(rows->GetValue(0, 1), Text("kept"));
+  // Still down: the next action says so.
+  EXPECT_NE(ErrorOf([&] { rows->UpdateRow(0, Change(1, Text("lost"))); }).find("ProviderError"),
+            std::string::npos);
+
+  server->Start();
+  server->Exec(db, "DROP TRIGGER slow ON t");
+  EXPECT_EQ(One(*server, db, "SELECT v FROM t"), "kept");
+  rows->UpdateRow(0, Change(1, Text("after")));
+  EXPECT_EQ(One(*server, db, "SELECT v FROM t"), "after");
+  rows->Requery(0);
+  EXPECT_EQ(rows->GetValue(0, 1), Text("after"));
+}
+
+// ---------------------------------------------------------------------------
+// Read-only tables
+
+TEST_F(PgProviderTest, ATableWithoutPrimaryKeyIsReadOnlyAndSaysWhy) {
+  server_.Exec(db_, "CREATE TABLE loose (a int); INSERT INTO loose VALUES (1), (1)");
+  auto rows = Open(Connection())->OpenTable("loose");
+  EXPECT_EQ(rows->RowCount(), 2u);
+  EXPECT_FALSE(rows->CanModify());
+  const std::string reason =
+      "'loose' has no primary key, so its rows cannot be found again to be changed";
+  EXPECT_EQ(rows->ReadOnlyReason(), reason);
+  EXPECT_EQ(ErrorOf([&] { rows->DeleteRow(0); }), "ProviderError: " + reason);
+  EXPECT_EQ(One(server_, db_, "SELECT count(*) FROM loose"), "2");
+}
+
+// A user who may only read gets a read-only table; row-level security shows
+// only the rows the server lets the user see.
+TEST_F(PgProviderTest, AReaderGetsAReadOnlyTableOfTheRowsTheServerShows) {
+  server_.Exec(db_,
+               "CREATE TABLE t (id int PRIMARY KEY, owner text);"
+               "INSERT INTO t VALUES (1, 'rowdesk_reader'), (2, 'someone else');"
+               "GRANT SELECT ON t TO rowdesk_reader;"
+               "ALTER TABLE t ENABLE ROW LEVEL SECURITY;"
+               "CREATE POLICY mine ON t USING (owner = current_user)");
+  auto rows = Open(Connection("rowdesk_reader"))->OpenTable("t");
+  ASSERT_EQ(rows->RowCount(), 1u);
+  EXPECT_EQ(rows->GetValue(0, 0), Value{std::int64_t{1}});
+  EXPECT_FALSE(rows->CanModify());
+  EXPECT_EQ(rows->ReadOnlyReason(), "You may only read 't': you have no right to change its rows");
+
+  // Rights granted later are the server's to enforce: the write reaches it.
+  server_.Exec(db_, "GRANT UPDATE (owner) ON t TO rowdesk_reader");
+  auto writable = Open(Connection("rowdesk_reader"))->OpenTable("t");
+  EXPECT_TRUE(writable->CanModify());
+  EXPECT_FALSE(writable->Columns()[0].updatable);
+  EXPECT_NE(ErrorOf([&] { writable->DeleteRow(0); }).find("permission denied"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
+// Passwords and TLS
+
+TEST_F(PgProviderTest, PasswordsFromTheConnectionStringOrAskedOnce) {
+  server_.Exec(db_, "CREATE TABLE t (id int PRIMARY KEY); GRANT SELECT ON t TO rowdesk_pw");
+  const std::string connection = Connection("rowdesk_pw");
+  const std::string password = server_.Password();
+
+  EXPECT_EQ(Open(connection + ";Password=" + ConnectionString::Quote(password))
+                ->OpenTable("t")
+                ->RowCount(),
+            0u);
+  const std::string wrong = ErrorOf([&] { Open(connection + ";Password=wrong-one"); });
+  EXPECT_NE(wrong.find("password authentication failed for user \"rowdesk_pw\""),
+            std::string::npos)
+      << wrong;
+  EXPECT_EQ(wrong.find("wrong-one"), std::string::npos);
+
+  // Without a password the request is asked, once, naming the database.
+  int asked = 0;
+  std::string named;
+  auto answer = [&](std::optional<std::string> given) {
+    return [&, given](const std::string& database) -> std::optional<Secret> {
+      ++asked;
+      named = database;
+      return given ? std::optional<Secret>(Secret(*given)) : std::nullopt;
+    };
+  };
+  EXPECT_NE(Open(connection, answer(password)), nullptr);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(named, "rowdesk_pw@" + server_.SocketDir() + ":" + std::to_string(server_.Port()) +
+                       "/" + db_);
+  const std::string refused = ErrorOf([&] { Open(connection, answer("not it")); });
+  EXPECT_EQ(asked, 2);
+  EXPECT_NE(refused.find("password authentication failed"), std::string::npos) << refused;
+  EXPECT_NE(ErrorOf([&] { Open(connection, answer(std::nullopt)); }).find("ProviderError"),
+            std::string::npos);
+  EXPECT_EQ(asked, 3);
+}
+
+TEST_F(PgProviderTest, TlsRequiredByTheServerAndVerified) {
+  server_.Exec(db_, "CREATE TABLE t (id int PRIMARY KEY); INSERT INTO t VALUES (1)");
+  const std::string refused =
+      ErrorOf([&] { Open(server_.TlsConnectionString(db_, "postgres", "disable")); });
+  EXPECT_NE(refused.find("no encryption"), std::string::npos) << refused;
+  for (const char* mode : {"require", "verify-full"}) {
+    SCOPED_TRACE(mode);
+    auto connection = Open(server_.TlsConnectionString(db_, "postgres", mode));
+    EXPECT_EQ(connection->OpenTable("t")->RowCount(), 1u);
+  }
+  // verify-full checks the name the certificate is for.
+  const std::string other = "Provider=PostgreSQL;Host=not-the-name.example;hostaddr=127.0.0.1;Port=" +
+                            std::to_string(server_.Port()) + ";Database=" + db_ +
+                            ";User ID=postgres;SSL Mode=verify-full;sslrootcert=" +
+                            ConnectionString::Quote(server_.CertFile());
+  const std::string mismatch = ErrorOf([&] { Open(other); });
+  EXPECT_NE(mismatch.find("does not match host name"), std::string::npos) << mismatch;
+}
+
+// ---------------------------------------------------------------------------
+// Reading in steps
+
+TEST_F(PgProviderTest, ReadsInStepsWhileRowsAreWritten) {
+  server_.Exec(db_, "CREATE TABLE t (id int PRIMARY KEY, v text);"
+                    "INSERT INTO t SELECT g, 'row ' || g FROM generate_series(1, 50000) g;"
+                    "ANALYZE t");
+  auto connection = Open(Connection());
+  connection->SetReadInSteps(std::chrono::milliseconds(0));
+  auto rows = connection->OpenTable("t");
+  ASSERT_TRUE(rows->Reading());
+  ASSERT_GT(rows->RowCount(), 0u);
+  EXPECT_LT(rows->RowCount(), 50000u);
+  // A write while the rest is read: the main connection writes, the reading
+  // goes on, and the written rows come once.
+  rows->UpdateRow(0, Change(1, Text("changed")));
+  rows->InsertRow(rows->RowCount(), Change(0, Value{std::int64_t{60000}}));
+  double lastFraction = 0;
+  while (rows->ReadMore(std::chrono::steady_clock::now() + std::chrono::milliseconds(5))) {
+    EXPECT_GE(rows->ReadFraction(), lastFraction);
+    lastFraction = rows->ReadFraction();
+  }
+  EXPECT_FALSE(rows->Partial());
+  EXPECT_EQ(rows->RowCount(), 50001u);
+  EXPECT_EQ(rows->GetValue(0, 1), Text("changed"));
+  rows->Requery(std::nullopt);
+  while (rows->ReadMore(std::chrono::steady_clock::time_point::max())) {
+  }
+  EXPECT_EQ(rows->RowCount(), 50001u);
+  // Stopping early keeps what was read and leaves the connection usable.
+  rows->Requery(std::nullopt);
+  rows->StopReading();
+  EXPECT_TRUE(rows->Partial());
+  rows->UpdateRow(0, Change(1, Text("again")));
+  EXPECT_EQ(One(server_, db_, "SELECT count(*) FROM t WHERE v = 'again'"), "1");
+}
+
+}  // namespace
+}  // namespace rowdesk
