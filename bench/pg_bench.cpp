@@ -48,12 +48,15 @@ int main() {
                "CREATE TABLE test (id int PRIMARY KEY, name varchar(60), note text,"
                " amount numeric(12,2), ratio double precision, day date, at timestamp,"
                " flag boolean);"
+               "ALTER TABLE test SET (autovacuum_enabled = false);"
                "INSERT INTO test SELECT i, 'village ' || (i % 9973),"
                " CASE i % 5 WHEN 0 THEN NULL WHEN 1 THEN '' ELSE 'plain note ' || i END,"
-               " (i * 7919 % 10000000) / 100.0, i / 7.0, date '2000-01-01' + i % 9000,"
+               " (i::bigint * 7919 % 10000000) / 100.0, i / 7.0, date '2000-01-01' + i % 9000,"
                " timestamp '2000-01-01' + i * interval '37 seconds', i % 2 = 0"
                " FROM generate_series(1, " + std::to_string(rows) + ") i;"
-               "VACUUM ANALYZE test");
+               "");
+  // Outside the transaction the statements above ran in.
+  server->Exec(db, "VACUUM ANALYZE test");
   const std::string connectionString = server->SocketConnectionString(db);
   const std::string psql = "psql -X -q -h '" + server->SocketDir() + "' -p " +
                            std::to_string(server->Port()) + " -U postgres -d " + db +
