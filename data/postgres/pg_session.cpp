@@ -77,6 +77,10 @@ Session::Session(PgParameters parameters, PasswordRequest request)
 ConnectionHandle Session::attempt() const {
   std::vector<const char*> keywords;
   std::vector<const char*> values;
+  // A server that does not answer is given up after a while rather than
+  // waited for without end; first, so that a timeout the user gives wins.
+  keywords.push_back("connect_timeout");
+  values.push_back("10");
   bool encodingGiven = false;
   for (const auto& [keyword, value] : parameters_.keywords) {
     keywords.push_back(keyword.c_str());
@@ -126,10 +130,18 @@ ConnectionHandle Session::Connect() {
   return connection;
 }
 
+// A write waits for a row another session holds locked for as long as the
+// SQLite provider waits for a locked file, unless the session has a lock
+// timeout of its own (from the server's or the user's settings).
 PGconn* Session::Main() {
   if (!main_ || Lost(main_.get())) {
     main_.reset();
-    main_ = Connect();
+    ConnectionHandle connection = Connect();
+    const Result timeout = Execute(connection.get(), "SHOW lock_timeout");
+    if (PQntuples(timeout.get()) == 1 && std::string_view(PQgetvalue(timeout.get(), 0, 0)) == "0") {
+      Execute(connection.get(), "SET lock_timeout = '5s'");
+    }
+    main_ = std::move(connection);
   }
   return main_.get();
 }

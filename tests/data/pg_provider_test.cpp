@@ -3,6 +3,7 @@
 // the server holds after each write (read back over a connection of its own),
 // and what survives each way a write can fail.
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -321,6 +322,26 @@ TEST_F(PgProviderTest, ServerErrorsKeepTheRecordsetAsItWas) {
   // The connection is still good for the next write.
   rows->UpdateRow(second, Change(1, Value{std::int64_t{3}}));
   EXPECT_EQ(One(server_, db_, "SELECT v FROM t WHERE id = 2"), "3");
+}
+
+// A row another session holds locked is waited for only as long as the lock
+// timeout (the user's, here), and the post then fails in the server's words.
+TEST_F(PgProviderTest, ARowLockedElsewhereFailsThePostAfterTheLockTimeout) {
+  server_.Exec(db_, "CREATE TABLE t (id int PRIMARY KEY, v text); INSERT INTO t VALUES (1, 'a')");
+  auto rows = Open(Connection() + ";options=-c lock_timeout=200")->OpenTable("t");
+  const std::string holderParameters = "host='" + server_.SocketDir() + "' port=" +
+                                       std::to_string(server_.Port()) + " dbname=" + db_ +
+                                       " user=postgres";
+  PGconn* holder = PQconnectdb(holderParameters.c_str());
+  ASSERT_EQ(PQstatus(holder), CONNECTION_OK) << PQerrorMessage(holder);
+  PQclear(PQexec(holder, "BEGIN; SELECT * FROM t FOR UPDATE"));
+  EXPECT_EQ(ErrorOf([&] { rows->UpdateRow(0, Change(1, Text("b"))); }),
+            "ProviderError: canceling statement due to lock timeout");
+  EXPECT_EQ(rows->GetValue(0, 1), Text("a"));
+  PQclear(PQexec(holder, "COMMIT"));
+  PQfinish(holder);
+  rows->UpdateRow(0, Change(1, Text("b")));
+  EXPECT_EQ(One(server_, db_, "SELECT v FROM t"), "b");
 }
 
 // The server stops while a post waits in a trigger: the post fails with a
