@@ -106,6 +106,9 @@ class Recordset {
   // providers answer for their database.
   virtual bool CanModify() const { return canModify_; }
   void SetCanModify(bool canModify) { canModify_ = canModify; }
+  // Why rows cannot be changed through this recordset, for people to read;
+  // empty when they can, or when no reason is known.
+  virtual std::string ReadOnlyReason() const { return {}; }
 
   // --- Changing rows. Each writes to the database at once (through the
   // Write* hooks) and only then changes the rows held here, so that on an
