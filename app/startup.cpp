@@ -1,13 +1,12 @@
 #include "app/startup.h"
 
-#include <QFileInfo>
-
 #include "app/application.h"
 #include "app/form.h"
 #include "app/form2.h"
 #include "app/form_description.h"
 #include "app/form_reader.h"
 #include "app/password_dialog.h"
+#include "app/server_database.h"
 #include "app/table_chooser_dialog.h"
 #include "data/connection_string.h"
 #include "data/exception.h"
@@ -39,22 +38,6 @@ std::string DescribedTableName(const Form& window) {
     return {};
   };
   return find(root, find);
-}
-
-// What the window shows of a database given by the command line: the file's
-// name, or, for a connection string without a file, the string without its
-// secrets.
-QString DatabaseLabel(const std::string& connectionString) {
-  try {
-    const ConnectionString parsed = ConnectionString::Parse(connectionString);
-    if (std::optional<std::string> file = parsed.Get("Data Source")) {
-      const QString name = QFileInfo(QString::fromStdString(*file)).fileName();
-      if (!name.isEmpty()) return name;
-    }
-    return QString::fromStdString(parsed.WithoutSecrets());
-  } catch (const Exception&) {
-    return {};
-  }
 }
 
 // The outcome of choosing the table of a database given without one.
@@ -149,8 +132,9 @@ int RunRowdesk(Application& app, const StartOptions& options) {
     };
     Form& built = app.CreateForm(std::move(window), form2, build);
     wipePasswords();
-    // A database of the user's own: the title says which file and table, so
-    // that windows open side by side can be told apart.
+    // A database of the user's own: the title says which table of which
+    // file or server database, so that windows open side by side can be
+    // told apart.
     if (options.connectionString && tableName) {
       built.setWindowTitle(QStringLiteral("%1 \u2014 %2 \u2014 %3")
                                .arg(QString::fromStdString(*tableName),
