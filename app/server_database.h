@@ -31,7 +31,7 @@ struct PgUriParts {
 };
 
 // Reads `uri`, which IsPgUri accepts. The user part is the text before the
-// last '@' that comes ahead of the first '/', '?' or '#' after "//", so that
+// last '@' that comes ahead of the first '/' or '?' after "//", so that
 // an '@' in a query value is not taken for it, nor one written unencoded in
 // a password for the host.
 PgUriParts ReadPgUri(std::string_view uri);

@@ -57,8 +57,8 @@ TableChoice ChooseTable(const std::string& connectionString, const std::string& 
                         const PasswordRequest& askPassword, std::optional<Secret>& password) {
   std::vector<TableListing> tables;
   try {
-    const PasswordRequest keepAnswer = [&](const std::string& file) -> std::optional<Secret> {
-      std::optional<Secret> answer = askPassword(file);
+    const PasswordRequest keepAnswer = [&](const std::string& database) -> std::optional<Secret> {
+      std::optional<Secret> answer = askPassword(database);
       if (answer) password.emplace(answer->View());
       return answer;
     };
@@ -94,11 +94,11 @@ int RunRowdesk(Application& app, const StartOptions& options) {
   };
   try {
     const PasswordRequest askPassword =
-        [&options](const std::string& file) -> std::optional<Secret> {
+        [&options](const std::string& database) -> std::optional<Secret> {
       // A password given for a script is handed over (and so leaves the
       // options); the dialog never replaces it.
       if (options.password) return std::move(*options.password);
-      return AskPasswordInDialog(file);
+      return AskPasswordInDialog(database);
     };
     std::unique_ptr<Form> window =
         options.makeMainForm ? options.makeMainForm() : std::make_unique<Form2>();
@@ -122,13 +122,13 @@ int RunRowdesk(Application& app, const StartOptions& options) {
       }
     }
     if (tableName) build.overrides.push_back({kTableComponent, "TableName", *tableName});
-    build.requestPassword = [&](const std::string& file) -> std::optional<Secret> {
+    build.requestPassword = [&](const std::string& database) -> std::optional<Secret> {
       if (listingPassword) {
         std::optional<Secret> answer = std::move(listingPassword);
         listingPassword.reset();
         return answer;
       }
-      return askPassword(file);
+      return askPassword(database);
     };
     Form& built = app.CreateForm(std::move(window), form2, build);
     wipePasswords();
