@@ -2,8 +2,10 @@
 
 #include <QCommandLineParser>
 
+#include "app/server_database.h"
 #include "data/connection_string.h"
 #include "data/exception.h"
+#include "data/postgres/pg_parameters.h"
 #include "data/provider.h"
 
 #ifndef ROWDESK_VERSION
@@ -35,8 +37,9 @@ QString HelpText() {
       "                          an empty field and empty text as \"\".\n"
       "\n"
       "Arguments:\n"
-      "  database                A database file, or a connection string such as\n"
-      "                          \"Provider=SQLite;Data Source=db1.sqlite\".\n"
+      "  database                A database file, a connection string such as\n"
+      "                          \"Provider=SQLite;Data Source=db1.sqlite\", or a\n"
+      "                          PostgreSQL URI such as postgresql://user@host/shop.\n"
       "                          Without it, db1.sqlite in the current directory is\n"
       "                          opened.\n"
       "  table                   The table (or view) to open, as --table gives it.\n"
@@ -45,7 +48,10 @@ QString HelpText() {
       "  A database file that has a password and is given none is asked for it in a\n"
       "  dialog. A password in the connection string (Password= or PWD=) is visible\n"
       "  to every user of this machine while rowdesk runs (in the list of\n"
-      "  processes); prefer the dialog, --password-file or --password-stdin.\n");
+      "  processes); prefer the dialog, --password-file or --password-stdin.\n"
+      "  A PostgreSQL database never takes its password from the command line: it\n"
+      "  comes from ~/.pgpass (or PGPASSFILE), a service file, PGPASSWORD,\n"
+      "  --password-file, --password-stdin or the dialog.\n");
 }
 
 // The text of a usage error: the message and where to find help.
@@ -63,7 +69,28 @@ bool GivesPassword(const std::string& text) {
   }
 }
 
+// The usage error for a PostgreSQL database whose password is on the
+// command line; it never repeats the password.
+constexpr const char* kPasswordOnTheLine =
+    "the password is not taken from the command line, where other users can read it; "
+    "use ~/.pgpass, PGPASSFILE, --password-file, --password-stdin or the password dialog";
+
+// Whether `text` is a PostgreSQL connection string that gives a password.
+// A string that cannot be read gives none here; its open reports it.
+bool GivesPgPassword(const std::string& text) {
+  try {
+    const ConnectionString parsed = ConnectionString::Parse(text);
+    return IsPgConnectionString(parsed) && PgGivesPassword(parsed);
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
 }  // namespace
+
+std::string ConnectionStringForPgUri(const QString& uri) {
+  return "Provider=PostgreSQL;URI=" + ConnectionString::Quote(uri.toStdString());
+}
 
 QString VersionText() { return QStringLiteral("rowdesk " ROWDESK_VERSION "\n"); }
 
@@ -133,9 +160,16 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
       result.text = QStringLiteral("rowdesk: the database name is empty\n");
       return result;
     }
-    result.connectionString = IsConnectionStringArgument(argument)
-                                  ? argument.toStdString()
-                                  : ConnectionStringForFile(argument);
+    const std::string text = argument.toStdString();
+    if (IsPgUri(text)) {
+      if (ReadPgUri(text).givesPassword) return refuse(QString::fromUtf8(kPasswordOnTheLine));
+      result.connectionString = ConnectionStringForPgUri(argument);
+    } else if (IsConnectionStringArgument(argument)) {
+      if (GivesPgPassword(text)) return refuse(QString::fromUtf8(kPasswordOnTheLine));
+      result.connectionString = text;
+    } else {
+      result.connectionString = ConnectionStringForFile(argument);
+    }
   }
 
   if (positional.size() == 2 || parser.isSet(table)) {

@@ -5,6 +5,8 @@
 //                                 the table TABLE of that database instead
 //                                 of the description's
 //   rowdesk "Provider=...;..."    that connection string
+//   rowdesk postgresql://user@host/db
+//                                 that database on a PostgreSQL server
 //   rowdesk --password-file FILE DATABASE, rowdesk --password-stdin DATABASE
 //                                 the database's password from a file or
 //                                 from standard input
@@ -52,17 +54,26 @@ struct CommandLine {
 // over anything else on the line, even over options it does not know.
 // --password-file and --password-stdin need a database on the line, exclude
 // each other, and are refused with a connection string that gives a password
-// itself.
+// itself. A PostgreSQL database (a libpq URI, or a connection string with
+// Provider=PostgreSQL) whose password is on the line, in the URI or as
+// Password= or PWD=, is refused outright, with an error that does not
+// repeat the password: other users of the machine can read the line.
 CommandLine ParseCommandLine(const QStringList& arguments);
 
 // Whether an argument is a connection string rather than a file name: it
-// starts with "Provider=" (in any case), or holds both '=' and ';'.
+// starts with "Provider=" (in any case), or holds both '=' and ';'. A libpq
+// URI is neither; ParseCommandLine tells it apart first.
 bool IsConnectionStringArgument(const QString& argument);
 
 // The connection string that opens the database file `path` with the provider
 // that recognises its content. This is the one place that turns a file name
 // into a connection string.
 std::string ConnectionStringForFile(const QString& path);
+
+// The connection string that opens the database the libpq URI `uri` names
+// ("postgresql://..." or "postgres://..."): Provider=PostgreSQL with the URI
+// as it is, quoted when it needs to be.
+std::string ConnectionStringForPgUri(const QString& uri);
 
 // The text `rowdesk --version` prints: "rowdesk <version>" and a line break.
 QString VersionText();

@@ -6,6 +6,7 @@
 #include <QPalette>
 #include <QResizeEvent>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "app/application.h"
@@ -180,7 +181,18 @@ void Form::BindMember(const std::string& name, Component* component) {
 }
 
 void Form::AlignChildren() {
-  for (QWidget* control : childControls_) control->setGeometry(rect());
+  QRect area = rect();
+  if (bottomLine_ != nullptr && !bottomLine_->isHidden()) {
+    const int height = std::min(bottomLine_->sizeHint().height(), area.height());
+    area.setBottom(area.bottom() - height);
+    bottomLine_->setGeometry(0, area.bottom() + 1, area.width(), height);
+  }
+  for (QWidget* control : childControls_) control->setGeometry(area);
+}
+
+void Form::SetBottomLine(QWidget* line) {
+  bottomLine_ = line;
+  AlignChildren();
 }
 
 void Form::closeEvent(QCloseEvent* event) {

@@ -48,8 +48,14 @@ class Form : public QWidget, public Component {
   // class does not fit the member raises ReadError; a name without a member
   // is fine.
   void BindMember(const std::string& name, Component* component);
-  // Lays out the child controls: each fills the client area.
+  // Lays out the child controls: each fills the client area, or, while the
+  // bottom line is shown, the part of it above that line.
   void AlignChildren();
+  // Makes `line` (a child widget of the window, which owns it) the line
+  // along the bottom of the client area, as high as its size hint asks.
+  // While it is hidden it takes no room and the client area is the child
+  // controls' alone; call AlignChildren after showing or hiding it.
+  void SetBottomLine(QWidget* line);
 
   // The client size stated in the description, in pixels at its density.
   QSize DescriptionClientSize() const { return {clientWidth_, clientHeight_}; }
@@ -88,6 +94,7 @@ class Form : public QWidget, public Component {
 
   std::vector<std::unique_ptr<Component>> components_;  // creation order
   std::vector<QWidget*> childControls_;                 // the ones that fill the client area
+  QWidget* bottomLine_ = nullptr;                       // see SetBottomLine
   std::map<std::string, std::function<void(Component*)>> members_;
   std::function<void()> closeHandler_;
 

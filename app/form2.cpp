@@ -1,5 +1,6 @@
 #include "app/form2.h"
 
+#include <QLabel>
 #include <QMessageBox>
 #include <cstdio>
 
@@ -26,6 +27,54 @@ Form2::Form2() {
   DeclareMember("ds1", ds1);
   DeclareMember("con1", con1);
   DeclareMember("tbl1", tbl1);
+
+  readOnlyNotice_ = new QLabel(this);
+  readOnlyNotice_->setObjectName(QStringLiteral("readOnlyNotice"));
+  readOnlyNotice_->setTextFormat(Qt::PlainText);
+  readOnlyNotice_->setFocusPolicy(Qt::NoFocus);
+  readOnlyNotice_->setContentsMargins(4, 2, 4, 2);
+  readOnlyNotice_->hide();
+  SetBottomLine(readOnlyNotice_);
+}
+
+Form2::~Form2() {
+  if (listenedTo_ != nullptr) listenedTo_->RemoveLink(this);
+}
+
+void Form2::Loaded(const LoadContext& context) {
+  Form::Loaded(context);
+  if (ds1 != nullptr && listenedTo_ == nullptr) {
+    listenedTo_ = ds1;
+    listenedTo_->AddLink(this);
+  }
+  UpdateReadOnlyNotice();
+}
+
+void Form2::DataEventReceived(DataEvent event, std::int64_t info, Field* field) {
+  (void)info;
+  (void)field;
+  if (event == DataEvent::ActiveChanged || event == DataEvent::DataSetChanged) {
+    UpdateReadOnlyNotice();
+  }
+}
+
+void Form2::DataSourceDestroyed(DataSource* source) {
+  if (listenedTo_ == source) listenedTo_ = nullptr;
+}
+
+void Form2::UpdateReadOnlyNotice() {
+  QString text;
+  if (tbl1 != nullptr && tbl1->Active() && !tbl1->CanModify()) {
+    const Recordset* rows = tbl1->GetRecordset();
+    const std::string reason = rows != nullptr ? rows->ReadOnlyReason() : std::string();
+    text =
+        reason.empty() ? tr("Read-only") : tr("Read-only: %1").arg(QString::fromStdString(reason));
+  }
+  if (text == readOnlyNotice_->text() && readOnlyNotice_->isHidden() == text.isEmpty()) return;
+  readOnlyNotice_->setText(text);
+  readOnlyNotice_->setToolTip(text);
+  readOnlyNotice_->setHidden(text.isEmpty());
+  AlignChildren();
 }
 
 namespace {

@@ -3,6 +3,9 @@
 #pragma once
 
 #include "app/form.h"
+#include "data/data_link.h"
+
+class QLabel;
 
 namespace rowdesk {
 
@@ -14,12 +17,25 @@ class GridLevel;
 class GridTableView;
 class Table;
 
-class Form2 : public Form {
+class Form2 : public Form, private DataLink {
   Q_OBJECT
 
  public:
   Form2();
+  // Stops listening to ds1 before the window's components go.
+  ~Form2() override;
   std::string_view ClassName() const override { return "Form2"; }
+
+  // Listens to ds1 from here on, before the table opens, so that the
+  // read-only notice follows every open and close of tbl1.
+  void Loaded(const LoadContext& context) override;
+
+  // The line along the bottom of the window that says, while tbl1 is open
+  // and its rows cannot be changed, "Read-only: " and why (or "Read-only"
+  // alone when no reason is known). Hidden otherwise: the grid then fills
+  // the client area as the description lays it out. It never blocks and
+  // takes no focus.
+  QLabel* ReadOnlyNotice() const { return readOnlyNotice_; }
 
   static constexpr const char* kSaveChangesText = "Save changes to the current record?";
 
@@ -47,6 +63,15 @@ class Form2 : public Form {
   DataSource* ds1 = nullptr;
   Connection* con1 = nullptr;
   Table* tbl1 = nullptr;
+
+ private:
+  void DataEventReceived(DataEvent event, std::int64_t info, Field* field) override;
+  void DataSourceDestroyed(DataSource* source) override;
+  // Shows or hides the read-only notice for tbl1 as it is now.
+  void UpdateReadOnlyNotice();
+
+  QLabel* readOnlyNotice_ = nullptr;
+  DataSource* listenedTo_ = nullptr;  // ds1 once Loaded listens to it
 };
 
 }  // namespace rowdesk

@@ -11,16 +11,24 @@
 
 namespace rowdesk {
 
-PasswordDialog::PasswordDialog(const QString& title, const QString& file, QWidget* parent)
+PasswordFor PasswordForDatabase(const std::string& database) {
+  return !database.empty() && database.front() == '/' ? PasswordFor::kFile : PasswordFor::kServer;
+}
+
+PasswordDialog::PasswordDialog(const QString& title, const QString& database, PasswordFor kind,
+                               QWidget* parent)
     : QDialog(parent) {
   setWindowTitle(title);
   setWindowModality(Qt::ApplicationModal);
-  prompt_ =
-      new QLabel(QStringLiteral("The database file \"%1\" is protected by a password.\nPassword:")
-                     .arg(QFileInfo(file).fileName()),
-                 this);
+  const QString text =
+      kind == PasswordFor::kFile
+          ? QStringLiteral("The database file \"%1\" is protected by a password.\nPassword:")
+                .arg(QFileInfo(database).fileName())
+          : QStringLiteral("The database server asks for the password of\n%1\nPassword:")
+                .arg(database);
+  prompt_ = new QLabel(text, this);
   prompt_->setTextFormat(Qt::PlainText);
-  prompt_->setToolTip(file);
+  prompt_->setToolTip(database);
   edit_ = new QLineEdit(this);
   edit_->setEchoMode(QLineEdit::Password);
   // Nothing typed here may be offered back: no completion, no drag.
@@ -57,10 +65,11 @@ std::optional<Secret> PasswordDialog::Ask() {
   return typed;
 }
 
-std::optional<Secret> AskPasswordInDialog(const std::string& file) {
+std::optional<Secret> AskPasswordInDialog(const std::string& database) {
   const Application* app = Application::Instance();
   const QString title = app != nullptr ? app->Title() : QApplication::applicationName();
-  PasswordDialog dialog(title, QString::fromStdString(file), QApplication::activeWindow());
+  PasswordDialog dialog(title, QString::fromStdString(database), PasswordForDatabase(database),
+                        QApplication::activeWindow());
   return dialog.Ask();
 }
 

@@ -1,13 +1,12 @@
 #include "app/startup.h"
 
-#include <QFileInfo>
-
 #include "app/application.h"
 #include "app/form.h"
 #include "app/form2.h"
 #include "app/form_description.h"
 #include "app/form_reader.h"
 #include "app/password_dialog.h"
+#include "app/server_database.h"
 #include "app/table_chooser_dialog.h"
 #include "data/connection_string.h"
 #include "data/exception.h"
@@ -41,22 +40,6 @@ std::string DescribedTableName(const Form& window) {
   return find(root, find);
 }
 
-// What the window shows of a database given by the command line: the file's
-// name, or, for a connection string without a file, the string without its
-// secrets.
-QString DatabaseLabel(const std::string& connectionString) {
-  try {
-    const ConnectionString parsed = ConnectionString::Parse(connectionString);
-    if (std::optional<std::string> file = parsed.Get("Data Source")) {
-      const QString name = QFileInfo(QString::fromStdString(*file)).fileName();
-      if (!name.isEmpty()) return name;
-    }
-    return QString::fromStdString(parsed.WithoutSecrets());
-  } catch (const Exception&) {
-    return {};
-  }
-}
-
 // The outcome of choosing the table of a database given without one.
 struct TableChoice {
   std::optional<std::string> table;  // the table to open; none: as described
@@ -74,8 +57,8 @@ TableChoice ChooseTable(const std::string& connectionString, const std::string& 
                         const PasswordRequest& askPassword, std::optional<Secret>& password) {
   std::vector<TableListing> tables;
   try {
-    const PasswordRequest keepAnswer = [&](const std::string& file) -> std::optional<Secret> {
-      std::optional<Secret> answer = askPassword(file);
+    const PasswordRequest keepAnswer = [&](const std::string& database) -> std::optional<Secret> {
+      std::optional<Secret> answer = askPassword(database);
       if (answer) password.emplace(answer->View());
       return answer;
     };
@@ -111,11 +94,11 @@ int RunRowdesk(Application& app, const StartOptions& options) {
   };
   try {
     const PasswordRequest askPassword =
-        [&options](const std::string& file) -> std::optional<Secret> {
+        [&options](const std::string& database) -> std::optional<Secret> {
       // A password given for a script is handed over (and so leaves the
       // options); the dialog never replaces it.
       if (options.password) return std::move(*options.password);
-      return AskPasswordInDialog(file);
+      return AskPasswordInDialog(database);
     };
     std::unique_ptr<Form> window =
         options.makeMainForm ? options.makeMainForm() : std::make_unique<Form2>();
@@ -139,18 +122,19 @@ int RunRowdesk(Application& app, const StartOptions& options) {
       }
     }
     if (tableName) build.overrides.push_back({kTableComponent, "TableName", *tableName});
-    build.requestPassword = [&](const std::string& file) -> std::optional<Secret> {
+    build.requestPassword = [&](const std::string& database) -> std::optional<Secret> {
       if (listingPassword) {
         std::optional<Secret> answer = std::move(listingPassword);
         listingPassword.reset();
         return answer;
       }
-      return askPassword(file);
+      return askPassword(database);
     };
     Form& built = app.CreateForm(std::move(window), form2, build);
     wipePasswords();
-    // A database of the user's own: the title says which file and table, so
-    // that windows open side by side can be told apart.
+    // A database of the user's own: the title says which table of which
+    // file or server database, so that windows open side by side can be
+    // told apart.
     if (options.connectionString && tableName) {
       built.setWindowTitle(QStringLiteral("%1 \u2014 %2 \u2014 %3")
                                .arg(QString::fromStdString(*tableName),

@@ -76,14 +76,18 @@ bool SqliteRecordset::CanModify() const {
   return !access_.keyColumns.empty() && sqlite3_db_readonly(db_.get(), "main") == 0;
 }
 
-void SqliteRecordset::requireWritable() const {
+std::string SqliteRecordset::ReadOnlyReason() const {
   if (access_.keyColumns.empty()) {
-    throw ProviderError("The rows of '" + access_.tableName +
-                        "' cannot be changed: they have no key to be found again by");
+    return "The rows of '" + access_.tableName +
+           "' cannot be changed: they have no key to be found again by";
   }
-  if (sqlite3_db_readonly(db_.get(), "main") != 0) {
-    throw ProviderError("The database file is open for reading only");
-  }
+  if (sqlite3_db_readonly(db_.get(), "main") != 0)
+    return "The database file is open for reading only";
+  return {};
+}
+
+void SqliteRecordset::requireWritable() const {
+  if (std::string reason = ReadOnlyReason(); !reason.empty()) throw ProviderError(reason);
 }
 
 // ---------------------------------------------------------------------------
@@ -123,8 +127,9 @@ std::size_t SqliteRecordset::expectedRows(bool replacing, bool inSteps) {
   const std::string& key = access_.columnSql[access_.keyColumns[0]];
   // Apart, each is a look down one edge of the key's index; together in
   // one SELECT they would scan the table.
-  Statement range = Prepare(db, "SELECT (SELECT min(" + key + ") FROM " + access_.quotedTable +
-                                    "), (SELECT max(" + key + ") FROM " + access_.quotedTable + ")");
+  Statement range =
+      Prepare(db, "SELECT (SELECT min(" + key + ") FROM " + access_.quotedTable +
+                      "), (SELECT max(" + key + ") FROM " + access_.quotedTable + ")");
   if (sqlite3_step(range.get()) != SQLITE_ROW ||
       sqlite3_column_type(range.get(), 0) != SQLITE_INTEGER ||
       sqlite3_column_type(range.get(), 1) != SQLITE_INTEGER) {

@@ -3,8 +3,8 @@
 // makes one (SqliteConnection::OpenTable); others see a Recordset.
 #pragma once
 
-#include <memory>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -46,6 +46,9 @@ class SqliteRecordset : public Recordset {
 
   // True when the file is open for writing and rows can be found again.
   bool CanModify() const override;
+  // The text a write raises when CanModify is false (rows without a key, a
+  // file open for reading only); empty when rows can be changed.
+  std::string ReadOnlyReason() const override;
   // Where the last row read stands between the table's first and last key,
   // for a table whose rows are found by one integer (its rowid, say): read
   // in the key's order, that is how far reading has come.

@@ -130,6 +130,11 @@ struct PasswordOptionCase {
 
 class PasswordOptionTest : public ::testing::TestWithParam<PasswordOptionCase> {};
 
+// The start of the usage error for a PostgreSQL password on the line.
+constexpr const char* kPasswordRefused =
+    "rowdesk: the password is not taken from the command line, where other users can read it; "
+    "use ~/.pgpass, PGPASSFILE";
+
 TEST_P(PasswordOptionTest, SaysWhereThePasswordComesFromOrRefusesTheLine) {
   const PasswordOptionCase& c = GetParam();
   const CommandLine line = Parse(c.arguments);
@@ -205,7 +210,42 @@ INSTANTIATE_TEST_SUITE_P(
         PasswordOptionCase{{"--password-stdin", "Data Source=locked.mdb;PASSWORD="},
                            Input::kNone,
                            "",
-                           "it cannot be used with --password-stdin"}));
+                           "it cannot be used with --password-stdin"},
+        // A PostgreSQL database takes its password from the options too.
+        PasswordOptionCase{{"--password-stdin", "postgresql://alice@db.example.com/shop"},
+                           Input::kStandardInput,
+                           "",
+                           nullptr},
+        PasswordOptionCase{{"--password-file", "pw.txt", "Provider=PostgreSQL;Host=h;User=alice"},
+                           Input::kFile,
+                           "pw.txt",
+                           nullptr},
+        // ... but never from the command line itself, with or without the
+        // options.
+        PasswordOptionCase{
+            {"postgresql://alice:Sesame@db.example.com/shop"}, Input::kNone, "", kPasswordRefused},
+        PasswordOptionCase{{"--password-stdin", "postgresql://alice:Sesame@db.example.com/shop"},
+                           Input::kNone,
+                           "",
+                           kPasswordRefused},
+        PasswordOptionCase{{"--list-tables", "POSTGRES://h/shop?sslmode=require&Password=Sesame"},
+                           Input::kNone,
+                           "",
+                           kPasswordRefused},
+        PasswordOptionCase{{"--export-csv", "o.csv", "postgresql://alice:Ses@me@h/shop"},
+                           Input::kNone,
+                           "",
+                           kPasswordRefused},
+        PasswordOptionCase{{"Provider=PostgreSQL;Host=h;Database=shop;Password=Sesame", "orders"},
+                           Input::kNone,
+                           "",
+                           kPasswordRefused},
+        PasswordOptionCase{
+            {"provider=postgresql;Host=h;PWD=Sesame"}, Input::kNone, "", kPasswordRefused},
+        PasswordOptionCase{{"Provider=PostgreSQL;URI=postgresql://a:Sesame@h/shop"},
+                           Input::kNone,
+                           "",
+                           kPasswordRefused}));
 
 TEST(CommandLineTest, HelpNamesThePasswordOptionsAndWarnsAboutTheConnectionString) {
   const QString help = Parse({"--help"}).text;
@@ -215,6 +255,8 @@ TEST(CommandLineTest, HelpNamesThePasswordOptionsAndWarnsAboutTheConnectionStrin
       help.contains("A password in the connection string (Password= or PWD=) is visible\n"
                     "  to every user of this machine while rowdesk runs"))
       << help.toStdString();
+  EXPECT_TRUE(help.contains("postgresql://")) << help.toStdString();
+  EXPECT_TRUE(help.contains("~/.pgpass")) << help.toStdString();
   // Every line fits a terminal of 80 columns.
   for (const QString& line : help.split('\n')) {
     EXPECT_LE(line.size(), 80) << line.toStdString();
@@ -245,7 +287,50 @@ INSTANTIATE_TEST_SUITE_P(
         // A connection string stays as it is.
         ArgumentCase{"Provider=SQLite;Data Source=x.db", "Provider=SQLite;Data Source=x.db"},
         ArgumentCase{"provider=sqlite", "provider=sqlite"},
-        ArgumentCase{"Data Source=x.db;Mode=Read", "Data Source=x.db;Mode=Read"}));
+        ArgumentCase{"Data Source=x.db;Mode=Read", "Data Source=x.db;Mode=Read"},
+        // A libpq URI, in either scheme and any case, goes to the PostgreSQL
+        // provider whole, quoted where the connection string needs it.
+        ArgumentCase{"postgresql://alice@db.example.com/shop",
+                     "Provider=PostgreSQL;URI=postgresql://alice@db.example.com/shop"},
+        ArgumentCase{"Postgres://db.example.com:5433/shop?sslmode=verify-full&sslrootcert=/r.crt",
+                     "Provider=PostgreSQL;URI="
+                     "Postgres://db.example.com:5433/shop?sslmode=verify-full&sslrootcert=/r.crt"},
+        ArgumentCase{"postgresql:///shop?host=/run/pg;options=x",
+                     "Provider=PostgreSQL;URI=\"postgresql:///shop?host=/run/pg;options=x\""},
+        // A PostgreSQL connection string without a password stays as it is.
+        ArgumentCase{"Provider=PostgreSQL;Host=h;Database=shop;User ID=alice;SSL Mode=require",
+                     "Provider=PostgreSQL;Host=h;Database=shop;User ID=alice;SSL Mode=require"},
+        // Other providers keep the password they are given (the help warns).
+        ArgumentCase{"Provider=SQLite;Data Source=x.db;Password=p",
+                     "Provider=SQLite;Data Source=x.db;Password=p"}));
+
+// A URI argument works wherever a database argument does: with a table,
+// --table, --list-tables and --export-csv; the URI reads back unchanged.
+TEST(DatabaseArgumentTest, APgUriOpensListsAndExportsAsAFileDoes) {
+  const QString uri = "postgresql://alice@db.example.com/shop?application_name=a'b;c";
+  struct Case {
+    QStringList arguments;
+    Action action;
+    const char* table;  // null: none
+  };
+  const Case cases[] = {
+      {{uri, "public.orders"}, Action::kRun, "public.orders"},
+      {{"--table", "orders", uri}, Action::kRun, "orders"},
+      {{uri}, Action::kRun, nullptr},
+      {{"--list-tables", uri}, Action::kListTables, nullptr},
+      {{"--export-csv", "out.csv", uri, "public.orders"}, Action::kExportCsv, "public.orders"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.join(' ').toStdString());
+    const CommandLine line = Parse(c.arguments);
+    ASSERT_EQ(line.action, c.action) << line.text.toStdString();
+    ASSERT_TRUE(line.connectionString.has_value());
+    const ConnectionString parsed = ConnectionString::Parse(*line.connectionString);
+    EXPECT_EQ(parsed.Get("Provider"), std::optional<std::string>("PostgreSQL"));
+    EXPECT_EQ(parsed.Get("URI"), std::optional<std::string>(uri.toStdString()));
+    EXPECT_EQ(line.tableName, c.table ? std::optional<std::string>(c.table) : std::nullopt);
+  }
+}
 
 TEST(DatabaseArgumentTest, AFileNameThatNeedsQuotesReadsBackUnchanged) {
   for (const char* path : {"a;b.db", "'quoted'.db", " lead.db", "semi;and'quote\".db"}) {

@@ -17,10 +17,12 @@
 
 namespace rowdesk::testing {
 
-// Runs the program; once its window is up and active (and no box is up),
-// runs `script` with it, then ends the run if the script left it going.
-// Gives up, and ends the run, after ten seconds. Returns the exit code.
-inline int RunWithMainWindow(Application& app, const std::function<void(Form2&)>& script) {
+// Runs the program (with `options`); once its window is up and active (and
+// no box is up), runs `script` with it, then ends the run if the script left
+// it going. Gives up, and ends the run, after ten seconds. Returns the exit
+// code.
+inline int RunWithMainWindow(Application& app, const std::function<void(Form2&)>& script,
+                             const StartOptions& options = {}) {
   QTimer poll;
   poll.setInterval(10);
   QElapsedTimer clock;
@@ -45,7 +47,7 @@ inline int RunWithMainWindow(Application& app, const std::function<void(Form2&)>
     if (!app.Terminated()) app.Terminate();
   });
   poll.start();
-  return RunRowdesk(app, StartOptions{});
+  return RunRowdesk(app, options);
 }
 
 // A test that runs the program in a fresh folder of its own, which is the

@@ -87,6 +87,30 @@ TEST(ProcessTest, AnUnknownOptionIsRefusedWithCodeTwo) {
   EXPECT_TRUE(QString::fromUtf8(process.readAllStandardError()).contains("frobnicate"));
 }
 
+// A PostgreSQL password on the command line ends rowdesk before anything
+// opens, with code 2 and an error that does not repeat it.
+TEST(ProcessTest, APostgresPasswordOnTheCommandLineIsRefusedWithCodeTwo) {
+  for (const QStringList& arguments :
+       {QStringList{"postgresql://alice:Sesame-42@db.example.com/shop", "orders"},
+        QStringList{"--list-tables", "postgres://db.example.com/shop?password=Sesame-42"},
+        QStringList{"--export-csv", "out.csv", "Provider=PostgreSQL;Host=h;PWD=Sesame-42"}}) {
+    SCOPED_TRACE(arguments.join(' ').toStdString());
+    QProcess process;
+    process.setProcessEnvironment(testing::RowdeskEnvironment(true));
+    process.start(ROWDESK_BINARY, arguments);
+    ASSERT_TRUE(process.waitForFinished(20000));
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 2);
+    EXPECT_TRUE(out.isEmpty());
+    EXPECT_TRUE(err.contains("rowdesk: the password is not taken from the command line"))
+        << err.toStdString();
+    EXPECT_FALSE(err.contains("Sesame")) << err.toStdString();
+  }
+  EXPECT_FALSE(QFileInfo::exists("out.csv"));
+}
+
 // Whether the process `pid` holds the file `path` open.
 bool HoldsOpen(qint64 pid, const QString& path) {
   const QString target = QFileInfo(path).canonicalFilePath();

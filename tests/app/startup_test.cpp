@@ -285,6 +285,24 @@ TEST_F(StartupTest, AnUnknownProviderFailsLikeAnyOpen) {
   EXPECT_EQ(boxes.Boxes()[0].title, app_->Title());
 }
 
+// A database on a server: the title names the table, the database and its
+// host, and neither it nor a box shows the password. (The server cannot be
+// reached here: the socket folder does not exist, and the open fails.)
+TEST_F(StartupTest, TheTitleNamesAServerDatabaseAndNeverItsPassword) {
+  BoxWatcher boxes;
+  StartOptions options;
+  options.connectionString = "Provider=PostgreSQL;Host=" + Path("no-socket").toStdString() +
+                             ";Port=6543;Database=shop;User ID=alice;Password=Sesame";
+  options.tableName = "public.orders";
+  QString title;
+  EXPECT_EQ(RunAndClose(*app_, options, [&](Form2& form) { title = form.windowTitle(); }), 0);
+  EXPECT_EQ(title, "public.orders \u2014 shop on localhost:6543 \u2014 " + app_->Title());
+  EXPECT_FALSE(boxes.Boxes().empty()) << "the open fails";
+  for (const testing::BoxRecord& box : boxes.Boxes()) {
+    EXPECT_FALSE(box.text.contains("Sesame")) << box.text.toStdString();
+  }
+}
+
 TEST_F(StartupTest, AFileThatIsNoDatabaseFailsAtTheConnection) {
   {
     QFile file(Path("notes.txt"));

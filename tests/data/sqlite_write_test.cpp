@@ -92,6 +92,7 @@ class SqliteWriteTest : public ::testing::Test {
 TEST_F(SqliteWriteTest, AnUpdateWritesTheAssignedColumnsOfThatRowOnly) {
   auto rows = Open();
   ASSERT_TRUE(rows->CanModify());
+  EXPECT_EQ(rows->ReadOnlyReason(), "");
   rows->UpdateRow(1, Change({{kOpening, Money(1234567)}, {kNote, Text("改过")}}));
 
   EXPECT_EQ(Villages(path_),
@@ -507,10 +508,12 @@ TEST_F(SqliteWriteTest, AWriteProtectedFileCannotBeModified) {
     SqliteConnection connection(path_);
     auto rows = connection.OpenTable("test");
     if (rows->CanModify()) return "CanModify is true for a write-protected file";
+    const std::string reason = rows->ReadOnlyReason();
+    if (reason != "The database file is open for reading only") return "the reason is " + reason;
     const std::string message = ProviderErrorOf([&] {
       rows->UpdateRow(0, Change({{kOpening, Money(1)}}));
     });
-    if (message == "(no error)") return "the update was not refused";
+    if (message != reason) return "the update was refused with " + message;
     return "";
   });
   EXPECT_EQ(failure, "");
@@ -647,7 +650,11 @@ TEST(SqliteWriteShapesTest, ATableWithoutRowidUsesItsKeyAndAViewCannotBeChanged)
 
   auto view = connection.OpenTable("pairs_view");
   EXPECT_FALSE(view->CanModify());
-  EXPECT_NE(ProviderErrorOf([&] { view->UpdateRow(0, Change({{2, Text("no")}})); }), "(no error)");
+  // The reason given beforehand is the text the refused write raises.
+  const std::string reason =
+      "The rows of 'pairs_view' cannot be changed: they have no key to be found again by";
+  EXPECT_EQ(view->ReadOnlyReason(), reason);
+  EXPECT_EQ(ProviderErrorOf([&] { view->UpdateRow(0, Change({{2, Text("no")}})); }), reason);
 }
 
 // The recordset shares the connection's handle: it writes and reads again
