@@ -9,8 +9,12 @@
 #include "app/server_database.h"
 #include "app/table_chooser_dialog.h"
 #include "data/connection_string.h"
+#include "data/dataset.h"
 #include "data/exception.h"
+#include "data/field.h"
 #include "data/provider.h"
+#include "grid/grid_column.h"
+#include "grid/grid_table_view.h"
 
 namespace rowdesk {
 
@@ -18,6 +22,42 @@ namespace {
 
 // The main window's table component and the table its description opens.
 constexpr const char* kTableComponent = "tbl1";
+
+// The grid of a table of the user's own shows that table's fields: unless
+// the description's columns show exactly the fields of the open table (the
+// table it was made for), they give way to one column per field, in the
+// table's order and captioned with the field's name.
+void ShowTheColumnsOfTheTable(Form& form) {
+  DataSet* table = nullptr;
+  std::vector<GridTableView*> views;
+  for (const auto& component : form.Components()) {
+    if (component->Name() == kTableComponent) table = dynamic_cast<DataSet*>(component.get());
+    if (auto* view = dynamic_cast<GridTableView*>(component.get())) views.push_back(view);
+  }
+  if (table == nullptr || !table->Active()) return;
+  for (GridTableView* view : views) {
+    if (view->DataController().GetDataSet() != table) continue;
+    std::size_t bound = 0;
+    bool allBound = true;
+    for (GridColumn* column : view->Columns()) {
+      if (column->BoundField() != nullptr) {
+        ++bound;
+      } else {
+        allBound = false;
+      }
+    }
+    if (allBound && bound == table->Fields().size()) continue;
+    const std::vector<GridColumn*> described = view->Columns();
+    for (GridColumn* column : described) view->RemoveColumn(column);
+    for (const auto& field : table->Fields()) {
+      auto column = std::make_unique<GridColumn>();
+      column->SetFieldName(field->FieldName());
+      auto& adopted = static_cast<GridColumn&>(form.Adopt(std::move(column)));
+      view->AddColumn(&adopted);
+      adopted.Bind(table);
+    }
+  }
+}
 
 // The TableName that the window's description gives its table component;
 // empty when it gives none.
@@ -136,6 +176,7 @@ int RunRowdesk(Application& app, const StartOptions& options) {
     // file or server database, so that windows open side by side can be
     // told apart.
     if (options.connectionString && tableName) {
+      ShowTheColumnsOfTheTable(built);
       built.setWindowTitle(QStringLiteral("%1 \u2014 %2 \u2014 %3")
                                .arg(QString::fromStdString(*tableName),
                                     DatabaseLabel(*options.connectionString), app.Title()));

@@ -53,8 +53,10 @@ int main() {
                " CASE i % 5 WHEN 0 THEN NULL WHEN 1 THEN '' ELSE 'plain note ' || i END,"
                " (i::bigint * 7919 % 10000000) / 100.0, i / 7.0, date '2000-01-01' + i % 9000,"
                " timestamp '2000-01-01' + i * interval '37 seconds', i % 2 = 0"
-               " FROM generate_series(1, " + std::to_string(rows) + ") i;"
-               "");
+               " FROM generate_series(1, " +
+                   std::to_string(rows) +
+                   ") i;"
+                   "");
   // Outside the transaction the statements above ran in.
   server->Exec(db, "VACUUM ANALYZE test");
   const std::string connectionString = server->SocketConnectionString(db);
@@ -84,8 +86,9 @@ int main() {
   }
   const double psqlMedian = Median(psqlTimes);
   const double rowdeskMedian = Median(rowdeskTimes);
-  std::printf("open and load %zu rows: rowdesk %.3f s, psql \\copy %.3f s, ratio %.2f (aim <= 1.5)\n",
-              rows, rowdeskMedian, psqlMedian, rowdeskMedian / psqlMedian);
+  std::printf(
+      "open and load %zu rows: rowdesk %.3f s, psql \\copy %.3f s, ratio %.2f (aim <= 1.5)\n", rows,
+      rowdeskMedian, psqlMedian, rowdeskMedian / psqlMedian);
 
   auto connection = rowdesk::OpenProvider(rowdesk::ConnectionString::Parse(connectionString));
   auto table = connection->OpenTable("test");

@@ -47,8 +47,8 @@ enum : std::uint32_t {
 };
 
 // Built-in types read as text that the server reads back from that text.
-constexpr std::array kWritableAsText{kJson,   kXml,    kCidr,  kMacaddr8, kMacaddr, kInet,
-                                     kInterval, kTimetz, kBit, kVarbit,   kJsonb};
+constexpr std::array kWritableAsText{kJson,     kXml,    kCidr, kMacaddr8, kMacaddr, kInet,
+                                     kInterval, kTimetz, kBit,  kVarbit,   kJsonb};
 
 constexpr int kDefaultTextSize = 255;
 constexpr int kUuidSize = 36;
@@ -79,27 +79,31 @@ void SetNumeric(ColumnInfo& info, int typeModifier) {
   }
   info.precision = precision;
   info.scale = scale;
-  info.type = (precision == 0 || precision > kMostExactDigits || scale > 4)
-                  ? FieldType::ftFMTBcd
-                  : FieldType::ftBCD;
+  info.type = (precision == 0 || precision > kMostExactDigits || scale > 4) ? FieldType::ftFMTBcd
+                                                                            : FieldType::ftBCD;
 }
 
 // The bytes of a binary cell of a fixed size; 0 for cells of any size.
 std::size_t FixedSize(CellFormat format) {
   switch (format) {
-    case CellFormat::Bool: return 1;
-    case CellFormat::Int2: return 2;
+    case CellFormat::Bool:
+      return 1;
+    case CellFormat::Int2:
+      return 2;
     case CellFormat::Int4:
     case CellFormat::Oid:
     case CellFormat::Float4:
-    case CellFormat::Date: return 4;
+    case CellFormat::Date:
+      return 4;
     case CellFormat::Int8:
     case CellFormat::Float8:
     case CellFormat::Time:
-    case CellFormat::Timestamp: return 8;
+    case CellFormat::Timestamp:
+      return 8;
     case CellFormat::Bytes:
     case CellFormat::Text:
-    case CellFormat::DecimalText: return 0;
+    case CellFormat::DecimalText:
+      return 0;
   }
   return 0;
 }

@@ -52,7 +52,7 @@ struct CatalogColumn {
   char category = 'U';     // pg_type.typcategory: A array, S string, ...
   bool generated = false;  // a stored generated column
   bool identityAlways = false;
-  bool serial = false;  // identity BY DEFAULT, or a default from a sequence
+  bool serial = false;   // identity BY DEFAULT, or a default from a sequence
   bool writable = true;  // the user may insert or update it
 };
 

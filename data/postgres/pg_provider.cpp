@@ -38,14 +38,15 @@ std::optional<std::string> OneRelation(PGconn* connection, const char* sql,
 constexpr const char* kReadableKinds = "c.relkind IN ('r', 'v', 'm', 'p', 'f')";
 
 std::optional<std::string> ResolveTable(PGconn* connection, const std::string& tableName) {
-  const std::string visible = std::string("SELECT c.oid FROM pg_class c WHERE ") +
-                              kReadableKinds + " AND c.relname = $1 AND pg_table_is_visible(c.oid)";
+  const std::string visible = std::string("SELECT c.oid FROM pg_class c WHERE ") + kReadableKinds +
+                              " AND c.relname = $1 AND pg_table_is_visible(c.oid)";
   if (auto oid = OneRelation(connection, visible.c_str(), {tableName})) return oid;
   if (std::optional<QualifiedTableName> parsed = ParseQualifiedTableName(tableName)) {
     if (!parsed->schema.empty()) {
       const std::string inSchema =
-          std::string("SELECT c.oid FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
-                      " WHERE ") +
+          std::string(
+              "SELECT c.oid FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
+              " WHERE ") +
           kReadableKinds + " AND c.relname = $1 AND n.nspname = $2";
       if (auto oid = OneRelation(connection, inSchema.c_str(), {parsed->name, parsed->schema})) {
         return oid;
@@ -91,8 +92,7 @@ constexpr const char* kRelationSql =
 
 }  // namespace
 
-PgConnection::PgConnection(const ConnectionString& connectionString,
-                           const PasswordRequest& request)
+PgConnection::PgConnection(const ConnectionString& connectionString, const PasswordRequest& request)
     : session_(std::make_shared<pg::Session>(PgParametersFrom(connectionString), request)) {
   session_->Main();
 }
@@ -128,7 +128,8 @@ std::unique_ptr<Recordset> PgConnection::OpenTable(const std::string& tableName)
   for (int r = 0; r < PQntuples(described.get()); ++r) {
     pg::CatalogColumn column;
     column.name = TextAt(described.get(), r, 0);
-    column.type = static_cast<std::uint32_t>(std::strtoul(PQgetvalue(described.get(), r, 1), nullptr, 10));
+    column.type =
+        static_cast<std::uint32_t>(std::strtoul(PQgetvalue(described.get(), r, 1), nullptr, 10));
     column.typeModifier = std::atoi(PQgetvalue(described.get(), r, 2));
     column.typeKind = TextAt(described.get(), r, 3).c_str()[0];
     column.category = TextAt(described.get(), r, 4).c_str()[0];
@@ -176,18 +177,18 @@ std::unique_ptr<Recordset> PgConnection::OpenTable(const std::string& tableName)
 }
 
 std::vector<TableListing> PgConnection::ListTables() {
-  const Result list = Execute(
-      session_->Main(),
-      "SELECT shown, listed_view FROM (SELECT"
-      " CASE WHEN pg_table_is_visible(c.oid) THEN c.relname::text"
-      " ELSE quote_ident(n.nspname) || '.' || quote_ident(c.relname) END AS shown,"
-      " c.relkind IN ('v', 'm') AS listed_view"
-      " FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
-      " WHERE c.relkind IN ('r', 'v', 'm', 'p', 'f')"
-      " AND n.nspname NOT IN ('pg_catalog', 'information_schema')"
-      " AND n.nspname NOT LIKE 'pg\\_toast%' AND NOT c.relispartition"
-      " AND has_table_privilege(c.oid, 'SELECT')"
-      ") listed ORDER BY lower(shown), shown");
+  const Result list =
+      Execute(session_->Main(),
+              "SELECT shown, listed_view FROM (SELECT"
+              " CASE WHEN pg_table_is_visible(c.oid) THEN c.relname::text"
+              " ELSE quote_ident(n.nspname) || '.' || quote_ident(c.relname) END AS shown,"
+              " c.relkind IN ('v', 'm') AS listed_view"
+              " FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
+              " WHERE c.relkind IN ('r', 'v', 'm', 'p', 'f')"
+              " AND n.nspname NOT IN ('pg_catalog', 'information_schema')"
+              " AND n.nspname NOT LIKE 'pg\\_toast%' AND NOT c.relispartition"
+              " AND has_table_privilege(c.oid, 'SELECT')"
+              ") listed ORDER BY lower(shown), shown");
   std::vector<TableListing> tables;
   for (int r = 0; r < PQntuples(list.get()); ++r) {
     tables.push_back({TextAt(list.get(), r, 0), TrueAt(list.get(), r, 1)});

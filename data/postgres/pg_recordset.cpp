@@ -254,8 +254,8 @@ std::string PgRecordset::whereKey(int first) const {
   std::string sql = " WHERE ";
   for (std::size_t k = 0; k < access_.keyColumns.size(); ++k) {
     if (k > 0) sql += " AND ";
-    sql += access_.columnSql[access_.keyColumns[k]] + " = " +
-           Parameter(first + static_cast<int>(k));
+    sql +=
+        access_.columnSql[access_.keyColumns[k]] + " = " + Parameter(first + static_cast<int>(k));
   }
   return sql;
 }
@@ -282,10 +282,10 @@ std::vector<Value> PgRecordset::rowOf(const PGresult* result) const {
 void PgRecordset::lockRowAsRead(PGconn* connection, const std::vector<Value>& asRead) const {
   Parameters key;
   for (const Value& value : keyOf(asRead)) key.push_back(ParameterText(value));
-  const Result current = Execute(connection,
-                                 "SELECT " + access_.selectList + " FROM " + access_.quotedTable +
-                                     whereKey(1) + " FOR UPDATE",
-                                 key, true);
+  const Result current = Execute(
+      connection,
+      "SELECT " + access_.selectList + " FROM " + access_.quotedTable + whereKey(1) + " FOR UPDATE",
+      key, true);
   if (PQntuples(current.get()) != 1) RaiseRowChanged();
   const std::vector<Value> row = rowOf(current.get());
   for (std::size_t c = 0; c < row.size(); ++c) {

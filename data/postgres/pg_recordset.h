@@ -19,9 +19,9 @@ namespace rowdesk::pg {
 
 // What a recordset needs to read its table again and to find its rows in it.
 struct TableAccess {
-  std::string tableName;    // as given to OpenTable, for messages
-  std::string quotedTable;  // "schema"."name"
-  std::string selectList;   // each column's read expression, in the recordset's order
+  std::string tableName;               // as given to OpenTable, for messages
+  std::string quotedTable;             // "schema"."name"
+  std::string selectList;              // each column's read expression, in the recordset's order
   std::vector<std::string> columnSql;  // per column: its quoted name
   std::vector<CellFormat> formats;     // per column: how its cells arrive
   // The primary key's columns, which find one row; empty when there is none.

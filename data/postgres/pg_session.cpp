@@ -37,8 +37,8 @@ bool Lost(PGconn* connection) { return PQstatus(connection) == CONNECTION_BAD; }
 void RaiseServerError(PGconn* connection, const PGresult* result) {
   std::string text = ServerMessage(connection, result);
   if (Lost(connection)) {
-    text = "The connection to the server was lost (" + text +
-           "); it is made again at the next action";
+    text =
+        "The connection to the server was lost (" + text + "); it is made again at the next action";
   }
   throw ProviderError(ProviderErrorText(text, 0));
 }

@@ -64,11 +64,11 @@ class PgProviderTest : public ::testing::Test {
 
 struct TypeCase {
   const char* sqlType;
-  const char* literal;       // the value the row starts with, as SQL
+  const char* literal;  // the value the row starts with, as SQL
   FieldType fieldType;
-  Value read;                // what the recordset reads
-  Value written;             // what is then written through the recordset
-  const char* serverText;    // what the server then holds, as col::text
+  Value read;              // what the recordset reads
+  Value written;           // what is then written through the recordset
+  const char* serverText;  // what the server then holds, as col::text
 };
 
 Value Text(const char* text) { return Value{std::string(text)}; }
@@ -78,8 +78,8 @@ const TypeCase kTypes[] = {
      Value{std::int64_t{32767}}, "32767"},
     {"integer", "2147483647", FieldType::ftInteger, Value{std::int64_t{2147483647}},
      Value{std::int64_t{-2147483647 - 1}}, "-2147483648"},
-    {"bigint", "-9223372036854775808", FieldType::ftLargeint,
-     Value{std::int64_t{INT64_MIN}}, Value{std::int64_t{INT64_MAX}}, "9223372036854775807"},
+    {"bigint", "-9223372036854775808", FieldType::ftLargeint, Value{std::int64_t{INT64_MIN}},
+     Value{std::int64_t{INT64_MAX}}, "9223372036854775807"},
     {"numeric(12,2)", "1234567890.12", FieldType::ftBCD, Value{Decimal{123456789012, 2}},
      Value{Decimal{-5, 2}}, "-0.05"},
     {"numeric(18,6)", "-123456789012.345678", FieldType::ftFMTBcd,
@@ -87,11 +87,11 @@ const TypeCase kTypes[] = {
     {"numeric", "123456789012345678901234.5", FieldType::ftFMTBcd,
      Text("123456789012345678901234.5"), Text("98765432109876543210.000000001"),
      "98765432109876543210.000000001"},
-    {"money", "'12345.67'", FieldType::ftBCD, Value{Decimal{1234567, 2}},
-     Value{Decimal{-99, 2}}, "-$0.99"},
+    {"money", "'12345.67'", FieldType::ftBCD, Value{Decimal{1234567, 2}}, Value{Decimal{-99, 2}},
+     "-$0.99"},
     {"real", "1.1", FieldType::ftFloat, Value{double{1.1f}}, Value{double{0.1f}}, "0.1"},
-    {"double precision", "0.1", FieldType::ftFloat, Value{0.1},
-     Value{1.0000000000000002}, "1.0000000000000002"},
+    {"double precision", "0.1", FieldType::ftFloat, Value{0.1}, Value{1.0000000000000002},
+     "1.0000000000000002"},
     {"boolean", "true", FieldType::ftBoolean, Value{true}, Value{false}, "false"},
     {"text", "'naïve 村 \"q\" ''s'''", FieldType::ftWideString, Text("naïve 村 \"q\" 's'"),
      Text("line\nbreak\ttab"), "line\nbreak\ttab"},
@@ -101,23 +101,23 @@ const TypeCase kTypes[] = {
      Value{Date::FromYmd(1, 1, 1)}, "0001-01-01"},
     {"date", "'0044-03-15 BC'", FieldType::ftDate, Value{Date::FromYmd(-43, 3, 15)},
      Value{Date::FromYmd(-43, 3, 16)}, "0044-03-16 BC"},
-    {"time", "'23:59:59.999999'", FieldType::ftTime, Value{Time{86'399'999'999}},
-     Value{Time{1}}, "00:00:00.000001"},
+    {"time", "'23:59:59.999999'", FieldType::ftTime, Value{Time{86'399'999'999}}, Value{Time{1}},
+     "00:00:00.000001"},
     {"timestamp", "'1999-12-31 23:59:59.5'", FieldType::ftDateTime,
-     Value{*DateTime::Parse("1999-12-31 23:59:59.5")}, Value{*DateTime::Parse("2038-01-19 03:14:08")},
-     "2038-01-19 03:14:08"},
+     Value{*DateTime::Parse("1999-12-31 23:59:59.5")},
+     Value{*DateTime::Parse("2038-01-19 03:14:08")}, "2038-01-19 03:14:08"},
     {"timestamptz", "'2024-06-01 12:00:00+00'", FieldType::ftDateTime,
      Value{*DateTime::Parse("2024-06-01 13:00:00")}, Value{*DateTime::Parse("2024-01-01 00:30:00")},
      "2024-01-01 00:30:00+01"},
     {"interval", "'1 day 02:03:04'", FieldType::ftWideString, Text("1 day 02:03:04"),
      Text("-3 mons"), "-3 mons"},
-    {"bytea", "'\\x00ff10'", FieldType::ftBlob, Value{Bytes{0x00, 0xff, 0x10}},
-     Value{Bytes{}}, "\\x"},
+    {"bytea", "'\\x00ff10'", FieldType::ftBlob, Value{Bytes{0x00, 0xff, 0x10}}, Value{Bytes{}},
+     "\\x"},
     {"uuid", "'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11'", FieldType::ftGuid,
      Text("a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11"), Text("00000000-0000-0000-0000-000000000001"),
      "00000000-0000-0000-0000-000000000001"},
-    {"json", "'{\"a\": [1, 2]}'", FieldType::ftWideString, Text("{\"a\": [1, 2]}"),
-     Text("[true]"), "[true]"},
+    {"json", "'{\"a\": [1, 2]}'", FieldType::ftWideString, Text("{\"a\": [1, 2]}"), Text("[true]"),
+     "[true]"},
     {"jsonb", "'{\"b\":1,\"a\":2}'", FieldType::ftWideString, Text("{\"a\": 2, \"b\": 1}"),
      Text("{\"z\": null}"), "{\"z\": null}"},
     {"mood", "'ok'", FieldType::ftWideString, Text("ok"), Text("happy"), "happy"},
@@ -147,7 +147,8 @@ TEST_F(PgProviderTest, EachTypeReadsAndWritesBackExactly) {
     EXPECT_TRUE(IsNull(rows->GetValue(1 - first, 1)));
 
     rows->UpdateRow(first, Change(1, type.written));
-    EXPECT_TRUE(SameValue(rows->GetValue(first, 1), type.written)) << ToText(rows->GetValue(first, 1));
+    EXPECT_TRUE(SameValue(rows->GetValue(first, 1), type.written))
+        << ToText(rows->GetValue(first, 1));
     EXPECT_EQ(One(server_, db_, "SET TimeZone = 'Etc/GMT-1'; SELECT v::text FROM t WHERE id = 1"),
               type.serverText);
     // Null back and forth.
@@ -158,7 +159,8 @@ TEST_F(PgProviderTest, EachTypeReadsAndWritesBackExactly) {
 }
 
 TEST_F(PgProviderTest, TextNullAndEmptyStayApart) {
-  server_.Exec(db_, "CREATE TABLE t (id int PRIMARY KEY, v text); INSERT INTO t VALUES (1, ''), (2, NULL)");
+  server_.Exec(
+      db_, "CREATE TABLE t (id int PRIMARY KEY, v text); INSERT INTO t VALUES (1, ''), (2, NULL)");
   auto rows = Open(Connection())->OpenTable("t");
   for (std::size_t r = 0; r < 2; ++r) {
     const bool empty = rows->GetValue(r, 0) == Value{std::int64_t{1}};
@@ -169,11 +171,12 @@ TEST_F(PgProviderTest, TextNullAndEmptyStayApart) {
 // A type without a field of its own shows its text, read-only; generated and
 // always-identity columns are read-only; a serial is filled by the server.
 TEST_F(PgProviderTest, UnmappedAndServerFilledColumns) {
-  server_.Exec(db_,
-               "CREATE TABLE t (id serial PRIMARY KEY, p point, g int GENERATED ALWAYS AS (id * 2) STORED,"
-               " a int GENERATED ALWAYS AS IDENTITY, made timestamp DEFAULT '2020-01-01',"
-               " note text);"
-               "INSERT INTO t (p) VALUES ('(1,2)')");
+  server_.Exec(
+      db_,
+      "CREATE TABLE t (id serial PRIMARY KEY, p point, g int GENERATED ALWAYS AS (id * 2) STORED,"
+      " a int GENERATED ALWAYS AS IDENTITY, made timestamp DEFAULT '2020-01-01',"
+      " note text);"
+      "INSERT INTO t (p) VALUES ('(1,2)')");
   auto rows = Open(Connection())->OpenTable("t");
   const auto& columns = rows->Columns();
   ASSERT_EQ(columns.size(), 6u);
@@ -204,11 +207,12 @@ TEST_F(PgProviderTest, UnmappedAndServerFilledColumns) {
 // Names and listing
 
 TEST_F(PgProviderTest, OpensTablesBySchemaQualifiedAndQuotedNames) {
-  server_.Exec(db_,
-               "CREATE SCHEMA sales; CREATE TABLE sales.\"order lines\" (id int PRIMARY KEY);"
-               "INSERT INTO sales.\"order lines\" VALUES (7);"
-               "CREATE TABLE public.orders (id int PRIMARY KEY); INSERT INTO orders VALUES (1), (2);"
-               "CREATE TABLE \"Mixed\" (id int PRIMARY KEY); CREATE VIEW v AS SELECT * FROM orders");
+  server_.Exec(
+      db_,
+      "CREATE SCHEMA sales; CREATE TABLE sales.\"order lines\" (id int PRIMARY KEY);"
+      "INSERT INTO sales.\"order lines\" VALUES (7);"
+      "CREATE TABLE public.orders (id int PRIMARY KEY); INSERT INTO orders VALUES (1), (2);"
+      "CREATE TABLE \"Mixed\" (id int PRIMARY KEY); CREATE VIEW v AS SELECT * FROM orders");
   auto connection = Open(Connection());
   EXPECT_EQ(connection->OpenTable("public.orders")->RowCount(), 2u);
   EXPECT_EQ(connection->OpenTable("Public.Orders")->RowCount(), 2u);
@@ -223,7 +227,8 @@ TEST_F(PgProviderTest, OpensTablesBySchemaQualifiedAndQuotedNames) {
   for (const TableListing& table : connection->ListTables()) {
     names.push_back(table.name + (table.view ? " (view)" : ""));
   }
-  EXPECT_EQ(names, (std::vector<std::string>{"Mixed", "orders", "sales.\"order lines\"", "v (view)"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"Mixed", "orders", "sales.\"order lines\"", "v (view)"}));
 }
 
 // ---------------------------------------------------------------------------
@@ -252,8 +257,9 @@ TEST_F(PgProviderTest, TwoClientsEditingOneRowConflictAndNothingIsOverwritten) {
 // Four processes add one to counters many times each, every conflict read
 // again and retried: no increment is lost.
 TEST_F(PgProviderTest, FourProcessesIncrementingCountersLoseNoUpdate) {
-  server_.Exec(db_, "CREATE TABLE counters (id int PRIMARY KEY, n bigint NOT NULL);"
-                    "INSERT INTO counters VALUES (1, 0), (2, 0)");
+  server_.Exec(db_,
+               "CREATE TABLE counters (id int PRIMARY KEY, n bigint NOT NULL);"
+               "INSERT INTO counters VALUES (1, 0), (2, 0)");
   constexpr int kProcesses = 4;
   constexpr int kIncrements = 40;
   const std::string connectionString = Connection();
@@ -329,9 +335,9 @@ TEST_F(PgProviderTest, ServerErrorsKeepTheRecordsetAsItWas) {
 TEST_F(PgProviderTest, ARowLockedElsewhereFailsThePostAfterTheLockTimeout) {
   server_.Exec(db_, "CREATE TABLE t (id int PRIMARY KEY, v text); INSERT INTO t VALUES (1, 'a')");
   auto rows = Open(Connection() + ";options=-c lock_timeout=200")->OpenTable("t");
-  const std::string holderParameters = "host='" + server_.SocketDir() + "' port=" +
-                                       std::to_string(server_.Port()) + " dbname=" + db_ +
-                                       " user=postgres";
+  const std::string holderParameters = "host='" + server_.SocketDir() +
+                                       "' port=" + std::to_string(server_.Port()) +
+                                       " dbname=" + db_ + " user=postgres";
   PGconn* holder = PQconnectdb(holderParameters.c_str());
   ASSERT_EQ(PQstatus(holder), CONNECTION_OK) << PQerrorMessage(holder);
   PQclear(PQexec(holder, "BEGIN; SELECT * FROM t FOR UPDATE"));
@@ -429,8 +435,7 @@ TEST_F(PgProviderTest, PasswordsFromTheConnectionStringOrAskedOnce) {
                 ->RowCount(),
             0u);
   const std::string wrong = ErrorOf([&] { Open(connection + ";Password=wrong-one"); });
-  EXPECT_NE(wrong.find("password authentication failed for user \"rowdesk_pw\""),
-            std::string::npos)
+  EXPECT_NE(wrong.find("password authentication failed for user \"rowdesk_pw\""), std::string::npos)
       << wrong;
   EXPECT_EQ(wrong.find("wrong-one"), std::string::npos);
 
@@ -446,8 +451,8 @@ TEST_F(PgProviderTest, PasswordsFromTheConnectionStringOrAskedOnce) {
   };
   EXPECT_NE(Open(connection, answer(password)), nullptr);
   EXPECT_EQ(asked, 1);
-  EXPECT_EQ(named, "rowdesk_pw@" + server_.SocketDir() + ":" + std::to_string(server_.Port()) +
-                       "/" + db_);
+  EXPECT_EQ(named,
+            "rowdesk_pw@" + server_.SocketDir() + ":" + std::to_string(server_.Port()) + "/" + db_);
   const std::string refused = ErrorOf([&] { Open(connection, answer("not it")); });
   EXPECT_EQ(asked, 2);
   EXPECT_NE(refused.find("password authentication failed"), std::string::npos) << refused;
@@ -467,10 +472,11 @@ TEST_F(PgProviderTest, TlsRequiredByTheServerAndVerified) {
     EXPECT_EQ(connection->OpenTable("t")->RowCount(), 1u);
   }
   // verify-full checks the name the certificate is for.
-  const std::string other = "Provider=PostgreSQL;Host=not-the-name.example;hostaddr=127.0.0.1;Port=" +
-                            std::to_string(server_.Port()) + ";Database=" + db_ +
-                            ";User ID=postgres;SSL Mode=verify-full;sslrootcert=" +
-                            ConnectionString::Quote(server_.CertFile());
+  const std::string other =
+      "Provider=PostgreSQL;Host=not-the-name.example;hostaddr=127.0.0.1;Port=" +
+      std::to_string(server_.Port()) + ";Database=" + db_ +
+      ";User ID=postgres;SSL Mode=verify-full;sslrootcert=" +
+      ConnectionString::Quote(server_.CertFile());
   const std::string mismatch = ErrorOf([&] { Open(other); });
   EXPECT_NE(mismatch.find("does not match host name"), std::string::npos) << mismatch;
 }
@@ -479,9 +485,10 @@ TEST_F(PgProviderTest, TlsRequiredByTheServerAndVerified) {
 // Reading in steps
 
 TEST_F(PgProviderTest, ReadsInStepsWhileRowsAreWritten) {
-  server_.Exec(db_, "CREATE TABLE t (id int PRIMARY KEY, v text);"
-                    "INSERT INTO t SELECT g, 'row ' || g FROM generate_series(1, 50000) g;"
-                    "ANALYZE t");
+  server_.Exec(db_,
+               "CREATE TABLE t (id int PRIMARY KEY, v text);"
+               "INSERT INTO t SELECT g, 'row ' || g FROM generate_series(1, 50000) g;"
+               "ANALYZE t");
   auto connection = Open(Connection());
   connection->SetReadInSteps(std::chrono::milliseconds(0));
   auto rows = connection->OpenTable("t");
