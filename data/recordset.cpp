@@ -130,14 +130,15 @@ std::optional<std::size_t> Recordset::PositionOf(Bookmark bookmark) const {
 }
 
 std::optional<std::size_t> Recordset::PositionOfKey(const std::vector<std::size_t>& keys,
-                                                     const std::vector<Value>& key) const {
+                                                    const std::vector<Value>& key) const {
   // The common case, a rowid: compare the integers where they are kept.
   if (keys.size() == 1 && std::holds_alternative<std::int64_t>(key[0])) {
     const ValueColumn& column = ColumnData(keys[0]);
     if (column.Kind() == ValueKind::Integer) {
       const std::int64_t wanted = std::get<std::int64_t>(key[0]);
       for (std::size_t position = 0; position < RowCount(); ++position) {
-        if (column.TagAt(position) == ValueColumn::Tag::Normal && column.IntAt(position) == wanted) {
+        if (column.TagAt(position) == ValueColumn::Tag::Normal &&
+            column.IntAt(position) == wanted) {
           return position;
         }
       }
@@ -152,6 +153,14 @@ std::optional<std::size_t> Recordset::PositionOfKey(const std::vector<std::size_
     if (same) return position;
   }
   return std::nullopt;
+}
+
+std::vector<Value> Recordset::KeyValues(const std::vector<Value>& row,
+                                        const std::vector<std::size_t>& keyColumns) {
+  std::vector<Value> key;
+  key.reserve(keyColumns.size());
+  for (std::size_t column : keyColumns) key.push_back(row[column]);
+  return key;
 }
 
 std::vector<Value> Recordset::RowValues(std::size_t position) const {
@@ -221,8 +230,8 @@ std::optional<std::size_t> Recordset::ReadAgain(std::optional<std::size_t> keepP
 }
 
 std::size_t Recordset::MemoryBytes() const {
-  std::size_t bytes = rowIds_.capacity() * sizeof(std::uint32_t) +
-                      positionOfId_.capacity() * sizeof(std::uint32_t);
+  std::size_t bytes =
+      rowIds_.capacity() * sizeof(std::uint32_t) + positionOfId_.capacity() * sizeof(std::uint32_t);
   for (const auto& column : columns_data_) bytes += column->MemoryBytes();
   return bytes;
 }

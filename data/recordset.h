@@ -164,6 +164,9 @@ class Recordset {
   // each), if there is one.
   std::optional<std::size_t> PositionOfKey(const std::vector<std::size_t>& keyColumns,
                                            const std::vector<Value>& key) const;
+  // The values of `row` in `keyColumns`, in that order.
+  static std::vector<Value> KeyValues(const std::vector<Value>& row,
+                                      const std::vector<std::size_t>& keyColumns);
 
   // Reading in steps, for providers: BeginReading says that rows remain
   // after those read now; ReadRowsUntil reads on (as ReadMore) and returns

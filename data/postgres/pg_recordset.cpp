@@ -244,10 +244,7 @@ void PgRecordset::requireWritable() const {
 }
 
 std::vector<Value> PgRecordset::keyOf(const std::vector<Value>& row) const {
-  std::vector<Value> key;
-  key.reserve(access_.keyColumns.size());
-  for (std::size_t column : access_.keyColumns) key.push_back(row[column]);
-  return key;
+  return KeyValues(row, access_.keyColumns);
 }
 
 std::string PgRecordset::whereKey(int first) const {

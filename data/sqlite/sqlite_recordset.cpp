@@ -251,10 +251,7 @@ std::optional<std::size_t> SqliteRecordset::findRow(const std::vector<Value>& ke
 // Finding one row
 
 std::vector<Value> SqliteRecordset::keyOf(const std::vector<Value>& row) const {
-  std::vector<Value> key;
-  key.reserve(access_.keyColumns.size());
-  for (std::size_t column : access_.keyColumns) key.push_back(row[column]);
-  return key;
+  return KeyValues(row, access_.keyColumns);
 }
 
 std::string SqliteRecordset::whereKey(int firstIndex) const {

@@ -4,17 +4,21 @@
 // and what survives each way a write can fail.
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "data/connection.h"
 #include "data/connection_string.h"
 #include "data/exception.h"
 #include "data/provider.h"
@@ -459,6 +463,55 @@ TEST_F(PgProviderTest, PasswordsFromTheConnectionStringOrAskedOnce) {
   EXPECT_NE(ErrorOf([&] { Open(connection, answer(std::nullopt)); }).find("ProviderError"),
             std::string::npos);
   EXPECT_EQ(asked, 3);
+}
+
+// libpq's own sources give the password (a password file here), and the
+// user is never asked.
+TEST_F(PgProviderTest, APasswordFileAnswersForTheUser) {
+  server_.Exec(db_, "CREATE TABLE t (id int PRIMARY KEY); GRANT SELECT ON t TO rowdesk_pw");
+  const std::string file = server_.Dir() + "/pgpass-" + db_;
+  {
+    std::FILE* out = std::fopen(file.c_str(), "w");
+    ASSERT_NE(out, nullptr);
+    std::fprintf(out, "*:*:%s:rowdesk_pw:%s\n", db_.c_str(), server_.Password().c_str());
+    std::fclose(out);
+    ::chmod(file.c_str(), 0600);  // libpq ignores a file others may read
+  }
+  ::setenv("PGPASSFILE", file.c_str(), 1);
+  bool asked = false;
+  const auto request = [&](const std::string&) -> std::optional<Secret> {
+    asked = true;
+    return std::nullopt;
+  };
+  const std::string error = ErrorOf([&] { Open(Connection("rowdesk_pw"), request); });
+  ::unsetenv("PGPASSFILE");
+  EXPECT_EQ(error, "no error");
+  EXPECT_FALSE(asked);
+}
+
+// Persist Security Info=False (the default) drops the password from the
+// connection once open; the open connection still reads and writes, and
+// reads again after the reading connection was lost.
+TEST_F(PgProviderTest, TheConnectionForgetsThePasswordUnlessToldToKeepIt) {
+  server_.Exec(db_,
+               "CREATE TABLE t (id int PRIMARY KEY, v text); INSERT INTO t VALUES (1, 'a');"
+               "GRANT SELECT, UPDATE ON t TO rowdesk_pw");
+  const std::string withPassword =
+      Connection("rowdesk_pw") + ";Password=" + ConnectionString::Quote(server_.Password());
+  for (const char* persist : {"", ";Persist Security Info=False", ";Persist Security Info=True"}) {
+    SCOPED_TRACE(persist);
+    rowdesk::Connection connection;
+    connection.SetConnectionString(withPassword + persist);
+    connection.Open();
+    const bool kept = std::string(persist).find("True") != std::string::npos;
+    EXPECT_EQ(connection.ConnectionString().find(server_.Password()) != std::string::npos, kept);
+    auto rows = connection.Provider()->OpenTable("t");
+    server_.Exec(db_,
+                 "SELECT pg_terminate_backend(pid) FROM pg_stat_activity"
+                 " WHERE usename = 'rowdesk_pw' AND pid <> pg_backend_pid()");
+    rows->Requery(std::nullopt);
+    ASSERT_EQ(rows->RowCount(), 1u);
+  }
 }
 
 TEST_F(PgProviderTest, TlsRequiredByTheServerAndVerified) {
