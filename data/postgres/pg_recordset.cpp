@@ -347,17 +347,26 @@ std::vector<Value> PgRecordset::WriteInsert(const RowChange& change) {
   return rowOf(result.get());
 }
 
+// The row is deleted and its values as it was are compared with those read:
+// a row someone else changed is put back by the rollback. Deleting this way
+// needs only the right to delete (a lock first would need the right to
+// update).
 void PgRecordset::WriteDelete(std::size_t position) {
   requireWritable();
   const std::vector<Value> asRead = RowValues(position);
   PGconn* connection = session_->Main();
   Transaction transaction(connection);
-  lockRowAsRead(connection, asRead);
   Parameters key;
   for (const Value& value : keyOf(asRead)) key.push_back(ParameterText(value));
-  const Result result =
-      Execute(connection, "DELETE FROM " + access_.quotedTable + whereKey(1), key);
-  if (std::strcmp(PQcmdTuples(result.get()), "1") != 0) RaiseRowChanged();
+  const Result deleted = Execute(
+      connection,
+      "DELETE FROM " + access_.quotedTable + whereKey(1) + " RETURNING " + access_.selectList, key,
+      true);
+  if (PQntuples(deleted.get()) != 1) RaiseRowChanged();
+  const std::vector<Value> row = rowOf(deleted.get());
+  for (std::size_t c = 0; c < row.size(); ++c) {
+    if (!SameValue(row[c], asRead[c])) RaiseRowChanged();
+  }
   transaction.Commit();
 }
 

@@ -51,10 +51,11 @@ class PgRecordset : public Recordset {
   double ReadFraction() const override;
 
  protected:
-  // Update and delete lock the row (SELECT ... FOR UPDATE), refuse with the
-  // conflict error unless it still holds every value as read, then write it
-  // and read it back (RETURNING), all in one transaction that any failure
-  // rolls back. Insert is one statement, read back the same way, so that
+  // Update locks the row (SELECT ... FOR UPDATE), refuses with the conflict
+  // error unless it still holds every value as read, then writes it and
+  // reads it back (RETURNING), all in one transaction that any failure rolls
+  // back; delete makes the same check on the row it deleted, before it
+  // commits. Insert is one statement, read back the same way, so that
   // defaults, serials, identities and triggers show at once.
   std::vector<Value> WriteUpdate(std::size_t position, const RowChange& change) override;
   std::vector<Value> WriteInsert(const RowChange& change) override;

@@ -424,6 +424,15 @@ TEST_F(PgProviderTest, AReaderGetsAReadOnlyTableOfTheRowsTheServerShows) {
   EXPECT_TRUE(writable->CanModify());
   EXPECT_FALSE(writable->Columns()[0].updatable);
   EXPECT_NE(ErrorOf([&] { writable->DeleteRow(0); }).find("permission denied"), std::string::npos);
+
+  // The right to delete alone is enough to delete.
+  server_.Exec(db_,
+               "REVOKE UPDATE (owner) ON t FROM rowdesk_reader;"
+               "GRANT DELETE ON t TO rowdesk_reader");
+  auto deletable = Open(Connection("rowdesk_reader"))->OpenTable("t");
+  EXPECT_TRUE(deletable->CanModify());
+  deletable->DeleteRow(0);
+  EXPECT_EQ(One(server_, db_, "SELECT string_agg(id::text, ',') FROM t"), "2");
 }
 
 // ---------------------------------------------------------------------------
