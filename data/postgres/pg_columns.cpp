@@ -348,7 +348,14 @@ std::optional<std::string> ParameterText(const Value& value) {
     std::optional<std::string> operator()(std::int64_t v) const { return std::to_string(v); }
     std::optional<std::string> operator()(double v) const { return DoubleText(v); }
     std::optional<std::string> operator()(const Decimal& v) const { return v.ToString(); }
-    std::optional<std::string> operator()(const std::string& v) const { return v; }
+    // libpq ends a parameter at its first NUL: rather than write part of
+    // the text, it is refused.
+    std::optional<std::string> operator()(const std::string& v) const {
+      if (v.find('\0') != std::string::npos) {
+        throw ConvertError("PostgreSQL text cannot hold a NUL character");
+      }
+      return v;
+    }
     std::optional<std::string> operator()(const Date& v) const {
       bool beforeChrist = false;
       std::string text = DateText(v, beforeChrist);

@@ -76,7 +76,8 @@ MappedColumn MapColumn(const CatalogColumn& column, const std::string& quotedNam
 void AppendCell(CellFormat format, const char* data, int length, ValueColumn& column);
 
 // A value in PostgreSQL's text form, for a statement parameter; nullopt for
-// Null.
+// Null. Text holding a NUL character, which PostgreSQL cannot store, raises
+// ConvertError.
 std::optional<std::string> ParameterText(const Value& value);
 
 }  // namespace rowdesk::pg

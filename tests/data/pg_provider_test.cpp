@@ -325,6 +325,9 @@ TEST_F(PgProviderTest, ServerErrorsKeepTheRecordsetAsItWas) {
   EXPECT_EQ(ErrorOf([&] { rows->InsertRow(0, Change(0, Value{std::int64_t{1}})); }),
             "ProviderError: duplicate key value violates unique constraint \"t_pkey\". "
             "Key (id)=(1) already exists");
+  EXPECT_EQ(
+      ErrorOf([&] { rows->UpdateRow(second, Change(2, Value{std::string("cut\0here", 8)})); }),
+      "ConvertError: PostgreSQL text cannot hold a NUL character");
   EXPECT_EQ(rows->RowCount(), 2u);
   EXPECT_EQ(rows->GetValue(second, 2), Text("b"));
   EXPECT_EQ(One(server_, db_, "SELECT string_agg(id || ':' || v || name, ',' ORDER BY id) FROM t"),
