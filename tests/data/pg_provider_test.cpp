@@ -357,6 +357,31 @@ TEST_F(PgProviderTest, ARowLockedElsewhereFailsThePostAfterTheLockTimeout) {
   EXPECT_EQ(One(server_, db_, "SELECT v FROM t"), "b");
 }
 
+// In a serializable session, a post that waited for a row another
+// transaction then changed fails with the server's serialization failure,
+// and the record keeps its values.
+TEST_F(PgProviderTest, ASerializationFailureReachesTheCallerInTheServersWords) {
+  server_.Exec(db_, "CREATE TABLE t (id int PRIMARY KEY, v text); INSERT INTO t VALUES (1, 'a')");
+  auto rows =
+      Open(Connection() + ";options=-c default_transaction_isolation=serializable")->OpenTable("t");
+  const std::string holderParameters = "host='" + server_.SocketDir() +
+                                       "' port=" + std::to_string(server_.Port()) +
+                                       " dbname=" + db_ + " user=postgres";
+  PGconn* holder = PQconnectdb(holderParameters.c_str());
+  ASSERT_EQ(PQstatus(holder), CONNECTION_OK) << PQerrorMessage(holder);
+  PQclear(PQexec(holder, "BEGIN; UPDATE t SET v = 'theirs' WHERE id = 1"));
+  std::thread committer([holder] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    PQclear(PQexec(holder, "COMMIT"));
+  });
+  const std::string error = ErrorOf([&] { rows->UpdateRow(0, Change(1, Text("mine"))); });
+  committer.join();
+  PQfinish(holder);
+  EXPECT_EQ(error, "ProviderError: could not serialize access due to concurrent update");
+  EXPECT_EQ(rows->GetValue(0, 1), Text("a"));
+  EXPECT_EQ(One(server_, db_, "SELECT v FROM t"), "theirs");
+}
+
 // The server stops while a post waits in a trigger: the post fails with a
 // clear error, nothing of it is written, the recordset keeps the row as it
 // was; once the server runs again the next write connects again and works.
