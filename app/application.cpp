@@ -10,6 +10,7 @@
 #include "app/application_title.h"
 #include "app/exception_text.h"
 #include "app/form.h"
+#include "app/shown_text.h"
 #include "data/connection.h"
 #include "data/exception.h"
 #include "grid/load_pump.h"
@@ -139,7 +140,9 @@ void Application::HandleException(QObject* sender) {
 }
 
 void Application::ShowException(const std::exception& error) {
-  const QString text = QString::fromStdString(WithFullStop(ErrorBoxMessage(error)));
+  // A name repeated in the message cannot turn the rest of it around.
+  const QString text =
+      WithDirectionControlsShown(QString::fromStdString(WithFullStop(ErrorBoxMessage(error))));
   const QPointer<QWidget> active = QApplication::activeWindow();
   const QPointer<QWidget> focus = QApplication::focusWidget();
   QMessageBox box(QMessageBox::Critical, title_, text, QMessageBox::Ok, active.data());

@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 
 #include "app/server_database.h"
+#include "app/shown_text.h"
 #include "data/connection_string.h"
 #include "data/exception.h"
 #include "data/postgres/pg_parameters.h"
@@ -89,7 +90,7 @@ bool GivesPgPassword(const std::string& text) {
 }  // namespace
 
 std::string ConnectionStringForPgUri(const QString& uri) {
-  return "Provider=PostgreSQL;URI=" + ConnectionString::Quote(uri.toStdString());
+  return "Provider=PostgreSQL;URI=" + ConnectionString::Quote(ArgumentBytes(uri));
 }
 
 QString VersionText() { return QStringLiteral("rowdesk " ROWDESK_VERSION "\n"); }
@@ -102,7 +103,7 @@ bool IsConnectionStringArgument(const QString& argument) {
 std::string ConnectionStringForFile(const QString& path) {
   // No Provider= entry: the data layer chooses the provider that recognises
   // the file's content.
-  return "Data Source=" + ConnectionString::Quote(path.toStdString());
+  return "Data Source=" + ConnectionString::Quote(ArgumentBytes(path));
 }
 
 CommandLine ParseCommandLine(const QStringList& arguments) {
@@ -160,7 +161,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
       result.text = QStringLiteral("rowdesk: the database name is empty\n");
       return result;
     }
-    const std::string text = argument.toStdString();
+    const std::string text = ArgumentBytes(argument);
     if (IsPgUri(text)) {
       if (ReadPgUri(text).givesPassword) return refuse(QString::fromUtf8(kPasswordOnTheLine));
       result.connectionString = ConnectionStringForPgUri(argument);
@@ -184,7 +185,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     if (!result.connectionString) {
       return refuse(QStringLiteral("a table needs a database on the command line"));
     }
-    result.tableName = name.toStdString();
+    result.tableName = ArgumentBytes(name);
   }
   if (parser.isSet(listTables)) {
     if (result.tableName) return refuse(QStringLiteral("--list-tables takes no table"));

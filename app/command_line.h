@@ -50,7 +50,9 @@ struct CommandLine {
   QString text;
 };
 
-// Reads `arguments` (the program's name first). --help and --version win
+// Reads `arguments` (the program's name first), as ArgumentsFrom reads them:
+// the database and table names it gives keep the bytes of the line exactly
+// (ArgumentBytes), whether or not they are valid UTF-8. --help and --version win
 // over anything else on the line, even over options it does not know.
 // --password-file and --password-stdin need a database on the line, exclude
 // each other, and are refused with a connection string that gives a password

@@ -53,45 +53,69 @@ class InterruptWatch {
   sigset_t before_;
 };
 
-// Whether `outPath` names the database file of the connection string itself:
-// writing there would replace the database.
-bool IsTheDatabase(const ConnectionString& connection, const std::string& outPath) {
-  const std::optional<std::string> source = connection.Get("Data Source");
-  if (!source) return false;
-  struct stat database {};
+// Whether the bytes go straight to `outPath` (standard output, a device or
+// a pipe, through links), so that an interrupted export leaves what it
+// wrote there.
+bool WritesInPlace(const std::string& outPath) {
+  if (outPath == kStandardOutput) return true;
   struct stat out {};
-  return ::stat(source->c_str(), &database) == 0 && ::stat(outPath.c_str(), &out) == 0 &&
-         database.st_dev == out.st_dev && database.st_ino == out.st_ino;
+  return ::stat(outPath.c_str(), &out) == 0 &&
+         (S_ISCHR(out.st_mode) || S_ISBLK(out.st_mode) || S_ISFIFO(out.st_mode));
 }
+
+// While it lives, a reader that goes away (a closed pipe) makes writes fail
+// with EPIPE instead of ending the process, so the export says what
+// happened.
+class BrokenPipeAsError {
+ public:
+  BrokenPipeAsError() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, &before_);
+  }
+  ~BrokenPipeAsError() { sigaction(SIGPIPE, &before_, nullptr); }
+  BrokenPipeAsError(const BrokenPipeAsError&) = delete;
+  BrokenPipeAsError& operator=(const BrokenPipeAsError&) = delete;
+
+ private:
+  struct sigaction before_ {};
+};
 
 }  // namespace
 
 int ExportCsv(const std::string& connectionString, const std::string& tableName,
               const std::string& outPath, std::optional<Secret> password, std::FILE* err) {
   const InterruptWatch interrupts;
+  const BrokenPipeAsError brokenPipe;
   try {
     const ConnectionString connection = ConnectionString::Parse(connectionString);
-    if (IsTheDatabase(connection, outPath)) {
-      if (password) password->Wipe();
-      std::fprintf(err, "rowdesk: %s is the database itself; the export needs another file\n",
-                   outPath.c_str());
-      return kExportFailed;
-    }
     const PasswordRequest fromOptions = [&password](const std::string&) -> std::optional<Secret> {
       if (!password) return std::nullopt;
       std::optional<Secret> given = std::move(password);
       password.reset();
       return given;
     };
-    const auto provider = OpenProvider(connection, fromOptions);
+    // Reading alone: the export changes nothing in the database's files.
+    const auto provider = OpenProvider(connection, fromOptions, OpenMode::ReadOnly);
     if (password) password->Wipe();
     // The first rows at once and the rest as the file is written.
     provider->SetReadInSteps(std::chrono::milliseconds(0));
+    const std::vector<DatabaseFile> databaseFiles = provider->Files();
+    if (const DatabaseFile* own =
+            outPath == kStandardOutput ? nullptr : DatabaseFileAt(databaseFiles, outPath)) {
+      std::fprintf(err, "rowdesk: %s is %s; the export needs another file\n", outPath.c_str(),
+                   own->role.c_str());
+      return kExportFailed;
+    }
     const std::unique_ptr<Recordset> rows = provider->OpenTable(tableName);
     const bool written = ExportRecordsetToCsv(
-        *rows, outPath, [&interrupts](double) { return !interrupts.Arrived(); });
+        *rows, outPath, [&interrupts](double) { return !interrupts.Arrived(); }, databaseFiles);
     if (!written) {
-      std::fputs("rowdesk: the export was interrupted; no file was written\n", err);
+      std::fputs(WritesInPlace(outPath)
+                     ? "rowdesk: the export was interrupted\n"
+                     : "rowdesk: the export was interrupted; no file was written\n",
+                 err);
       return kExportInterrupted;
     }
     return 0;

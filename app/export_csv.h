@@ -21,13 +21,15 @@ inline constexpr const char* kDefaultExportTable = "test";
 inline constexpr int kExportFailed = 1;
 inline constexpr int kExportInterrupted = 130;
 
-// Writes every row of `tableName` to `outPath` and returns 0, printing
-// nothing. Otherwise prints "rowdesk: " and the reason to `err` and returns
-// kExportFailed (the database or the table cannot be read, the file cannot
-// be written, the file named is the database itself), or
-// kExportInterrupted when SIGINT, SIGTERM or SIGHUP arrived meanwhile. In
-// every such case no file is left at `outPath` but the one that was there
-// before. `password` is wiped before it returns.
+// Writes every row of `tableName` to `outPath` ("-": standard output) and
+// returns 0, printing nothing. Otherwise prints "rowdesk: " and the reason
+// to `err` and returns kExportFailed (the database or the table cannot be
+// read, the file cannot be written, the file named is the database itself
+// or one its engine keeps beside it), or kExportInterrupted when SIGINT,
+// SIGTERM or SIGHUP arrived meanwhile. In every such case no file is left at
+// `outPath` but the one that was there before (standard output, a device or
+// a pipe keep what was written to them). The database is opened for
+// reading alone and never changed. `password` is wiped before it returns.
 int ExportCsv(const std::string& connectionString, const std::string& tableName,
               const std::string& outPath, std::optional<Secret> password, std::FILE* err);
 

@@ -17,7 +17,9 @@ int ListTables(const std::string& connectionString, std::optional<Secret> passwo
       password.reset();
       return given;
     };
-    const auto connection = OpenProvider(ConnectionString::Parse(connectionString), fromOptions);
+    // Reading alone: listing changes nothing in the database's files.
+    const auto connection =
+        OpenProvider(ConnectionString::Parse(connectionString), fromOptions, OpenMode::ReadOnly);
     if (password) password->Wipe();
     for (const TableListing& table : connection->ListTables()) {
       std::fputs(table.name.c_str(), out);

@@ -17,6 +17,7 @@
 #include "app/list_tables.h"
 #include "app/password_input.h"
 #include "app/session_end_watcher.h"
+#include "app/shown_text.h"
 #include "app/startup.h"
 
 namespace {
@@ -69,7 +70,7 @@ int ExportCsv(const rowdesk::CommandLine& line) {
   return RunHeadless(line, [&line](std::optional<rowdesk::Secret> password) {
     return rowdesk::ExportCsv(*line.connectionString,
                               line.tableName.value_or(rowdesk::kDefaultExportTable),
-                              line.exportPath.toStdString(), std::move(password), stderr);
+                              rowdesk::ArgumentBytes(line.exportPath), std::move(password), stderr);
   });
 }
 
@@ -91,8 +92,7 @@ int main(int argc, char** argv) {
   rowdesk::BlockSessionEndSignals();
 
   // --help and --version need no display: answer them before the GUI starts.
-  QStringList rawArguments;
-  for (int i = 0; i < argc; ++i) rawArguments << QString::fromLocal8Bit(argv[i]);
+  const QStringList rawArguments = rowdesk::ArgumentsFrom(argc, argv);
   const rowdesk::CommandLine early = rowdesk::ParseCommandLine(rawArguments);
   if (early.action == rowdesk::CommandLine::Action::kHelp ||
       early.action == rowdesk::CommandLine::Action::kVersion) {
@@ -113,8 +113,10 @@ int main(int argc, char** argv) {
   const rowdesk::EngineLibraries engines;
   rowdesk::Application app(argc, argv);
 
-  // The toolkit has taken its own options (-platform, ...) off the line.
-  const rowdesk::CommandLine commandLine = rowdesk::ParseCommandLine(app.arguments());
+  // The toolkit has taken its own options (-platform, ...) off the line, and
+  // argc and argv now hold what is left.
+  const rowdesk::CommandLine commandLine =
+      rowdesk::ParseCommandLine(rowdesk::ArgumentsFrom(argc, argv));
   if (commandLine.action == rowdesk::CommandLine::Action::kError) {
     Print(commandLine.text, stderr);
     return 2;

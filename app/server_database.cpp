@@ -1,9 +1,9 @@
 #include "app/server_database.h"
 
-#include <QFileInfo>
-
+#include <filesystem>
 #include <optional>
 
+#include "app/shown_text.h"
 #include "data/connection_string.h"
 #include "data/exception.h"
 #include "data/names.h"
@@ -190,8 +190,9 @@ QString DatabaseLabel(const std::string& connectionString) {
     const ConnectionString parsed = ConnectionString::Parse(connectionString);
     if (IsPgConnectionString(parsed)) return PgDatabaseLabel(parsed);
     if (std::optional<std::string> file = parsed.Get("Data Source")) {
-      const QString name = QFileInfo(QString::fromStdString(*file)).fileName();
-      if (!name.isEmpty()) return name;
+      // The file's name as its bytes are, every one of them visible.
+      const std::string name = std::filesystem::path(*file).filename().string();
+      if (!name.empty()) return ShownBytes(name);
     }
     return QString::fromStdString(parsed.WithoutSecrets());
   } catch (const Exception&) {

@@ -7,6 +7,7 @@
 #include "app/form_reader.h"
 #include "app/password_dialog.h"
 #include "app/server_database.h"
+#include "app/shown_text.h"
 #include "app/table_chooser_dialog.h"
 #include "data/connection_string.h"
 #include "data/dataset.h"
@@ -59,6 +60,20 @@ void ShowTheColumnsOfTheTable(Form& form) {
   }
 }
 
+// The name of the window's open table as its database knows it, when the
+// table is open and its provider says.
+std::optional<std::string> TableNameAsKnown(const Form& form) {
+  for (const auto& component : form.Components()) {
+    if (component->Name() != kTableComponent) continue;
+    const auto* table = dynamic_cast<const DataSet*>(component.get());
+    if (table == nullptr || table->GetRecordset() == nullptr) return std::nullopt;
+    const std::string& name = table->GetRecordset()->TableName();
+    if (name.empty()) return std::nullopt;
+    return name;
+  }
+  return std::nullopt;
+}
+
 // The TableName that the window's description gives its table component;
 // empty when it gives none.
 std::string DescribedTableName(const Form& window) {
@@ -102,7 +117,8 @@ TableChoice ChooseTable(const std::string& connectionString, const std::string& 
       if (answer) password.emplace(answer->View());
       return answer;
     };
-    tables = OpenProvider(ConnectionString::Parse(connectionString), keepAnswer)->ListTables();
+    tables = OpenProvider(ConnectionString::Parse(connectionString), keepAnswer, OpenMode::ReadOnly)
+                 ->ListTables();
   } catch (const Exception&) {
     return {};
   }
@@ -112,9 +128,8 @@ TableChoice ChooseTable(const std::string& connectionString, const std::string& 
   }
   const Application* app = Application::Instance();
   const QString title = app != nullptr ? app->Title() : QApplication::applicationName();
-  const QString prompt =
-      QObject::tr("%1 has no table \"%2\". Choose the table or view to open:")
-          .arg(DatabaseLabel(connectionString), QString::fromStdString(describedTable));
+  const QString prompt = QObject::tr("Choose the table or view to open in %1")
+                             .arg(IsolatedName(DatabaseLabel(connectionString)));
   TableChooserDialog dialog(title, prompt, tables);
   std::optional<std::string> chosen = dialog.Choose();
   if (!chosen) return {std::nullopt, true};
@@ -177,9 +192,10 @@ int RunRowdesk(Application& app, const StartOptions& options) {
     // told apart.
     if (options.connectionString && tableName) {
       ShowTheColumnsOfTheTable(built);
-      built.setWindowTitle(QStringLiteral("%1 \u2014 %2 \u2014 %3")
-                               .arg(QString::fromStdString(*tableName),
-                                    DatabaseLabel(*options.connectionString), app.Title()));
+      built.setWindowTitle(
+          QStringLiteral("%1 \u2014 %2 \u2014 %3")
+              .arg(IsolatedName(ShownBytes(TableNameAsKnown(built).value_or(*tableName))),
+                   IsolatedName(DatabaseLabel(*options.connectionString)), app.Title()));
     }
   } catch (...) {
     wipePasswords();

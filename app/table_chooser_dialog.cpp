@@ -10,20 +10,23 @@
 
 #include <algorithm>
 
+#include "app/shown_text.h"
 #include "data/names.h"
 
 namespace rowdesk {
 
 namespace {
 
-// The name a list entry opens.
+// The name a list entry shows, without its view mark, for finding.
 constexpr int kNameRole = Qt::UserRole;
+// The place in the listing of the table a list entry opens.
+constexpr int kIndexRole = Qt::UserRole + 1;
 
 }  // namespace
 
 TableChooserDialog::TableChooserDialog(const QString& title, const QString& prompt,
                                        const std::vector<TableListing>& tables, QWidget* parent)
-    : QDialog(parent) {
+    : QDialog(parent), tables_(tables) {
   setWindowTitle(title);
   setWindowModality(Qt::ApplicationModal);
 
@@ -39,10 +42,15 @@ TableChooserDialog::TableChooserDialog(const QString& title, const QString& prom
 
   list_ = new QListWidget(this);
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
-  for (const TableListing& table : tables) {
-    const QString name = QString::fromStdString(table.name);
-    auto* item = new QListWidgetItem(table.view ? tr("%1 (view)").arg(name) : name, list_);
+  // A name is shown with every byte visible, its own writing direction kept
+  // to itself; the entry opens the name's very bytes.
+  for (std::size_t i = 0; i < tables_.size(); ++i) {
+    const TableListing& table = tables_[i];
+    const QString name = ShownBytes(table.name);
+    auto* item = new QListWidgetItem(
+        table.view ? tr("%1 (view)").arg(IsolatedName(name)) : IsolatedName(name), list_);
     item->setData(kNameRole, name);
+    item->setData(kIndexRole, static_cast<qulonglong>(i));
   }
 
   buttons_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -69,7 +77,9 @@ std::optional<std::string> TableChooserDialog::Choose() {
   if (exec() != QDialog::Accepted) return std::nullopt;
   const QList<QListWidgetItem*> selected = list_->selectedItems();
   if (selected.isEmpty()) return std::nullopt;
-  return selected.front()->data(kNameRole).toString().toStdString();
+  const auto index = static_cast<std::size_t>(selected.front()->data(kIndexRole).toULongLong());
+  if (index >= tables_.size()) return std::nullopt;
+  return tables_[index].name;
 }
 
 bool TableChooserDialog::eventFilter(QObject* watched, QEvent* event) {

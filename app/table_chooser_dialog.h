@@ -30,7 +30,8 @@ class TableChooserDialog : public QDialog {
                      const std::vector<TableListing>& tables, QWidget* parent = nullptr);
 
   // Shows the dialog, modal to the whole program, and waits for the answer:
-  // the chosen name after OK, nullopt after Cancel (or Escape, or closing).
+  // the chosen name after OK (the bytes the listing gave, whether or not
+  // they are valid UTF-8), nullopt after Cancel (or Escape, or closing).
   std::optional<std::string> Choose();
 
   // The parts of the dialog, for tests.
@@ -53,6 +54,7 @@ class TableChooserDialog : public QDialog {
   QLineEdit* find_ = nullptr;
   QListWidget* list_ = nullptr;
   QDialogButtonBox* buttons_ = nullptr;
+  std::vector<TableListing> tables_;
 };
 
 // What to open of a database given without a table: the table of the

@@ -10,6 +10,7 @@
 
 #include "data/component.h"
 #include "data/data_link.h"
+#include "data/database_file.h"
 #include "data/field.h"
 #include "data/recordset.h"
 
@@ -94,6 +95,9 @@ class DataSet : public Component {
   void CheckBrowseMode();
   // Whether the open recordset can be updated.
   bool CanModify() const;
+  // The files of the database the records come from (see
+  // ProviderConnection::Files); none for records held only in memory.
+  virtual std::vector<DatabaseFile> DatabaseFiles() const { return {}; }
   // Whether a field's value was assigned since Edit, Insert or Append.
   bool Modified() const { return modified_; }
   // The fields assigned since Edit, Insert or Append, each once, in the

@@ -30,8 +30,8 @@ bool SameNameNoCase(std::string_view a, std::string_view b) {
 
 std::unique_ptr<ProviderConnection> OpenSqlite(const std::string& dataSource,
                                                const ConnectionString& /*connectionString*/,
-                                               const PasswordRequest& /*request*/) {
-  return std::make_unique<SqliteConnection>(dataSource);
+                                               const PasswordRequest& /*request*/, OpenMode mode) {
+  return std::make_unique<SqliteConnection>(dataSource, mode);
 }
 
 // The keys that may give an .mdb file's database password, first one wins.
@@ -42,7 +42,7 @@ constexpr std::array<std::string_view, 2> kMdbPasswordKeys{"Password", "PWD"};
 // The copy of the password is wiped once compared.
 std::unique_ptr<ProviderConnection> OpenMdb(const std::string& dataSource,
                                             const ConnectionString& connectionString,
-                                            const PasswordRequest& request) {
+                                            const PasswordRequest& request, OpenMode /*mode*/) {
   std::string password;
   bool given = false;
   for (std::string_view key : kMdbPasswordKeys) {
@@ -68,7 +68,8 @@ std::unique_ptr<ProviderConnection> OpenMdb(const std::string& dataSource,
 // ...), not by a data source file.
 std::unique_ptr<ProviderConnection> OpenPostgreSql(const std::string& /*dataSource*/,
                                                    const ConnectionString& connectionString,
-                                                   const PasswordRequest& request) {
+                                                   const PasswordRequest& request,
+                                                   OpenMode /*mode*/) {
   return std::make_unique<PgConnection>(connectionString, request);
 }
 
@@ -79,7 +80,7 @@ struct ProviderEntry {
   std::array<std::string_view, 2> names;
   std::unique_ptr<ProviderConnection> (*open)(const std::string& dataSource,
                                               const ConnectionString& connectionString,
-                                              const PasswordRequest& request);
+                                              const PasswordRequest& request, OpenMode mode);
   bool (*recognises)(std::string_view firstBytes);
 };
 
@@ -134,7 +135,7 @@ const ProviderEntry& ProviderForFile(const std::string& dataSource) {
 // Provider= (compared without regard to case) chooses the provider; without
 // it, or when it is empty, the data source file's first bytes do.
 std::unique_ptr<ProviderConnection> OpenProvider(const ConnectionString& connectionString,
-                                                 const PasswordRequest& request) {
+                                                 const PasswordRequest& request, OpenMode mode) {
   const ProviderEntry* provider = nullptr;
   const std::optional<std::string> providerName = connectionString.Get("Provider");
   if (providerName && !providerName->empty()) {
@@ -149,11 +150,11 @@ std::unique_ptr<ProviderConnection> OpenProvider(const ConnectionString& connect
     }
   }
   if (provider != nullptr && provider->recognises == nullptr) {
-    return provider->open({}, connectionString, request);
+    return provider->open({}, connectionString, request, mode);
   }
   const std::string dataSource = DataSourceOf(connectionString);
   if (provider == nullptr) provider = &ProviderForFile(dataSource);
-  return provider->open(dataSource, connectionString, request);
+  return provider->open(dataSource, connectionString, request, mode);
 }
 
 bool GivesDatabasePassword(const ConnectionString& connectionString) {

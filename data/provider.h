@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "data/database_file.h"
 #include "data/password_request.h"
 #include "data/recordset.h"
 
@@ -16,6 +17,12 @@ namespace rowdesk {
 
 class ConnectionString;
 class LockWait;
+
+// How a database is opened: for reading and writing (the window's tables),
+// or for reading alone (commands that only read): then the engine changes
+// nothing in the database's files, not even to tidy up what another program
+// left behind.
+enum class OpenMode { ReadWrite, ReadOnly };
 
 // A table or view of a database, as ProviderConnection::ListTables names it.
 struct TableListing {
@@ -44,6 +51,10 @@ class ProviderConnection {
   virtual void SetReadInSteps(std::optional<std::chrono::milliseconds> firstRowsTime) {
     (void)firstRowsTime;
   }
+  // The files of the database, whether or not each exists now; a program
+  // that writes files of its own (an export) must never write one of them.
+  // Empty for a database on a server.
+  virtual std::vector<DatabaseFile> Files() const { return {}; }
 };
 
 // Opens a database through the provider that the connection string's
@@ -51,9 +62,11 @@ class ProviderConnection {
 // Raises DatabaseError for an unknown provider and ProviderError when the
 // provider cannot open the database. A database that needs a password the
 // string does not give (no password key at all) asks `request` for it, when
-// set.
+// set. `mode` ReadOnly opens it for reading alone where the engine writes
+// on its own (SQLite); the others never write a database on opening it.
 std::unique_ptr<ProviderConnection> OpenProvider(const ConnectionString& connectionString,
-                                                 const PasswordRequest& request = {});
+                                                 const PasswordRequest& request = {},
+                                                 OpenMode mode = OpenMode::ReadWrite);
 
 // Whether the connection string gives a database password: a Password= or
 // PWD= entry (the key in any case), even an empty one.

@@ -61,6 +61,11 @@ class Recordset {
 
   const std::vector<ColumnInfo>& Columns() const { return columns_; }
   std::size_t RowCount() const { return rowIds_.size(); }
+  // The table's name as its database knows it (its own spelling, the quotes
+  // of the name it was opened by taken off, its schema only where the name
+  // alone would not find it); empty when the provider does not say.
+  const std::string& TableName() const { return tableName_; }
+  void SetTableName(std::string name) { tableName_ = std::move(name); }
 
   Value GetValue(std::size_t position, std::size_t column) const {
     return columns_data_[column]->Get(position);
@@ -183,6 +188,7 @@ class Recordset {
   virtual void EndReading() {}
 
   std::vector<ColumnInfo> columns_;
+  std::string tableName_;
   // The values, one column per column, each indexed by row position.
   std::vector<std::shared_ptr<ValueColumn>> columns_data_;
   // Each row's identity, which its bookmark names: rows keep theirs while

@@ -21,6 +21,11 @@ std::unique_ptr<Recordset> Table::OpenRecordset() {
   return recordset;
 }
 
+std::vector<DatabaseFile> Table::DatabaseFiles() const {
+  if (connection_ == nullptr || connection_->Provider() == nullptr) return {};
+  return connection_->Provider()->Files();
+}
+
 void Table::SetProperty(std::string_view property, const PropertyValue& value) {
   if (property == "Active") {
     activePending_ = BoolOf(property, value);

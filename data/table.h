@@ -19,6 +19,8 @@ class Table : public DataSet {
   void SetConnection(Connection* connection) { connection_ = connection; }
   const std::string& TableName() const { return tableName_; }
   void SetTableName(std::string name) { tableName_ = std::move(name); }
+  // The files of the connection's open database.
+  std::vector<DatabaseFile> DatabaseFiles() const override;
 
   void SetProperty(std::string_view property, const PropertyValue& value) override;
   void SetReference(std::string_view property, Component* target) override;

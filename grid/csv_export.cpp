@@ -1,6 +1,7 @@
 #include "grid/csv_export.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +27,9 @@ namespace {
 constexpr std::size_t kProgressEvery = 4096;
 // Bytes gathered before they go to the file.
 constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
+// Links followed from the target before it is taken for a loop, as the
+// system itself gives up.
+constexpr int kMaxLinks = 40;
 
 bool NeedsQuotes(std::string_view text) {
   for (const char c : text) {
@@ -227,24 +231,61 @@ void AppendCsvValue(std::string& out, const ValueColumn& column, std::size_t row
 
 // --- The file ---
 
-CsvFile::CsvFile(std::string target) : target_(std::move(target)) {
+CsvFile::CsvFile(std::string target, const std::vector<DatabaseFile>& databaseFiles)
+    : target_(std::move(target)) {
   if (target_.empty()) throw WriteError("Cannot write a file without a name");
-  const std::filesystem::path path(target_);
-  if (!path.has_filename()) Fail(EISDIR);
+  if (target_ == kStandardOutput) {
+    fd_ = STDOUT_FILENO;
+    ownsFd_ = false;
+    inPlace_ = true;
+    buffer_.reserve(kBufferBytes + 4096);
+    return;
+  }
+  // A link is followed to the file it names, which is the one written (or
+  // made, when the link leads nowhere yet); the link stays a link.
+  std::string path = target_;
+  for (int hops = 0;; ++hops) {
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) break;
+    if (hops == kMaxLinks) Fail(ELOOP);
+    std::string leadsTo(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(path.c_str(), leadsTo.data(), leadsTo.size());
+    if (length < 0) Fail(errno);
+    leadsTo.resize(static_cast<std::size_t>(length));
+    const std::filesystem::path next(leadsTo);
+    path =
+        next.is_absolute() ? leadsTo : (std::filesystem::path(path).parent_path() / next).string();
+  }
+  if (const DatabaseFile* own = DatabaseFileAt(databaseFiles, path)) {
+    throw WriteError(target_ + " is " + own->role + "; the export needs another file");
+  }
+  const std::filesystem::path resolved(path);
+  if (!resolved.has_filename()) Fail(EISDIR);
+
+  struct stat existing {};
+  const bool exists = ::stat(path.c_str(), &existing) == 0;
+  if (!exists && errno != ENOENT) Fail(errno);
+  if (exists && S_ISDIR(existing.st_mode)) Fail(EISDIR);
+  if (exists &&
+      (S_ISCHR(existing.st_mode) || S_ISBLK(existing.st_mode) || S_ISFIFO(existing.st_mode))) {
+    // A device or a pipe takes the bytes as they come; it cannot be
+    // replaced, and a reader waits on it.
+    fd_ = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd_ < 0) Fail(errno);
+    inPlace_ = true;
+    buffer_.reserve(kBufferBytes + 4096);
+    return;
+  }
+  if (exists && !S_ISREG(existing.st_mode)) {
+    throw WriteError("Cannot write the file \"" + target_ +
+                     "\": it is not a regular file, a device or a pipe");
+  }
   // A file it replaces keeps its permissions; a new one gets the folder's
   // default (0666 less the umask, which open applies).
-  mode_t mode = 0666;
-  bool keepMode = false;
-  struct stat existing {};
-  if (::stat(target_.c_str(), &existing) == 0) {
-    if (S_ISDIR(existing.st_mode)) Fail(EISDIR);
-    if (S_ISREG(existing.st_mode)) {
-      mode = existing.st_mode & 07777;
-      keepMode = true;
-    }
-  }
+  const mode_t mode = exists ? existing.st_mode & 07777 : 0666;
+  replaced_ = path;
   for (int attempt = 0; fd_ < 0; ++attempt) {
-    temporary_ = TemporaryName(path);
+    temporary_ = TemporaryName(resolved);
     fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd_ < 0 && (errno != EEXIST || attempt > 100)) {
       const int error = errno;
@@ -252,7 +293,7 @@ CsvFile::CsvFile(std::string target) : target_(std::move(target)) {
       Fail(error);
     }
   }
-  if (keepMode && ::fchmod(fd_, mode) != 0) {
+  if (exists && ::fchmod(fd_, mode) != 0) {
     // The umask narrowed it; a file that cannot get its old mode back is
     // still written.
   }
@@ -262,10 +303,8 @@ CsvFile::CsvFile(std::string target) : target_(std::move(target)) {
 CsvFile::~CsvFile() { Discard(); }
 
 void CsvFile::Discard() noexcept {
-  if (fd_ >= 0) {
-    ::close(fd_);
-    fd_ = -1;
-  }
+  if (fd_ >= 0 && ownsFd_) ::close(fd_);
+  fd_ = -1;
   if (!temporary_.empty()) {
     ::unlink(temporary_.c_str());
     temporary_.clear();
@@ -325,11 +364,22 @@ void CsvFile::Flush() {
 
 void CsvFile::Finish() {
   Flush();
+  if (inPlace_) {
+    // What was written is the reader's now; a regular file behind standard
+    // output is brought to disk as a replaced one is.
+    struct stat written {};
+    const int error =
+        ::fstat(fd_, &written) == 0 && S_ISREG(written.st_mode) && ::fsync(fd_) != 0 ? errno : 0;
+    const int closeError = ownsFd_ && ::close(fd_) != 0 ? errno : 0;
+    fd_ = -1;
+    if (error != 0 || closeError != 0) Fail(error != 0 ? error : closeError);
+    return;
+  }
   int error = 0;
   if (::fsync(fd_) != 0) error = errno;
   if (::close(fd_) != 0 && error == 0) error = errno;
   fd_ = -1;
-  if (error == 0 && ::rename(temporary_.c_str(), target_.c_str()) != 0) error = errno;
+  if (error == 0 && ::rename(temporary_.c_str(), replaced_.c_str()) != 0) error = errno;
   if (error != 0) {
     Discard();
     Fail(error);
@@ -337,7 +387,7 @@ void CsvFile::Finish() {
   temporary_.clear();
   // The rename itself to disk: the folder's entry. A failure here leaves a
   // whole file all the same.
-  const std::filesystem::path folder = std::filesystem::path(target_).parent_path();
+  const std::filesystem::path folder = std::filesystem::path(replaced_).parent_path();
   const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     ::fsync(dir);
@@ -364,7 +414,8 @@ bool ExportViewToCsv(const GridTableView& view, const std::string& path,
   const std::vector<std::uint32_t> records = controller.RecordsInRowOrder();
 
   if (!GoOn(progress, 0)) return false;
-  CsvFile file(path);
+  const DataSet* data = controller.GetDataSet();
+  CsvFile file(path, data != nullptr ? data->DatabaseFiles() : std::vector<DatabaseFile>{});
   file.WriteHeader(captions);
   const double total = static_cast<double>(records.size());
   for (std::size_t i = 0; i < records.size(); ++i) {
@@ -378,7 +429,8 @@ bool ExportViewToCsv(const GridTableView& view, const std::string& path,
   return true;
 }
 
-bool ExportRecordsetToCsv(Recordset& rows, const std::string& path, const CsvProgress& progress) {
+bool ExportRecordsetToCsv(Recordset& rows, const std::string& path, const CsvProgress& progress,
+                          const std::vector<DatabaseFile>& databaseFiles) {
   std::vector<std::string> captions;
   std::vector<std::size_t> kept;
   for (std::size_t i = 0; i < rows.Columns().size(); ++i) {
@@ -389,7 +441,7 @@ bool ExportRecordsetToCsv(Recordset& rows, const std::string& path, const CsvPro
   }
 
   if (!GoOn(progress, 0)) return false;
-  CsvFile file(path);
+  CsvFile file(path, databaseFiles);
   file.WriteHeader(captions);
   std::vector<const ValueColumn*> columns(kept.size());
   std::size_t written = 0;

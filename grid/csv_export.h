@@ -16,11 +16,15 @@
 // is an empty field; a value whose text is empty (empty text, no bytes) is
 // written as two quotes (""), so a reader can tell it from Null.
 //
-// The file is written beside the target under a temporary name and renamed
+// A file is written beside the target under a temporary name and renamed
 // into place only once it is whole and on disk: an export that fails or is
 // cancelled leaves no part of a file and never touches a file already at
-// the target. Failures raise WriteError with the file's name and the
-// reason ("the disk is full", the system's text for others).
+// the target. A symbolic link is followed, and the file it leads to is the
+// one replaced. A device, a pipe and standard output ("-") cannot be
+// replaced: the bytes go straight to them. A database's own files (the
+// database, its journal, its log) are never written. Failures raise
+// WriteError with the file's name and the reason ("the disk is full", the
+// system's text for others).
 #pragma once
 
 #include <cstddef>
@@ -31,6 +35,7 @@
 #include <string_view>
 #include <vector>
 
+#include "data/database_file.h"
 #include "data/value.h"
 #include "data/value_column.h"
 
@@ -54,22 +59,33 @@ void AppendCsvValue(std::string& out, const Value& value);
 // column's storage gives the text directly.
 void AppendCsvValue(std::string& out, const ValueColumn& column, std::size_t row);
 
+// The target that names standard output.
+inline constexpr const char* kStandardOutput = "-";
+
 // A CSV file being written: a temporary file beside the target that becomes
 // the target on Finish. Dropped unfinished (an error, a cancel), it removes
-// the temporary file and leaves the target as it was.
+// the temporary file and leaves the target as it was. A target that cannot
+// be replaced (standard output, a device, a pipe) is written in place.
 class CsvFile {
  public:
-  // Creates the temporary file in the target's folder with the permissions
-  // a new file gets there (those of the file it will replace, when there is
-  // one). Raises WriteError when it cannot be created.
-  explicit CsvFile(std::string target);
+  // Creates the temporary file in the folder of the file the target names
+  // (through its links), with the permissions a new file gets there (those
+  // of the file it will replace, when there is one), or opens a target to be
+  // written in place. Raises WriteError when it cannot be created, when the
+  // target is neither a regular file nor written in place (a folder, a
+  // socket), and when it is one of `databaseFiles`.
+  explicit CsvFile(std::string target, const std::vector<DatabaseFile>& databaseFiles = {});
   ~CsvFile();
   CsvFile(const CsvFile&) = delete;
   CsvFile& operator=(const CsvFile&) = delete;
 
   const std::string& Target() const { return target_; }
-  // The temporary file's path while it exists; empty afterwards.
+  // The temporary file's path while it exists; empty afterwards and for a
+  // target written in place.
   const std::string& TemporaryPath() const { return temporary_; }
+  // Whether the bytes go straight to the target, where a failure or a
+  // cancel leaves those already written.
+  bool InPlace() const { return inPlace_; }
 
   // Writes one line: the header of captions, or the fields of a record.
   void WriteHeader(const std::vector<std::string>& captions);
@@ -87,8 +103,11 @@ class CsvFile {
   void Discard() noexcept;
 
   std::string target_;
+  std::string replaced_;  // the file the target's links lead to
   std::string temporary_;
   int fd_ = -1;
+  bool ownsFd_ = true;
+  bool inPlace_ = false;
   std::string buffer_;
 };
 
@@ -102,7 +121,8 @@ class CsvFile {
 // left out; settle a pending change first). Refuses, with DatabaseError and
 // nothing written, while the view's table is still being read or its rows
 // are arranged in the background. Returns false when `progress` cancelled
-// (nothing written); raises WriteError when the file cannot be written.
+// (nothing written); raises WriteError when the file cannot be written or
+// is one of the files of the view's database.
 bool ExportViewToCsv(const GridTableView& view, const std::string& path,
                      const CsvProgress& progress = {});
 
@@ -114,8 +134,10 @@ bool ExportViewToCsv(const GridTableView& view, const std::string& path,
 // cancelled (reading is stopped); raises WriteError when the file cannot be
 // written, ProviderError when the rows cannot be read, and DatabaseError
 // when reading ended before the last row for another reason; no file is
-// written in any of these cases.
+// written in any of these cases (but for a target written in place). The
+// file must not be one of `databaseFiles`.
 bool ExportRecordsetToCsv(Recordset& rows, const std::string& path,
-                          const CsvProgress& progress = {});
+                          const CsvProgress& progress = {},
+                          const std::vector<DatabaseFile>& databaseFiles = {});
 
 }  // namespace rowdesk

@@ -1,6 +1,8 @@
 // make_sample_db PATH [ROWS]: creates the sample SQLite database at PATH
 // with the table `test` of village records — the fixed sample of thirty, or
-// ROWS generated records. An existing file is never overwritten.
+// ROWS generated records. An existing file is never overwritten, and an
+// argument that looks like an option never becomes a file's name (write
+// "./-name" or "-- -name" for such a file).
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -16,28 +18,41 @@ namespace {
 constexpr int kFailed = 1;
 constexpr int kUsage = 2;
 
-int Usage() {
-  std::fprintf(
-      stderr,
-      "usage: make_sample_db PATH [ROWS]\n"
-      "  Creates a new SQLite database at PATH with the table test (ID, 村名, 期初, 期末):\n"
-      "  thirty sample village records, or ROWS generated ones. PATH must not exist.\n");
-  return kUsage;
+constexpr const char* kUsageText =
+    "usage: make_sample_db [--] PATH [ROWS]\n"
+    "  Creates a new SQLite database at PATH with the table test (ID, 村名, 期初, 期末):\n"
+    "  thirty sample village records, or ROWS generated ones. PATH must not exist.\n";
+
+int Usage(std::FILE* to, int code) {
+  std::fputs(kUsageText, to);
+  return code;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || argc > 3 || argv[1][0] == '\0') return Usage();
-  const std::string path = argv[1];
+  int first = 1;
+  if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    return Usage(stdout, 0);
+  }
+  if (argc > 1 && std::strcmp(argv[1], "--") == 0) {
+    first = 2;
+  } else if (argc > 1 && argv[1][0] == '-' && argv[1][1] != '\0') {
+    std::fprintf(stderr, "make_sample_db: unknown option '%s'\n", argv[1]);
+    return Usage(stderr, kUsage);
+  }
+  const int given = argc - first;
+  if (given < 1 || given > 2 || argv[first][0] == '\0') return Usage(stderr, kUsage);
+  const std::string path = argv[first];
   std::optional<std::int64_t> rows;
-  if (argc == 3) {
+  if (given == 2) {
     std::int64_t count = 0;
-    const char* end = argv[2] + std::strlen(argv[2]);
-    const auto [last, error] = std::from_chars(argv[2], end, count);
+    const char* text = argv[first + 1];
+    const char* end = text + std::strlen(text);
+    const auto [last, error] = std::from_chars(text, end, count);
     if (error != std::errc() || last != end || count < 0) {
       std::fprintf(stderr, "make_sample_db: ROWS must be a whole number of 0 or more, not '%s'\n",
-                   argv[2]);
+                   text);
       return kUsage;
     }
     rows = count;

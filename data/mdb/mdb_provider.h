@@ -69,6 +69,8 @@ class MdbConnection : public ProviderConnection {
   void SetReadInSteps(std::optional<std::chrono::milliseconds> firstRowsTime) override {
     firstRowsTime_ = firstRowsTime;
   }
+  // The file itself.
+  std::vector<DatabaseFile> Files() const override { return {{path_, "the database itself"}}; }
 
  private:
   std::string path_;

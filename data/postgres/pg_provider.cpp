@@ -87,7 +87,8 @@ constexpr const char* kRelationSql =
     "SELECT n.nspname, c.relname, c.reltuples,"
     " has_table_privilege(c.oid, 'INSERT') OR has_any_column_privilege(c.oid, 'UPDATE')"
     "   OR has_table_privilege(c.oid, 'DELETE'),"
-    " current_setting('transaction_read_only') = 'on'"
+    " current_setting('transaction_read_only') = 'on',"
+    " pg_table_is_visible(c.oid)"
     " FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace WHERE c.oid = $1";
 
 }  // namespace
@@ -168,6 +169,10 @@ std::unique_ptr<Recordset> PgConnection::OpenTable(const std::string& tableName)
 
   auto recordset =
       std::make_unique<pg::PgRecordset>(session_, std::move(columns), std::move(access));
+  // The name alone where the search path finds it, else with its schema.
+  recordset->SetTableName(TrueAt(relation.get(), 0, 5)
+                              ? TextAt(relation.get(), 0, 1)
+                              : TextAt(relation.get(), 0, 0) + "." + TextAt(relation.get(), 0, 1));
   if (firstRowsTime_) {
     recordset->StartReading(std::chrono::steady_clock::now() + *firstRowsTime_);
   } else {

@@ -319,7 +319,7 @@ bool SqliteConnection::RecognisesHeader(std::string_view firstBytes) {
          std::memcmp(firstBytes.data(), kHeader, sizeof kHeader) == 0;
 }
 
-SqliteConnection::SqliteConnection(const std::string& path) {
+SqliteConnection::SqliteConnection(const std::string& path, OpenMode mode) {
   namespace fs = std::filesystem;
   if (path.empty()) throw ProviderError("No database file is named");
   // The absolute path, with "." and ".." and links of the existing part
@@ -343,8 +343,9 @@ SqliteConnection::SqliteConnection(const std::string& path) {
 
   // Never SQLITE_OPEN_CREATE: a file that vanished meanwhile is not made
   // anew. A write-protected file is opened for reading only.
-  const int flags =
-      ::access(path_.c_str(), W_OK) == 0 ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
+  const int flags = mode == OpenMode::ReadWrite && ::access(path_.c_str(), W_OK) == 0
+                        ? SQLITE_OPEN_READWRITE
+                        : SQLITE_OPEN_READONLY;
   sqlite3* raw = nullptr;
   // NOMUTEX: the connection is used by one thread at a time, so SQLite need
   // not lock it on every call (it does so per cell otherwise).
@@ -374,6 +375,13 @@ SqliteConnection::SqliteConnection(const std::string& path) {
 }
 
 SqliteConnection::~SqliteConnection() = default;
+
+std::vector<DatabaseFile> SqliteConnection::Files() const {
+  return {{path_, "the database itself"},
+          {path_ + "-journal", "the database's rollback journal"},
+          {path_ + "-wal", "the database's write-ahead log"},
+          {path_ + "-shm", "the index of the database's write-ahead log"}};
+}
 
 void SqliteConnection::SetBusyTimeout(int milliseconds) { busyWait_->SetTimeout(milliseconds); }
 
@@ -417,6 +425,33 @@ QualifiedTableName ResolveTableName(sqlite3* db, const std::string& tableName) {
     return std::move(*parsed);
   }
   return {{}, tableName};
+}
+
+// The name of `table` as the database stores it (its own spelling of a name
+// found in any case), with its schema when one other than main was named;
+// the name as resolved when the catalog does not have it.
+std::string StoredTableName(sqlite3* db, const QualifiedTableName& table) {
+  constexpr const char* kStored =
+      "SELECT name FROM pragma_table_list WHERE name = ?1 COLLATE NOCASE"
+      " AND (?2 = '' OR schema = ?2 COLLATE NOCASE)"
+      " ORDER BY schema = 'temp' DESC, schema = 'main' DESC LIMIT 1";
+  std::string name = table.name;
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v2(db, kStored, -1, &raw, nullptr) == SQLITE_OK) {
+    const Statement statement(raw);
+    sqlite3_bind_text(raw, 1, table.name.data(), static_cast<int>(table.name.size()),
+                      SQLITE_STATIC);
+    sqlite3_bind_text(raw, 2, table.schema.data(), static_cast<int>(table.schema.size()),
+                      SQLITE_STATIC);
+    if (sqlite3_step(raw) == SQLITE_ROW) {
+      name.assign(reinterpret_cast<const char*>(sqlite3_column_text(raw, 0)),
+                  static_cast<std::size_t>(sqlite3_column_bytes(raw, 0)));
+    }
+  } else {
+    sqlite3_finalize(raw);
+  }
+  if (table.schema.empty() || SameNameNoCase(table.schema, "main")) return name;
+  return table.schema + "." + name;
 }
 
 }  // namespace
@@ -517,6 +552,7 @@ std::unique_ptr<Recordset> SqliteConnection::OpenTable(const std::string& tableN
 
   auto recordset =
       std::make_unique<SqliteRecordset>(db_, busyWait_, std::move(columns), std::move(access));
+  recordset->SetTableName(StoredTableName(db, table));
   if (firstRowsTime_) {
     recordset->StartReading(std::chrono::steady_clock::now() + *firstRowsTime_);
   } else {

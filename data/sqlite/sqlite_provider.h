@@ -33,10 +33,12 @@ class SqliteConnection : public ProviderConnection {
  public:
   // Opens the existing database file at path (a relative path is taken from
   // the current directory) for reading and writing, or for reading only when
-  // the file is write-protected for this process. Raises ProviderError when
-  // the file is missing or is not a SQLite database; the file is never
-  // created or changed.
-  explicit SqliteConnection(const std::string& path);
+  // `mode` says so or the file is write-protected for this process. Raises
+  // ProviderError when the file is missing or is not a SQLite database; the
+  // file is never created or converted. Opened for reading only, the
+  // database is never changed at all: a write-ahead log another program left
+  // is read, and left as it is, never folded into the file.
+  explicit SqliteConnection(const std::string& path, OpenMode mode = OpenMode::ReadWrite);
   ~SqliteConnection() override;
   SqliteConnection(const SqliteConnection&) = delete;
   SqliteConnection& operator=(const SqliteConnection&) = delete;
@@ -63,6 +65,9 @@ class SqliteConnection : public ProviderConnection {
   std::unique_ptr<Recordset> OpenTable(const std::string& tableName) override;
   // The main schema's tables and views; SQLite's own (sqlite_...) left out.
   std::vector<TableListing> ListTables() override;
+  // The database file and the files SQLite keeps beside it: its rollback
+  // journal, its write-ahead log and the log's shared-memory index.
+  std::vector<DatabaseFile> Files() const override;
 
  private:
   std::shared_ptr<sqlite3> db_;                 // open for the object's whole life

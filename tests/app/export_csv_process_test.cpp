@@ -5,6 +5,12 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,7 +22,9 @@
 #include <charconv>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "data/connection_string.h"
@@ -340,6 +348,281 @@ TEST(ExportCsvProcess, WritesATableOfAnAccessFile) {
       }
     }
   }
+}
+
+// --- Where the rows go: a replaced file, or a target that cannot be replaced
+
+// What a file is now: its kind, and where a link leads.
+std::string KindOf(const std::string& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) return "missing";
+  if (S_ISLNK(status.st_mode)) return "link";
+  if (S_ISFIFO(status.st_mode)) return "fifo";
+  if (S_ISCHR(status.st_mode)) return "device";
+  if (S_ISSOCK(status.st_mode)) return "socket";
+  if (S_ISREG(status.st_mode)) return "file";
+  return "other";
+}
+
+// The export of the sample table, as --export-csv writes it to a file.
+std::string SampleExport(const testing::TempDir& dir, const std::string& db) {
+  const std::string out = dir.File("reference.csv");
+  const Finished run =
+      RunRowdesk({"--export-csv", QString::fromStdString(out), QString::fromStdString(db)});
+  EXPECT_EQ(run.code, 0) << run.err.toStdString();
+  std::string bytes = testing::ReadBytes(out);
+  std::remove(out.c_str());
+  return bytes;
+}
+
+// Standard output, a pipe and a device take the rows as they come; none of
+// them is replaced by a file.
+TEST(ExportCsvProcess, StandardOutputAPipeAndADeviceAreWrittenNotReplaced) {
+  testing::TempDir dir;
+  const std::string db = dir.File("db1.sqlite");
+  CreateSampleDatabase(db);
+  const std::string expected = SampleExport(dir, db);
+  ASSERT_FALSE(expected.empty());
+
+  // "-": standard output.
+  {
+    QProcess process;
+    process.setProcessEnvironment(testing::RowdeskEnvironment(false));
+    process.start(ROWDESK_BINARY, {"--export-csv", "-", QString::fromStdString(db)});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    EXPECT_EQ(process.readAllStandardOutput().toStdString(), expected);
+    EXPECT_EQ(KindOf(dir.File("-")), "missing");
+  }
+
+  // A FIFO: its reader gets every byte, and it stays a FIFO.
+  {
+    const std::string fifo = dir.File("rows.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] {
+      std::FILE* in = std::fopen(fifo.c_str(), "rb");
+      if (in == nullptr) return;
+      char buffer[4096];
+      for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) {
+        received.append(buffer, n);
+      }
+      std::fclose(in);
+    });
+    const Finished run =
+        RunRowdesk({"--export-csv", QString::fromStdString(fifo), QString::fromStdString(db)});
+    reader.join();
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_EQ(received, expected);
+    EXPECT_EQ(KindOf(fifo), "fifo");
+  }
+
+  // A character device: a null device of the test's own where the test may
+  // make one (as root), else the system's, reached through a link.
+  {
+    std::string device = dir.File("null");
+    if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+      ASSERT_EQ(::symlink("/dev/null", device.c_str()), 0);
+    }
+    const Finished run =
+        RunRowdesk({"--export-csv", QString::fromStdString(device), QString::fromStdString(db)});
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_TRUE(KindOf(device) == "device" || KindOf(device) == "link") << KindOf(device);
+    EXPECT_EQ(KindOf("/dev/null"), "device");
+    struct stat status {};
+    ASSERT_EQ(::stat(device.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISCHR(status.st_mode));
+  }
+}
+
+// A link is followed: the file it leads to is replaced (or made), and the
+// link stays a link. A socket is refused and left as it is.
+TEST(ExportCsvProcess, ALinkLeadsToTheFileWrittenAndASocketIsRefused) {
+  testing::TempDir dir;
+  const std::string db = dir.File("db1.sqlite");
+  CreateSampleDatabase(db);
+  const std::string expected = SampleExport(dir, db);
+
+  ASSERT_EQ(::mkdir(dir.File("elsewhere").c_str(), 0700), 0);
+  const std::string target = dir.File("elsewhere/target.csv");
+  testing::WriteBytes(target, "old\r\n");
+  ASSERT_EQ(::symlink("elsewhere/target.csv", dir.File("link.csv").c_str()), 0);
+  ASSERT_EQ(::symlink("elsewhere/new.csv", dir.File("dangling.csv").c_str()), 0);
+  ASSERT_EQ(::symlink("link.csv", dir.File("link-to-link.csv").c_str()), 0);
+
+  for (const char* link : {"link.csv", "link-to-link.csv"}) {
+    SCOPED_TRACE(link);
+    testing::WriteBytes(target, "old\r\n");
+    const Finished run = RunRowdesk(
+        {"--export-csv", QString::fromStdString(dir.File(link)), QString::fromStdString(db)});
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_EQ(KindOf(dir.File(link)), "link");
+    EXPECT_EQ(testing::ReadBytes(target), expected);
+  }
+  const Finished dangling =
+      RunRowdesk({"--export-csv", QString::fromStdString(dir.File("dangling.csv")),
+                  QString::fromStdString(db)});
+  EXPECT_EQ(dangling.code, 0) << dangling.err.toStdString();
+  EXPECT_EQ(KindOf(dir.File("dangling.csv")), "link");
+  EXPECT_EQ(testing::ReadBytes(dir.File("elsewhere/new.csv")), expected);
+  // No part file is left in either folder.
+  EXPECT_EQ(QDir(QString::fromStdString(dir.File("elsewhere")))
+                .entryList(QDir::Files | QDir::Hidden | QDir::System),
+            (QStringList{"new.csv", "target.csv"}));
+
+  // A socket cannot be written as a file is.
+  const std::string socketPath = dir.File("socket");
+  const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listening, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+  ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  const Finished refused =
+      RunRowdesk({"--export-csv", QString::fromStdString(socketPath), QString::fromStdString(db)});
+  ::close(listening);
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_EQ(refused.err.toStdString(), "rowdesk: Cannot write the file \"" + socketPath +
+                                           "\": it is not a regular file, a device or a pipe\n");
+  EXPECT_EQ(KindOf(socketPath), "socket");
+}
+
+// A database left with committed rows in its write-ahead log, as a writer
+// that crashed leaves it: made by a child process that commits and ends
+// without closing the database.
+void LeaveACommitInTheLog(const std::string& db) {
+  testing::RunSql(db,
+                  "PRAGMA journal_mode=WAL; CREATE TABLE t(id INTEGER PRIMARY KEY, label TEXT);"
+                  "INSERT INTO t VALUES (1, 'in the file');");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    sqlite3* handle = nullptr;
+    if (sqlite3_open(db.c_str(), &handle) != SQLITE_OK) ::_exit(1);
+    const int rc = sqlite3_exec(
+        handle, "PRAGMA wal_autocheckpoint=0; INSERT INTO t VALUES (2, 'only in the log');",
+        nullptr, nullptr, nullptr);
+    ::_exit(rc == SQLITE_OK ? 0 : 1);  // never closed: the log stays
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_GT(testing::ReadBytes(db + "-wal").size(), 0u);
+}
+
+// The commands that only read change nothing in the database's files: the
+// log another program left is read (its committed row is there) and left
+// as it is, never folded into the database file.
+TEST(ExportCsvProcess, ReadingCommandsLeaveTheDatabaseAndItsLogAsTheyAre) {
+  testing::TempDir dir;
+  const std::string db = dir.File("w.sqlite");
+  LeaveACommitInTheLog(db);
+  const std::string file = testing::ReadBytes(db);
+  const std::string log = testing::ReadBytes(db + "-wal");
+
+  const Finished listed = RunRowdesk({"--list-tables", QString::fromStdString(db)});
+  EXPECT_EQ(listed.code, 0) << listed.err.toStdString();
+  EXPECT_EQ(listed.out.toStdString(), "t\n");
+  const std::string out = dir.File("t.csv");
+  const Finished exported =
+      RunRowdesk({"--export-csv", QString::fromStdString(out), QString::fromStdString(db), "t"});
+  EXPECT_EQ(exported.code, 0) << exported.err.toStdString();
+  EXPECT_EQ(testing::ReadBytes(out), "id,label\r\n1,in the file\r\n2,only in the log\r\n");
+
+  EXPECT_EQ(testing::ReadBytes(db), file);
+  EXPECT_EQ(testing::ReadBytes(db + "-wal"), log);
+}
+
+// The files SQLite keeps beside a database are the database's as much as
+// the file itself: an export never writes one, whether it exists or not,
+// and a commit waiting in the log is kept. (The index is SQLite's to change
+// as readers come and go; it is never replaced by a file.)
+TEST(ExportCsvProcess, TheDatabasesJournalLogAndIndexAreRefused) {
+  testing::TempDir dir;
+  const std::string db = dir.File("w.sqlite");
+  LeaveACommitInTheLog(db);
+  const std::string log = testing::ReadBytes(db + "-wal");
+  ASSERT_EQ(::symlink("w.sqlite-wal", dir.File("to-the-log").c_str()), 0);
+  ASSERT_EQ(::link((db + "-wal").c_str(), dir.File("same-log").c_str()), 0);
+
+  struct Case {
+    std::string target;
+    std::string role;
+  };
+  const std::vector<Case> cases = {
+      {db + "-wal", "the database's write-ahead log"},
+      {db + "-shm", "the index of the database's write-ahead log"},
+      {db + "-journal", "the database's rollback journal"},
+      {dir.File("to-the-log"), "the database's write-ahead log"},
+      {dir.File("same-log"), "the database's write-ahead log"},
+      {db, "the database itself"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    const Finished run = RunRowdesk(
+        {"--export-csv", QString::fromStdString(c.target), QString::fromStdString(db), "t"});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.err.toStdString(),
+              "rowdesk: " + c.target + " is " + c.role + "; the export needs another file\n");
+  }
+  EXPECT_EQ(KindOf(db + "-journal"), "missing");
+  EXPECT_EQ(testing::ReadBytes(db + "-wal"), log);
+  EXPECT_EQ(KindOf(db + "-shm"), "file");
+  // The commit in the log is still there for every reader.
+  EXPECT_EQ(testing::QueryText(db, "SELECT group_concat(label, '|') FROM t"),
+            "in the file|only in the log\n");
+}
+
+// Runs rowdesk without a display on arguments of any bytes (QProcess
+// would pass them through text) and returns its exit code and standard
+// output; -1 when it did not end normally.
+std::pair<int, std::string> RunWithBytes(const std::vector<std::string>& arguments) {
+  int pipeEnds[2];
+  if (::pipe(pipeEnds) != 0) return {-1, {}};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(pipeEnds[1], STDOUT_FILENO);
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::unsetenv("QT_QPA_PLATFORM");
+    std::vector<char*> argv{const_cast<char*>(ROWDESK_BINARY)};
+    for (const std::string& argument : arguments)
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    ::execv(ROWDESK_BINARY, argv.data());
+    ::_exit(127);
+  }
+  ::close(pipeEnds[1]);
+  std::string out;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(pipeEnds[0]);
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return {-1, out};
+  return {WEXITSTATUS(status), out};
+}
+
+// A table whose name is not UTF-8 is listed with its very bytes, for a
+// script to hand back, and those bytes open it.
+TEST(ExportCsvProcess, ATableWhoseNameIsNotUtf8IsListedAndExportedByItsBytes) {
+  testing::TempDir dir;
+  const std::string db = dir.File("odd\xfe.sqlite");
+  testing::RunSql(db,
+                  "CREATE TABLE \"t\xff\" (a); INSERT INTO \"t\xff\" VALUES ('x');"
+                  "CREATE TABLE \"t\xfe\" (a);");
+  const auto [listed, names] = RunWithBytes({"--list-tables", db});
+  EXPECT_EQ(listed, 0);
+  EXPECT_EQ(names, "t\xfe\nt\xff\n");
+  const std::string out = dir.File("t\xff.csv");
+  const auto [exported, printed] = RunWithBytes({"--export-csv", out, db, "t\xff"});
+  EXPECT_EQ(exported, 0);
+  EXPECT_TRUE(printed.empty());
+  EXPECT_EQ(testing::ReadBytes(out), "a\r\nx\r\n");
 }
 
 }  // namespace

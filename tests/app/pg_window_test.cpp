@@ -88,7 +88,7 @@ TEST_F(PgWindowTest, EditsTypedIntoTheGridReachTheServer) {
       OptionsFor({QString::fromStdString(server_.Uri(db_)), "public.orders"}));
   EXPECT_EQ(records, 2);
   EXPECT_EQ(captions, (std::vector<std::string>{"id", "item", "qty"}));
-  EXPECT_TRUE(title.startsWith(QString::fromUtf8("public.orders \u2014 ") + db_.c_str()))
+  EXPECT_TRUE(title.startsWith(QString::fromUtf8("orders \u2014 ") + db_.c_str()))
       << title.toStdString();
   EXPECT_TRUE(boxes.Boxes().empty());
   const PgTestServer::Rows qty = server_.Query(db_, "SELECT qty FROM orders WHERE id = 1");

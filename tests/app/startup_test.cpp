@@ -647,7 +647,7 @@ TEST_F(StartupTest, ADatabaseWithoutTestOffersItsTablesToChoose) {
   ASSERT_EQ(chooser->Seen().size(), 1u);
   const ChooserWatcher::Sight& sight = chooser->Seen()[0];
   EXPECT_EQ(sight.title, app_->Title());
-  EXPECT_EQ(sight.prompt, "shop.sqlite has no table \"test\". Choose the table or view to open:");
+  EXPECT_EQ(sight.prompt, "Choose the table or view to open in shop.sqlite");
   EXPECT_EQ(sight.items, QStringList({"big_orders (view)", "customers", "orders"}));
   EXPECT_TRUE(sight.findBoxHasFocus);
   EXPECT_FALSE(sight.otherWindowVisible);
@@ -677,6 +677,79 @@ TEST_F(StartupTest, ADatabaseWithoutTestOffersItsTablesToChoose) {
             0);
   EXPECT_EQ(records, 2);
   EXPECT_TRUE(title.startsWith("big_orders \u2014 shop.sqlite")) << title.toStdString();
+  EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+// The title shows a table's name as the database knows it: its own
+// spelling, without the quotes it was opened by. A name that is not UTF-8
+// is listed with its odd bytes visible and opens all the same; a name that
+// would turn the text around it is kept to itself.
+TEST_F(StartupTest, TheTitleShowsTheNameAsTheDatabaseKnowsIt) {
+  const std::string shop = Path("shop.sqlite").toStdString();
+  testing::RunSql(shop,
+                  "CREATE TABLE \"odd \"\"quoted\"\" name's table\" (a); "
+                  "INSERT INTO \"odd \"\"quoted\"\" name's table\" VALUES (1);"
+                  "CREATE TABLE Orders (a); INSERT INTO Orders VALUES (1), (2);"
+                  "CREATE TABLE \"t\xff\" (a); INSERT INTO \"t\xff\" VALUES (1), (2), (3);"
+                  "CREATE TABLE \"x\u202Egnp.exe\" (a);");
+  struct Case {
+    std::string given;
+    QString shown;
+    int records;
+  };
+  const Case cases[] = {
+      {"\"odd \"\"quoted\"\" name's table\"", "odd \"quoted\" name's table", 1},
+      {"main.\"odd \"\"quoted\"\" name's table\"", "odd \"quoted\" name's table", 1},
+      {"ORDERS", "Orders", 2},
+      {"t\xff", "t\\xFF", 3},
+      {"x\u202Egnp.exe", "\u2068x\u202Egnp.exe\u2069", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    BoxWatcher boxes;
+    StartOptions options;
+    options.connectionString = ConnectionStringForFile(Path("shop.sqlite"));
+    options.tableName = c.given;
+    int records = -1;
+    QString title;
+    EXPECT_EQ(RunAndClose(*app_, options,
+                          [&](Form2& form) {
+                            records = form.tbl1->RecordCount();
+                            title = form.windowTitle();
+                          }),
+              0);
+    EXPECT_EQ(records, c.records);
+    EXPECT_EQ(title, c.shown + QString(" \u2014 shop.sqlite \u2014 ") + app_->Title());
+    EXPECT_TRUE(boxes.Boxes().empty());
+  }
+}
+
+// The chooser lists a name that is not UTF-8 with its odd byte visible, finds
+// it by what it shows, and opens the very table the listing named.
+TEST_F(StartupTest, TheChooserOpensATableWhoseNameIsNotUtf8) {
+  const std::string mixed = Path("mixed.sqlite").toStdString();
+  testing::RunSql(mixed,
+                  "CREATE TABLE \"t\xff\" (a); INSERT INTO \"t\xff\" VALUES (1), (2), (3);"
+                  "CREATE TABLE \"t\xfe\" (a); CREATE TABLE \"\u05e9\u05dc\u05d5\u05dd\" (a);");
+  BoxWatcher boxes;
+  QString selected;
+  ChooserWatcher chooser(TypeIntoChooser("t\\xFF", Qt::Key_Return, nullptr, &selected));
+  StartOptions options;
+  options.connectionString = ConnectionStringForFile(Path("mixed.sqlite"));
+  int records = -1;
+  QString title;
+  EXPECT_EQ(RunAndClose(*app_, options,
+                        [&](Form2& form) {
+                          records = form.tbl1->RecordCount();
+                          title = form.windowTitle();
+                        }),
+            0);
+  ASSERT_EQ(chooser.Seen().size(), 1u);
+  EXPECT_EQ(chooser.Seen()[0].items,
+            QStringList({"t\\xFE", "t\\xFF", "\u2068\u05e9\u05dc\u05d5\u05dd\u2069"}));
+  EXPECT_EQ(selected, "t\\xFF");
+  EXPECT_EQ(records, 3);
+  EXPECT_EQ(title, QString("t\\xFF \u2014 mixed.sqlite \u2014 ") + app_->Title());
   EXPECT_TRUE(boxes.Boxes().empty());
 }
 

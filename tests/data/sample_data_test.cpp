@@ -1,6 +1,14 @@
 #include "tools/sample_data.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include <set>
 
@@ -87,6 +95,60 @@ TEST(SampleDataTest, AFolderThatIsMissingFailsWithoutLeavingAFile) {
   const std::string path = dir.File("no/such/folder/db1.sqlite");
   EXPECT_THROW(CreateSampleDatabase(path), DatabaseError);
   EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+}
+
+// Runs make_sample_db with `arguments` in `folder` and returns its exit code
+// (-1 when it did not end normally).
+int RunMakeSampleDb(const std::filesystem::path& folder, std::vector<std::string> arguments) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::chdir(folder.c_str()) != 0) ::_exit(127);
+    const int quiet = ::open("/dev/null", O_WRONLY);
+    ::dup2(quiet, STDOUT_FILENO);
+    ::dup2(quiet, STDERR_FILENO);
+    std::vector<char*> argv{const_cast<char*>(MAKE_SAMPLE_DB_BINARY)};
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    ::execv(MAKE_SAMPLE_DB_BINARY, argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+std::vector<std::string> FilesIn(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// An argument that looks like an option never becomes a file's name; "--"
+// lets a name that starts with '-' through.
+TEST(MakeSampleDbCommand, OptionsMakeNoFile) {
+  TempDir dir;
+  struct Case {
+    std::vector<std::string> arguments;
+    int code;
+    std::vector<std::string> files;
+  };
+  const std::vector<Case> cases = {
+      {{"--help"}, 0, {}},
+      {{"-h"}, 0, {}},
+      {{"--version"}, 2, {}},
+      {{"-x", "10"}, 2, {}},
+      {{"--", "-dash.sqlite"}, 0, {"-dash.sqlite"}},
+      {{"plain.sqlite", "3"}, 0, {"-dash.sqlite", "plain.sqlite"}},
+      {{"plain.sqlite"}, 1, {"-dash.sqlite", "plain.sqlite"}},  // never overwritten
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front());
+    EXPECT_EQ(RunMakeSampleDb(dir.Path(), c.arguments), c.code);
+    EXPECT_EQ(FilesIn(dir.Path()), c.files);
+  }
 }
 
 }  // namespace

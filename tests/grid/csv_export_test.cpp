@@ -4,6 +4,8 @@
 // left whole or not at all: a cancel, a missing folder, a file-size limit.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QLocale>
 #include <algorithm>
@@ -12,12 +14,15 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "data/connection.h"
 #include "data/connection_string.h"
 #include "data/data_source.h"
 #include "data/exception.h"
 #include "data/provider.h"
+#include "data/table.h"
 #include "grid/csv_export.h"
 #include "grid/grid_column.h"
 #include "grid/grid_table_view.h"
@@ -308,6 +313,68 @@ TEST(CsvFileSafety, ACancelOrAFailureLeavesNoFileAndTheOldOneUntouched) {
   }
   EXPECT_EQ(FilesIn(t.dir.Path()), std::vector<std::string>{"out.csv"});
   EXPECT_EQ(testing::ReadBytes(path), "what was there");
+}
+
+// The window's export of a table of a SQLite file: the database and the
+// files SQLite keeps beside it are never written, even through a link; a
+// link elsewhere is followed and stays a link; a FIFO is written, not
+// replaced.
+TEST(CsvFileSafety, TheViewsDatabaseFilesAreRefusedAndLinksAndPipesKept) {
+  TempDir dir;
+  const std::string db = dir.File("shop.sqlite");
+  testing::RunSql(db,
+                  "PRAGMA journal_mode=WAL; CREATE TABLE test(ID INTEGER PRIMARY KEY, "
+                  "村名 TEXT, 期初 MONEY); INSERT INTO test VALUES (1, 'a', 1.5);");
+  Connection connection;
+  connection.SetConnectionString("Data Source=" + db);
+  Table table;
+  table.SetConnection(&connection);
+  table.SetTableName("test");
+  DataSource source;
+  source.SetDataSet(&table);
+  GridTableView view;
+  view.SetLocale(QLocale::c());
+  std::vector<std::unique_ptr<GridColumn>> columns;
+  for (const char* name : {"ID", "村名", "期初"}) {
+    columns.push_back(std::make_unique<GridColumn>());
+    columns.back()->SetFieldName(name);
+    view.AddColumn(columns.back().get());
+  }
+  view.DataController().SetDataSource(&source);
+  table.Open();
+  const std::string database = testing::ReadBytes(db);
+
+  ASSERT_EQ(::symlink("shop.sqlite-wal", dir.File("log-link").c_str()), 0);
+  for (const std::string& target : std::vector<std::string>{db, db + "-wal", db + "-journal",
+                                                            db + "-shm", dir.File("log-link")}) {
+    SCOPED_TRACE(target);
+    try {
+      ExportViewToCsv(view, target);
+      ADD_FAILURE() << "written";
+    } catch (const WriteError& error) {
+      EXPECT_NE(error.Message().find("the export needs another file"), std::string::npos)
+          << error.Message();
+    }
+  }
+  EXPECT_EQ(testing::ReadBytes(db), database);
+  EXPECT_FALSE(std::filesystem::exists(db + "-journal"));
+
+  const std::string expected = "ID,村名,期初\r\n1,a,1.5000\r\n";
+  ASSERT_EQ(::mkdir(dir.File("out").c_str(), 0700), 0);
+  ASSERT_EQ(::symlink("out/rows.csv", dir.File("rows-link").c_str()), 0);
+  ASSERT_TRUE(ExportViewToCsv(view, dir.File("rows-link")));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.File("rows-link")));
+  EXPECT_EQ(testing::ReadBytes(dir.File("out/rows.csv")), expected);
+
+  const std::string fifo = dir.File("rows.fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&] { received = testing::ReadBytes(fifo); });
+  ASSERT_TRUE(ExportViewToCsv(view, fifo));
+  reader.join();
+  EXPECT_EQ(received, expected);
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+  table.Close();
 }
 
 TEST(CsvFileSafety, AWriteThatFailsHalfWayLeavesNoPartOfTheFile) {
