@@ -247,7 +247,41 @@ bool GridTableView::CanDelete() const {
 bool GridTableView::BeginCellChange(int column) {
   const GridColumn* target = Column(column);
   if (target == nullptr || !optionsData_.editing || !target->Options().editing) return false;
+  if (TableReadOnly() && target->BoundField() != nullptr) {
+    controller_.GetDataSet()->CheckCanModify();
+  }
   return controller_.BeginFieldChange(target->BoundField());
+}
+
+bool GridTableView::TableReadOnly() const {
+  const DataSet* dataSet = controller_.GetDataSet();
+  return dataSet != nullptr && dataSet->Active() && !dataSet->CanModify();
+}
+
+bool GridTableView::ChangesRecords(KeyAction action) {
+  return action == KeyAction::kaOpenEditorWithKey || action == KeyAction::kaInsertRecord ||
+         action == KeyAction::kaDeleteRecord;
+}
+
+void GridTableView::CheckChangeAllowed(KeyAction action) const {
+  if (!ChangesRecords(action) || !TableReadOnly()) return;
+  const int row = controller_.FocusedRow();
+  const bool onGroupRow = row >= 0 && controller_.KindOfRow(row) == RowKind::Group;
+  bool attempted = false;
+  switch (action) {
+    case KeyAction::kaOpenEditorWithKey:
+      attempted = CanOpenEditor();
+      break;
+    case KeyAction::kaInsertRecord:
+      attempted = optionsData_.inserting && !onGroupRow;
+      break;
+    case KeyAction::kaDeleteRecord:
+      attempted = optionsData_.deleting && row >= 0 && !onGroupRow;
+      break;
+    default:
+      break;
+  }
+  if (attempted) controller_.GetDataSet()->CheckCanModify();
 }
 
 KeyAction GridTableView::KeyActionFor(int key, Qt::KeyboardModifiers modifiers, const QString& text,
