@@ -11,6 +11,7 @@
 #include "data/data_source.h"
 #include "data/dataset.h"
 #include "data/field.h"
+#include "data/field_type.h"
 #include "data/value_column.h"
 #include "grid/grid_column.h"
 
@@ -211,6 +212,12 @@ std::optional<bool> GridTableView::CellChecked(int row, int column) const {
   if (const auto* flag = std::get_if<bool>(&value)) return *flag;
   if (const auto* number = std::get_if<std::int64_t>(&value)) return *number != 0;
   return std::nullopt;
+}
+
+bool GridTableView::ColumnShowsNumbers(int column) const {
+  const GridColumn* target = Column(column);
+  return target != nullptr && target->BoundField() != nullptr &&
+         IsNumericType(target->BoundField()->DataType()) && ColumnShowsText(column);
 }
 
 Qt::Alignment GridTableView::CellAlignment(int column) const {

@@ -268,6 +268,11 @@ class GridTableView : public Component {
   bool ColumnShowsText(int column) const {
     return ColumnEditorKind(column) != EditorKind::CheckBoxEditor;
   }
+  // Whether a column's cells show numbers: its field is of a number type
+  // and the column shows text. A number wider than its cell is shown marked
+  // as cut (FitNumberText, grid/text_fit.h), never clipped into a shorter
+  // number; other texts are clipped at the cell's edge.
+  bool ColumnShowsNumbers(int column) const;
   // The text of a group row's value as its column's cells show it.
   QString GroupValueText(int row) const;
   // The text a value of a column shows in its cells.
