@@ -363,6 +363,7 @@ QString Grid::ShownCellText(int row, int column) const {
 }
 
 QString Grid::HintAt(const QPoint& point) const {
+  if (GroupByBoxRect().contains(point)) return groupByBox_->Hint();
   const int row = RowAt(point);
   const int column = ColumnAt(point);
   if (row < 0 || column < 0) return {};

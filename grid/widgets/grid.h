@@ -145,7 +145,8 @@ class Grid : public QAbstractScrollArea,
   // the cell ends).
   QString ShownCellText(int row, int column) const;
   // The hint shown while the mouse rests on a point of the viewport: over a
-  // cell that shows a number cut, its whole text; empty elsewhere.
+  // cell that shows a number cut, its whole text; over the group-by box whose
+  // text is cut, that whole text; empty elsewhere.
   QString HintAt(const QPoint& point) const;
 
   // --- Sorting, grouping and filtering ---
