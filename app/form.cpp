@@ -183,7 +183,9 @@ void Form::BindMember(const std::string& name, Component* component) {
 void Form::AlignChildren() {
   QRect area = rect();
   if (bottomLine_ != nullptr && !bottomLine_->isHidden()) {
-    const int height = std::min(bottomLine_->sizeHint().height(), area.height());
+    const int wanted = bottomLine_->hasHeightForWidth() ? bottomLine_->heightForWidth(area.width())
+                                                        : bottomLine_->sizeHint().height();
+    const int height = std::min(wanted, area.height());
     area.setBottom(area.bottom() - height);
     bottomLine_->setGeometry(0, area.bottom() + 1, area.width(), height);
   }

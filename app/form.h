@@ -52,9 +52,11 @@ class Form : public QWidget, public Component {
   // bottom line is shown, the part of it above that line.
   void AlignChildren();
   // Makes `line` (a child widget of the window, which owns it) the line
-  // along the bottom of the client area, as high as its size hint asks.
-  // While it is hidden it takes no room and the client area is the child
-  // controls' alone; call AlignChildren after showing or hiding it.
+  // along the bottom of the client area, as high as it needs at the window's
+  // width (a line that wraps its text grows by a line for each line it
+  // wraps to; any other is as high as its size hint asks). While it is
+  // hidden it takes no room and the client area is the child controls'
+  // alone; call AlignChildren after showing or hiding it or changing its text.
   void SetBottomLine(QWidget* line);
 
   // The client size stated in the description, in pixels at its density.

@@ -31,6 +31,7 @@ Form2::Form2() {
   readOnlyNotice_ = new QLabel(this);
   readOnlyNotice_->setObjectName(QStringLiteral("readOnlyNotice"));
   readOnlyNotice_->setTextFormat(Qt::PlainText);
+  readOnlyNotice_->setWordWrap(true);
   readOnlyNotice_->setFocusPolicy(Qt::NoFocus);
   readOnlyNotice_->setContentsMargins(4, 2, 4, 2);
   readOnlyNotice_->hide();

@@ -32,9 +32,10 @@ class Form2 : public Form, private DataLink {
 
   // The line along the bottom of the window that says, while tbl1 is open
   // and its rows cannot be changed, "Read-only: " and why (or "Read-only"
-  // alone when no reason is known). Hidden otherwise: the grid then fills
-  // the client area as the description lays it out. It never blocks and
-  // takes no focus.
+  // alone when no reason is known). A text wider than the window wraps
+  // between words onto more lines, and the grid gives up their height.
+  // Hidden otherwise: the grid then fills the client area as the
+  // description lays it out. It never blocks and takes no focus.
   QLabel* ReadOnlyNotice() const { return readOnlyNotice_; }
 
   static constexpr const char* kSaveChangesText = "Save changes to the current record?";

@@ -341,9 +341,15 @@ Value ConvertForField(const Field& field, const ColumnInfo& column, const Value&
 }  // namespace
 
 void DataSet::CheckCanModify() const {
-  if (!CanModify()) {
-    throw DatabaseError(WithComponentName(Name(), "Cannot modify a read-only dataset"));
+  if (CanModify()) return;
+  std::string message = "Cannot modify a read-only dataset";
+  if (recordset_ != nullptr) {
+    if (const std::string reason = recordset_->ReadOnlyReason(); !reason.empty()) {
+      message += ".\n";
+      message += reason;
+    }
   }
+  throw DatabaseError(WithComponentName(Name(), message));
 }
 
 void DataSet::ClearBuffer() {
@@ -634,7 +640,8 @@ Value DataSet::FieldValuePrefix(int fieldIndex, std::size_t maxBytes) const {
 }
 
 std::shared_ptr<const ValueColumn> DataSet::FieldValues(int fieldIndex) const {
-  if (!recordset_ || fieldIndex < 0 || static_cast<std::size_t>(fieldIndex) >= fieldColumns_.size()) {
+  if (!recordset_ || fieldIndex < 0 ||
+      static_cast<std::size_t>(fieldIndex) >= fieldColumns_.size()) {
     return nullptr;
   }
   return recordset_->SharedColumn(

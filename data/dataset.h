@@ -68,7 +68,7 @@ class DataSet : public Component {
 
   // dsBrowse -> dsEdit (on an empty data set: Insert); nothing in dsEdit or
   // dsInsert. Raises "Cannot modify a read-only dataset" when the recordset
-  // cannot be updated.
+  // cannot be updated (see CheckCanModify).
   void Edit();
   // Settles a pending change, then starts a new record, every field Null,
   // before the current record (Insert) or after the last (Append): dsInsert.
@@ -98,6 +98,11 @@ class DataSet : public Component {
   // The files of the database the records come from (see
   // ProviderConnection::Files); none for records held only in memory.
   virtual std::vector<DatabaseFile> DatabaseFiles() const { return {}; }
+  // Raises DatabaseError "<name>: Cannot modify a read-only dataset" when the
+  // recordset cannot be updated (or none is open), followed on a line of its
+  // own by the reason the recordset gives, when it gives one. Every change
+  // that the data set refuses for that cause raises this same error.
+  void CheckCanModify() const;
   // Whether a field's value was assigned since Edit, Insert or Append.
   bool Modified() const { return modified_; }
   // The fields assigned since Edit, Insert or Append, each once, in the
@@ -183,7 +188,6 @@ class DataSet : public Component {
 
  private:
   void CreateFields();
-  void CheckCanModify() const;
   // Enters dsInsert with an empty buffer; the record will be posted at `position`.
   void StartInsert(int position);
   void ClearBuffer();

@@ -11,6 +11,7 @@
 #include "data/data_source.h"
 #include "data/dataset.h"
 #include "data/field.h"
+#include "data/field_type.h"
 #include "data/value_column.h"
 #include "grid/grid_column.h"
 
@@ -213,6 +214,12 @@ std::optional<bool> GridTableView::CellChecked(int row, int column) const {
   return std::nullopt;
 }
 
+bool GridTableView::ColumnShowsNumbers(int column) const {
+  const GridColumn* target = Column(column);
+  return target != nullptr && target->BoundField() != nullptr &&
+         IsNumericType(target->BoundField()->DataType()) && ColumnShowsText(column);
+}
+
 Qt::Alignment GridTableView::CellAlignment(int column) const {
   const GridColumn* target = Column(column);
   if (target == nullptr || target->BoundField() == nullptr) return Qt::AlignLeft | Qt::AlignVCenter;
@@ -247,7 +254,41 @@ bool GridTableView::CanDelete() const {
 bool GridTableView::BeginCellChange(int column) {
   const GridColumn* target = Column(column);
   if (target == nullptr || !optionsData_.editing || !target->Options().editing) return false;
+  if (TableReadOnly() && target->BoundField() != nullptr) {
+    controller_.GetDataSet()->CheckCanModify();
+  }
   return controller_.BeginFieldChange(target->BoundField());
+}
+
+bool GridTableView::TableReadOnly() const {
+  const DataSet* dataSet = controller_.GetDataSet();
+  return dataSet != nullptr && dataSet->Active() && !dataSet->CanModify();
+}
+
+bool GridTableView::ChangesRecords(KeyAction action) {
+  return action == KeyAction::kaOpenEditorWithKey || action == KeyAction::kaInsertRecord ||
+         action == KeyAction::kaDeleteRecord;
+}
+
+void GridTableView::CheckChangeAllowed(KeyAction action) const {
+  if (!ChangesRecords(action) || !TableReadOnly()) return;
+  const int row = controller_.FocusedRow();
+  const bool onGroupRow = row >= 0 && controller_.KindOfRow(row) == RowKind::Group;
+  bool attempted = false;
+  switch (action) {
+    case KeyAction::kaOpenEditorWithKey:
+      attempted = CanOpenEditor();
+      break;
+    case KeyAction::kaInsertRecord:
+      attempted = optionsData_.inserting && !onGroupRow;
+      break;
+    case KeyAction::kaDeleteRecord:
+      attempted = optionsData_.deleting && row >= 0 && !onGroupRow;
+      break;
+    default:
+      break;
+  }
+  if (attempted) controller_.GetDataSet()->CheckCanModify();
 }
 
 KeyAction GridTableView::KeyActionFor(int key, Qt::KeyboardModifiers modifiers, const QString& text,

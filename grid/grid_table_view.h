@@ -213,8 +213,32 @@ class GridTableView : public Component {
   bool CanDelete() const;
   // Asked by a column's cell editor before its first change: whether the
   // field may change, the data set having entered its edit state
-  // (GridDataController::BeginFieldChange).
+  // (GridDataController::BeginFieldChange). On a read-only table (see
+  // TableReadOnly) it raises the table's error instead, so that an editor
+  // open there refuses each change with the reason; a read-only field of a
+  // table that can be changed is refused quietly (false).
   bool BeginCellChange(int column);
+
+  // --- Changes a read-only table refuses ---
+  // Whether the view's open table refuses every change of its records: its
+  // rows cannot be modified (a file open for reading only, a table without
+  // a key, an Access file). A table whose rows can be changed is not, even
+  // when some of its fields (an auto-number) are read-only.
+  bool TableReadOnly() const;
+  // Whether a key action asks to change the table's records: a key that
+  // opens the editor with itself as the first input (a character,
+  // Backspace, Ctrl+V, Ctrl+X), Insert (a new record), Delete and
+  // Ctrl+Delete (deleting the focused record).
+  static bool ChangesRecords(KeyAction action);
+  // Raises the table's own error, "Cannot modify a read-only dataset" with
+  // the reason its rows give (DataSet::CheckCanModify), when `action` asks
+  // for a change (ChangesRecords) that the view would carry out on a table
+  // that can be changed — the options allow it; for a key that opens the
+  // editor, an editable column of a data row is focused; for Delete, a data
+  // row — and the table is read-only. Returns otherwise: the action is then
+  // carried out, or refused quietly by the rule that refuses it (an option
+  // switched off, a group row). One call, one error: each attempt says why once.
+  void CheckChangeAllowed(KeyAction action) const;
   // The action of a key press. `text` is the text the key produces;
   // `editorOpen` whether a cell editor is open in the view.
   static KeyAction KeyActionFor(int key, Qt::KeyboardModifiers modifiers, const QString& text,
@@ -244,6 +268,11 @@ class GridTableView : public Component {
   bool ColumnShowsText(int column) const {
     return ColumnEditorKind(column) != EditorKind::CheckBoxEditor;
   }
+  // Whether a column's cells show numbers: its field is of a number type
+  // and the column shows text. A number wider than its cell is shown marked
+  // as cut (FitNumberText, grid/text_fit.h), never clipped into a shorter
+  // number; other texts are clipped at the cell's edge.
+  bool ColumnShowsNumbers(int column) const;
   // The text of a group row's value as its column's cells show it.
   QString GroupValueText(int row) const;
   // The text a value of a column shows in its cells.

@@ -176,6 +176,12 @@ MdbRecordset::MdbRecordset(TableSource source, std::unique_ptr<TableRun> run)
   rowsHint_ = run_->RowsHint();
 }
 
+std::string MdbRecordset::ReadOnlyReason() const {
+  const std::string file = std::filesystem::path(source_.path).filename().string();
+  return "The Access file '" + file +
+         "' is open for reading only: rowdesk never changes Access files";
+}
+
 void MdbRecordset::ReadAll() {
   firstStep_.reset();
   Reserve(std::min(rowsHint_, kMostReserved));

@@ -7,7 +7,9 @@
 // (a key, a paste, a click on the box, a date picked from the calendar) is
 // about to change the content, and a false answer refuses that change,
 // leaving the content as it was; after a true answer it is not asked again
-// until the next SetValue. Keys the grid handles itself while an editor is
+// until the next SetValue. BeforeChange may also raise: the change is then
+// refused the same way, the error propagates to whoever reports it, and the
+// next attempt asks again. Keys the grid handles itself while an editor is
 // open (Enter and Shift+Enter, Escape, Up, Down, PageUp, PageDown, Insert,
 // Ctrl+Delete, Tab and Shift+Tab) are offered to KeyForHost first, from
 // whichever of the editor's widgets has the focus; a true answer means the
@@ -61,6 +63,11 @@ class CellEditor {
   // Marks the editor as holding a value the field refused (drawn in error).
   virtual void SetErrorMark(bool error) = 0;
   virtual bool ErrorMark() const = 0;
+  // Draws the editor as one whose value can be read, selected and copied but
+  // not changed (its background in the window colour, as a read-only box);
+  // every attempt to change it still goes to BeforeChange, which says why.
+  virtual void SetReadOnlyLook(bool readOnly) = 0;
+  virtual bool ReadOnlyLook() const = 0;
 
   std::function<bool()> BeforeChange;
   std::function<bool(QKeyEvent*)> KeyForHost;

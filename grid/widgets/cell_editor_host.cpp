@@ -64,6 +64,9 @@ bool CellEditorHost::Show(QKeyEvent* firstKey) {
   editorRow_ = row;
   QWidget* widget = editor_->Widget();
   widget->setParent(grid_.viewport());
+  // On a read-only table the editor shows the value to select and copy;
+  // each change tried in it is refused with the reason (BeginCellChange).
+  editor_->SetReadOnlyLook(view->TableReadOnly());
   widget->installEventFilter(&grid_);
   if (editor_->FocusWidget() != widget) editor_->FocusWidget()->installEventFilter(&grid_);
   Place();

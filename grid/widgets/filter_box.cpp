@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "grid/text_fit.h"
+
 namespace rowdesk {
 
 FilterBox::FilterBox(QWidget* parent) : QFrame(parent) {
@@ -104,7 +106,10 @@ void FilterBox::resizeEvent(QResizeEvent* event) {
 
 void FilterBox::updateTextLabel() {
   const int width = std::max(text_->width(), 0);
-  text_->setText(text_->fontMetrics().elidedText(fullText_, Qt::ElideRight, width));
+  const QFontMetrics metrics = text_->fontMetrics();
+  text_->setText(ElideAtWord(
+      fullText_, [&metrics](const QString& text) { return metrics.horizontalAdvance(text); },
+      width));
   text_->setToolTip(fullText_);
 }
 

@@ -2,11 +2,13 @@
 
 #include <QContextMenuEvent>
 #include <QFocusEvent>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
+#include <QToolTip>
 #include <algorithm>
 
 #include "grid/grid_column.h"
@@ -16,12 +18,12 @@
 #include "grid/widgets/column_fitter.h"
 #include "grid/widgets/filter_controls.h"
 #include "grid/widgets/grid_context_menu.h"
-#include "grid/widgets/load_bar.h"
 #include "grid/widgets/grid_look.h"
 #include "grid/widgets/grid_navigator.h"
 #include "grid/widgets/group_by_box.h"
 #include "grid/widgets/header_press_tracker.h"
 #include "grid/widgets/header_strip.h"
+#include "grid/widgets/load_bar.h"
 #include "grid/widgets/modal_boxes.h"
 #include "grid/widgets/rows_input.h"
 #include "grid/widgets/rows_painter.h"
@@ -212,7 +214,8 @@ void Grid::ArrangingChanged() {
   if (arranging && !arrangingShown_ && !arrangingPause_->isActive()) {
     arrangingPause_->start(arrangingBarPause_);
   } else if (!arranging && arrangingShown_) {
-    QMetaObject::invokeMethod(this, [this] { updateLoadBar(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { updateLoadBar(); }, Qt::QueuedConnection);
   }
 }
 
@@ -349,6 +352,29 @@ QRect Grid::FilterButtonRect(int column) const { return headerStrip_->FilterButt
 QRect Grid::GroupButtonRect(int row) const { return rowsPainter_->GroupButtonRect(row); }
 
 QString Grid::GroupRowText(int row) const { return rowsPainter_->GroupRowText(row); }
+
+QString Grid::ShownCellText(int row, int column) const {
+  const GridTableView* view = ActiveView();
+  if (view == nullptr || row < 0 || row >= view->DataController().RowCount() ||
+      view->DataController().KindOfRow(row) != GridDataController::RowKind::Data) {
+    return {};
+  }
+  return rowsPainter_->FittedText(*view, column, view->CellText(row, column), ColumnWidth(column));
+}
+
+QString Grid::HintAt(const QPoint& point) const {
+  if (GroupByBoxRect().contains(point)) return groupByBox_->Hint();
+  const int row = RowAt(point);
+  const int column = ColumnAt(point);
+  if (row < 0 || column < 0) return {};
+  const GridTableView* view = ActiveView();
+  if (view == nullptr ||
+      view->DataController().KindOfRow(row) != GridDataController::RowKind::Data) {
+    return {};
+  }
+  const QString whole = view->CellText(row, column);
+  return ShownCellText(row, column) != whole ? whole : QString();
+}
 
 bool Grid::focusedGroupRow() const {
   const GridTableView* view = ActiveView();
@@ -578,6 +604,21 @@ void Grid::contextMenuEvent(QContextMenuEvent* event) {
     viewport()->update();
   }
   ShowContextMenu(point);
+}
+
+bool Grid::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QString hint = HintAt(help->pos());
+    if (hint.isEmpty()) {
+      QToolTip::hideText();
+      event->ignore();
+    } else {
+      QToolTip::showText(help->globalPos(), hint, viewport());
+    }
+    return true;
+  }
+  return QAbstractScrollArea::viewportEvent(event);
 }
 
 void Grid::ShowContextMenu(const QPoint& viewportPoint) {

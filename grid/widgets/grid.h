@@ -139,6 +139,15 @@ class Grid : public QAbstractScrollArea,
   QRect GroupButtonRect(int row) const;
   // The text a group row shows: "<caption> : <value> (<n> records)".
   QString GroupRowText(int row) const;
+  // The text a data row's cell shows in its width, as the rows are painted:
+  // a number that does not fit marked as cut ("12345.67…", or "###" when
+  // not even its integer part fits); any other text whole (clipped where
+  // the cell ends).
+  QString ShownCellText(int row, int column) const;
+  // The hint shown while the mouse rests on a point of the viewport: over a
+  // cell that shows a number cut, its whole text; over the group-by box whose
+  // text is cut, that whole text; empty elsewhere.
+  QString HintAt(const QPoint& point) const;
 
   // --- Sorting, grouping and filtering ---
   // Opens the filter drop-down of a column, as its filter button does.
@@ -251,6 +260,7 @@ class Grid : public QAbstractScrollArea,
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
 
  private:
   // The grid's parts: each does one job for it and reaches the helpers below.

@@ -4,6 +4,7 @@
 
 #include "grid/grid_column.h"
 #include "grid/grid_table_view.h"
+#include "grid/text_fit.h"
 #include "grid/widgets/grid.h"
 #include "grid/widgets/grid_look.h"
 #include "grid/widgets/header_strip.h"
@@ -47,6 +48,24 @@ int GroupByBox::ColumnAt(const QPoint& point) const {
   return -1;
 }
 
+QRect GroupByBox::textRect() const { return Rect().adjusted(10, 0, -10, 0); }
+
+QString GroupByBox::ShownText() const {
+  const GridTableView* view = grid_.ActiveView();
+  if (view == nullptr || Rect().isEmpty() || !view->GroupedColumns().empty()) return {};
+  const QFontMetrics metrics = grid_.fontMetrics();
+  return ElideAtWord(
+      QString::fromUtf8(GridTableView::kGroupByBoxText),
+      [&metrics](const QString& text) { return metrics.horizontalAdvance(text); },
+      textRect().width());
+}
+
+QString GroupByBox::Hint() const {
+  const QString shown = ShownText();
+  const QString whole = QString::fromUtf8(GridTableView::kGroupByBoxText);
+  return !shown.isEmpty() && shown != whole ? whole : QString();
+}
+
 void GroupByBox::Paint(QPainter& painter, const GridTableView& view,
                        const HeaderStrip& headers) const {
   const QRect box = Rect();
@@ -56,8 +75,7 @@ void GroupByBox::Paint(QPainter& painter, const GridTableView& view,
   const auto grouped = view.GroupedColumns();
   if (grouped.empty()) {
     painter.setPen(palette.color(QPalette::Light));
-    painter.drawText(box.adjusted(10, 0, -10, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                     QString::fromUtf8(GridTableView::kGroupByBoxText));
+    painter.drawText(textRect(), Qt::AlignLeft | Qt::AlignVCenter, ShownText());
     return;
   }
   // The grouped headers in grouping order, each joined to the next.

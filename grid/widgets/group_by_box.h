@@ -7,6 +7,7 @@
 
 #include <QPoint>
 #include <QRect>
+#include <QString>
 
 class QPainter;
 
@@ -34,9 +35,18 @@ class GroupByBox {
   int ColumnAt(const QPoint& point) const;
 
   // Paints the band and its headers; each header's face is drawn by `headers`.
+  // The hint text, when it does not fit, is cut between words with "…".
   void Paint(QPainter& painter, const GridTableView& view, const HeaderStrip& headers) const;
+  // The hint text as the band shows it now (empty while columns are grouped
+  // or the band is hidden).
+  QString ShownText() const;
+  // The whole hint text when the band shows it cut; empty otherwise.
+  QString Hint() const;
 
  private:
+  // The room the hint text has in the band.
+  QRect textRect() const;
+
   const Grid& grid_;
 };
 

@@ -4,6 +4,8 @@
 // reading: how many rows have arrived and, when known, how far reading has
 // come, with the button "Stop loading". After reading was stopped or failed:
 // that only the first rows are shown, until a refresh reads them all.
+// A text too long for the band is cut between words with "…", and the whole
+// text is the hint of the band's text.
 //
 // Child widgets, by objectName: "loadText", "loadProgress", "stopLoading".
 #pragma once
@@ -38,7 +40,11 @@ class LoadBar : public QFrame {
   // The height the bar needs in the grid's font.
   int PreferredHeight() const;
 
-  QLabel* TextLabel() const { return text_; }
+  // The band's text as shown (cut when it does not fit), with the whole
+  // text as its hint while it is cut.
+  QLabel* TextLabel() const;
+  // The whole text the band says.
+  QString Text() const;
   QProgressBar* Progress() const { return progress_; }
   QPushButton* StopButton() const { return stop_; }
 
@@ -46,7 +52,8 @@ class LoadBar : public QFrame {
   std::function<void()> stopRequested;
 
  private:
-  QLabel* text_;
+  class TextLine;
+  TextLine* text_;
   QProgressBar* progress_;
   QPushButton* stop_;
 };

@@ -58,6 +58,8 @@ bool RowsInput::runKeyAction(KeyAction action, QKeyEvent* event) {
   GridTableView* view = grid_.shownView();
   if (view == nullptr) return false;
   GridDataController& controller = view->DataController();
+  // A change that a read-only table refuses says why, before anything opens.
+  view->CheckChangeAllowed(action);
   switch (action) {
     case KeyAction::kaNone:
       return false;

@@ -9,8 +9,9 @@
 // ends the selection. The selection changes only after the focus moved:
 // a move refused by the edit cycle leaves it as it was. Ctrl+C copies
 // (Grid::CopyToClipboard) while no editor is open. What a key means is decided by
-// GridTableView::KeyActionFor; this class carries the action out and keeps
-// the focused cell in view. Presses on the headers are HeaderPressTracker's.
+// GridTableView::KeyActionFor, and whether a read-only table refuses it with
+// its error by GridTableView::CheckChangeAllowed; this class carries the
+// action out and keeps the focused cell in view. Presses on the headers are HeaderPressTracker's.
 #pragma once
 
 #include <QPoint>

@@ -9,6 +9,7 @@
 
 #include "grid/grid_column.h"
 #include "grid/grid_table_view.h"
+#include "grid/text_fit.h"
 #include "grid/widgets/grid.h"
 #include "grid/widgets/grid_look.h"
 
@@ -144,9 +145,12 @@ void RowsPainter::Paint(QPainter& painter, const GridTableView& view) const {
         grid_.style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter, &grid_);
       } else {
         const QRect textRect = rect.adjusted(kGridCellPadding + 1, 0, -kGridCellPadding - 1, -1);
-        const QString text = view.CellText(row, column);
+        const QString whole = view.CellText(row, column);
+        const QString text = FittedText(view, column, whole, rect.width());
         if (const std::optional<FoundText> found = grid_.FindMatchIn(row, column)) {
-          paintFoundText(painter, rect, textRect, textFlags, text, *found);
+          // In a number shown cut, the cell alone is marked.
+          paintFoundText(painter, rect, textRect, textFlags, text,
+                         text == whole ? *found : FoundText{0, 0});
           textColor = grid_.palette().color(QPalette::Text);
         }
         painter.setPen(textColor);
@@ -164,6 +168,16 @@ void RowsPainter::Paint(QPainter& painter, const GridTableView& view) const {
     }
   }
   painter.restore();
+}
+
+QString RowsPainter::FittedText(const GridTableView& view, int column, const QString& text,
+                                int cellWidth) const {
+  if (text.isEmpty() || !view.ColumnShowsNumbers(column)) return text;
+  const QFontMetrics metrics = grid_.fontMetrics();
+  const int available = cellWidth - 2 * (kGridCellPadding + 1);
+  return FitNumberText(
+      text, view.Locale().decimalPoint(),
+      [&metrics](const QString& shown) { return metrics.horizontalAdvance(shown); }, available);
 }
 
 void RowsPainter::paintFoundText(QPainter& painter, const QRect& cell, const QRect& textRect,

@@ -5,7 +5,8 @@
 // expand button and text — or the empty text when there are no rows. It
 // reads the rows in view only, so its cost does not grow with the number of
 // rows, and it holds no state of its own. The cell the open editor covers is
-// left to the editor.
+// left to the editor. A number wider than its cell shows as cut ("12345.67…"
+// or "###"), never as the digits that happen to fit.
 #pragma once
 
 #include <QRect>
@@ -32,6 +33,11 @@ class RowsPainter {
 
   // Paints the indicator column and the rows in view of the data area.
   void Paint(QPainter& painter, const GridTableView& view) const;
+  // The text a cell of `cellWidth` pixels shows of `text` in the grid's
+  // font: in a number column, a number that does not fit marked as cut
+  // (FitNumberText); any other text as it is, clipped where the cell ends.
+  QString FittedText(const GridTableView& view, int column, const QString& text,
+                     int cellWidth) const;
 
  private:
   void paintGroupRow(QPainter& painter, const GridTableView& view, int row, bool focused) const;

@@ -111,6 +111,56 @@ TEST(ReadOnlyNoticeTest, SaysWhyAViewCannotBeChangedAndNothingForATable) {
   EXPECT_EQ(view.gridAfterResize.bottom() + 1, view.noticeAreaAfterResize.top());
 }
 
+// In a window too narrow for the reason, the line wraps between words onto
+// as many lines as it needs, all of its text showing, and the grid gives
+// up their height; wider again, the line takes fewer lines back.
+TEST(ReadOnlyNoticeTest, AReasonWiderThanTheWindowWrapsAndShowsWhole) {
+  testing::TempDir dir;
+  const std::string path = dir.File("shop.sqlite");
+  testing::RunSql(path, kOrders);
+  testing::BoxWatcher watcher;
+  StartOptions options;
+  options.connectionString = "Data Source=" + path;
+  options.tableName = "orders_seen";
+  QString text;
+  int lineHeight = 0;
+  QRect narrowNotice, narrowGrid, wideNotice, wideGrid;
+  int narrowNeeds = 0, wideNeeds = 0;
+  const int code = testing::RunWithMainWindow(
+      *Application::Instance(),
+      [&](Form2& window) {
+        QLabel* notice = window.ReadOnlyNotice();
+        lineHeight = notice->fontMetrics().lineSpacing();
+        window.resize(240, 441);
+        QApplication::processEvents();
+        text = notice->text();
+        narrowNotice = notice->geometry();
+        narrowNeeds = notice->heightForWidth(notice->width());
+        narrowGrid = window.grid1->geometry();
+        window.resize(900, 441);
+        QApplication::processEvents();
+        wideNotice = notice->geometry();
+        wideNeeds = notice->heightForWidth(notice->width());
+        wideGrid = window.grid1->geometry();
+      },
+      options);
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(watcher.Boxes().empty());
+  EXPECT_EQ(text,
+            "Read-only: The rows of 'orders_seen' cannot be changed: they have no key to be "
+            "found again by");
+  // Narrow: several lines, every one of them shown.
+  EXPECT_EQ(narrowNotice.width(), 240);
+  EXPECT_EQ(narrowNotice.height(), narrowNeeds);
+  EXPECT_GE(narrowNotice.height(), 3 * lineHeight);
+  EXPECT_EQ(narrowNotice.bottom(), 440);
+  EXPECT_EQ(narrowGrid, QRect(0, 0, 240, 441 - narrowNotice.height()));
+  // Wide: one line.
+  EXPECT_EQ(wideNotice.height(), wideNeeds);
+  EXPECT_LT(wideNotice.height(), 2 * lineHeight);
+  EXPECT_EQ(wideGrid, QRect(0, 0, 900, 441 - wideNotice.height()));
+}
+
 // Write protection that holds for the superuser too (who passes permission
 // checks, but not the file's immutable attribute); undone when it goes.
 class WriteProtection {

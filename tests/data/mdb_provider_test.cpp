@@ -106,7 +106,8 @@ TEST_F(MdbProviderTest, FilesItCannotOpenGiveClearErrors) {
 }
 
 // Through the connection and the table, as the window opens them: the table
-// opens, and every change is refused as on any read-only dataset.
+// opens, and every change is refused as on any read-only dataset, with the
+// reason its rows give: the file is only read.
 TEST_F(MdbProviderTest, TheTableOpensReadOnly) {
   Connection connection;
   connection.SetName("con1");
@@ -120,11 +121,15 @@ TEST_F(MdbProviderTest, TheTableOpensReadOnly) {
   table.Open();
   EXPECT_EQ(table.RecordCount(), 77);
   EXPECT_FALSE(table.CanModify());
-  for (auto operation : {&DataSet::Edit, &DataSet::Insert, &DataSet::Append}) {
+  const std::string reason =
+      "The Access file 'nwind.mdb' is open for reading only: rowdesk never changes Access files";
+  EXPECT_EQ(table.GetRecordset()->ReadOnlyReason(), reason);
+  for (auto operation : {&DataSet::Edit, &DataSet::Insert, &DataSet::Append, &DataSet::Delete}) {
     EXPECT_EQ(ErrorOf([&] { (table.*operation)(); }),
-              "DatabaseError: tbl1: Cannot modify a read-only dataset");
+              "DatabaseError: tbl1: Cannot modify a read-only dataset.\n" + reason);
     EXPECT_EQ(table.State(), DataSetState::dsBrowse);
   }
+  EXPECT_EQ(table.RecordCount(), 77);
   // The auto-number is a read-only auto-increment field; the others are
   // read-only as well, the file being only read.
   const Field* id = table.FieldByName("ProductID");

@@ -166,7 +166,11 @@ TEST_F(TableEditTest, AWriteProtectedFileCannotBeModified) {
     Open();
     if (table_.CanModify() || Name().CanModify()) return "the table can be modified";
     const std::string error = ErrorOf([&] { table_.Edit(); });
-    if (error != "DatabaseError: tbl1: Cannot modify a read-only dataset") return error;
+    if (error !=
+        "DatabaseError: tbl1: Cannot modify a read-only dataset.\n"
+        "The database file is open for reading only") {
+      return error;
+    }
     if (table_.State() != DataSetState::dsBrowse) return "the table left browse";
     return "";
   });

@@ -20,6 +20,9 @@ class MemoryRecordset : public Recordset {
   std::string refuseWith;
   // Writes that reached the "database".
   int writes = 0;
+  // Why the rows cannot be changed, as a provider says it.
+  std::string readOnlyReason;
+  std::string ReadOnlyReason() const override { return CanModify() ? "" : readOnlyReason; }
 
  protected:
   std::vector<Value> WriteUpdate(std::size_t position, const RowChange& change) override {
@@ -55,6 +58,8 @@ class MemoryDataSet : public DataSet {
   std::vector<std::vector<Value>>& Rows() { return rows_; }
   // Whether the next Open gives a recordset that can be changed.
   void SetModifiable(bool modifiable) { modifiable_ = modifiable; }
+  // Why the next Open's recordset, when it cannot be changed, says it cannot.
+  void SetReadOnlyReason(std::string reason) { readOnlyReason_ = std::move(reason); }
   // The open recordset, or null while closed.
   MemoryRecordset* OpenMemoryRecordset() const { return Active() ? open_ : nullptr; }
 
@@ -66,12 +71,14 @@ class MemoryDataSet : public DataSet {
       recordset->FinishRow();
     }
     recordset->SetCanModify(modifiable_);
+    recordset->readOnlyReason = readOnlyReason_;
     open_ = recordset.get();
     return recordset;
   }
 
  private:
   bool modifiable_ = false;
+  std::string readOnlyReason_;
   MemoryRecordset* open_ = nullptr;  // owned by the data set while open
   std::vector<ColumnInfo> columns_;
   std::vector<std::vector<Value>> rows_;

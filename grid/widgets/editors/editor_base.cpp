@@ -92,17 +92,27 @@ void EditorBase::Deliver(QWidget* widget, const QKeyEvent& event) {
 void EditorBase::SetErrorMark(bool error) {
   if (error == errorMark_) return;
   errorMark_ = error;
+  applyLook();
+}
+
+void EditorBase::SetReadOnlyLook(bool readOnly) {
+  if (readOnly == readOnlyLook_) return;
+  readOnlyLook_ = readOnly;
+  applyLook();
+}
+
+void EditorBase::applyLook() {
   if (root_.isNull()) return;
-  if (error) {
-    // Only the two background roles are set: the rest still follows the
-    // widgets the editor sits in.
-    QPalette marked;
-    marked.setColor(QPalette::Base, kErrorBase);
-    marked.setColor(QPalette::Window, kErrorBase);
-    root_->setPalette(marked);
-  } else {
-    root_->setPalette(QPalette());  // nothing set: the inherited palette again
-  }
+  // Nothing set: the inherited palette again.
+  root_->setPalette(QPalette());
+  if (!errorMark_ && !readOnlyLook_) return;
+  // Only the two background roles are set: the rest still follows the
+  // widgets the editor sits in.
+  const QColor background = errorMark_ ? kErrorBase : root_->palette().color(QPalette::Window);
+  QPalette marked;
+  marked.setColor(QPalette::Base, background);
+  marked.setColor(QPalette::Window, background);
+  root_->setPalette(marked);
 }
 
 bool EditorBase::IsHostKey(const QKeyEvent& event) {

@@ -27,6 +27,8 @@ class EditorBase : public CellEditor {
   QWidget* Widget() override { return root_; }
   void SetErrorMark(bool error) override;
   bool ErrorMark() const override { return errorMark_; }
+  void SetReadOnlyLook(bool readOnly) override;
+  bool ReadOnlyLook() const override { return readOnlyLook_; }
 
   // Whether a key is one the grid handles while an editor is open: Enter and
   // Shift+Enter, Escape, Up, Down, PageUp, PageDown, Insert, Ctrl+Delete,
@@ -55,12 +57,16 @@ class EditorBase : public CellEditor {
  private:
   // Offers the grid's keys from `widget` when it can take the focus.
   void WatchKeys(QWidget* widget);
+  // Gives the root widget the background of its marks: the error colour
+  // over the read-only look over the inherited palette.
+  void applyLook();
 
   const Field& field_;
   QLocale locale_;
   std::shared_ptr<ChangeGate> gate_;
   QPointer<QWidget> root_;
   bool errorMark_ = false;
+  bool readOnlyLook_ = false;
 };
 
 }  // namespace rowdesk

@@ -469,6 +469,8 @@ TEST(GridEditing, AnUnchangedNewRecordOnAnEmptyTableGoesWithEscape) {
   EXPECT_EQ(g.State(), DataSetState::dsBrowse);
 }
 
+// Each change tried on a table that cannot be modified is refused with the
+// table's error, once, and changes nothing; Escape is no change.
 TEST(GridEditing, NothingChangesWhenTheTableCannotBeModified) {
   EditingGrid g(ModifiableVillages(10, false));
   BoxWatcher boxes;
@@ -476,10 +478,11 @@ TEST(GridEditing, NothingChangesWhenTheTableCannotBeModified) {
   g.Key(Qt::Key_Insert);
   g.Key(Qt::Key_Delete);
   g.Type("7");
+  EXPECT_EQ(g.Editor(), nullptr);
   g.Key(Qt::Key_Escape);
   g.Key(Qt::Key_Delete, Qt::ControlModifier);
-  EXPECT_TRUE(boxes.Boxes().empty());
-  EXPECT_TRUE(g.Errors().empty());
+  EXPECT_EQ(boxes.Boxes().size(), 4u);
+  EXPECT_EQ(g.Errors(), std::vector<std::string>(4, "mem1: Cannot modify a read-only dataset"));
   EXPECT_EQ(g.State(), DataSetState::dsBrowse);
   EXPECT_EQ(g.Rows(), 10);
   EXPECT_EQ(g.Cell(0, kName), "村0");

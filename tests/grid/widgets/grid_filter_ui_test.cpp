@@ -244,6 +244,30 @@ TEST(GridFilterDropDown, ChoosingAValueShowsTheFilterBoxWithItsTextAndCustomize)
   EXPECT_TRUE(g.Errors().empty());
 }
 
+// In a narrow grid the filter box cuts its text between words (or between
+// ideographs) with "…", its buttons keeping their room, and its hint is the
+// whole filter.
+TEST(GridFilterBox, ANarrowBoxCutsTheFilterTextAndHintsTheWhole) {
+  FilteringGrid g;
+  FilterPopup* popup = g.OpenPopup(kName);
+  ASSERT_NE(popup, nullptr);
+  FilteringGrid::ClickEntry(*popup, "李庄");
+  ASSERT_TRUE(g.BoxShown());
+  FilterBox& box = *g.Box();
+  const QString whole = QString::fromStdString(g.view.FilterText());
+  EXPECT_EQ(box.TextLabel()->text(), whole);
+
+  g.grid->resize(200, 441);
+  ArrangingGrid::Settle();
+  const QString shown = box.TextLabel()->text();
+  ASSERT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+  EXPECT_TRUE(whole.startsWith(shown.chopped(1))) << shown.toStdString();
+  EXPECT_LE(box.TextLabel()->fontMetrics().horizontalAdvance(shown), box.TextLabel()->width());
+  EXPECT_EQ(box.TextLabel()->toolTip(), whole);
+  EXPECT_TRUE(box.CustomizeButton()->isVisible());
+  EXPECT_LE(box.CustomizeButton()->geometry().right(), box.contentsRect().right());
+}
+
 TEST(GridFilterDropDown, CheckBoxesKeepSeveralValuesAndTheDropDownStaysOpen) {
   FilteringGrid g;
   FilterPopup* popup = g.OpenPopup(kName);

@@ -63,9 +63,10 @@ struct LoadingGrid {
   GridDataController& controller() { return fixture->controller(); }
   Grid& grid() { return *fixture->grid; }
   LoadBar* bar() { return grid().findChild<LoadBar*>(); }
+  // What the band says, whole (however much of it its width shows).
   QString barText() {
     LoadBar* shown = bar();
-    return shown != nullptr && shown->isVisible() ? shown->TextLabel()->text() : QString();
+    return shown != nullptr && shown->isVisible() ? shown->Text() : QString();
   }
   void WaitForTheLoad() {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !table->Loading(); }, 20000));
@@ -91,9 +92,7 @@ struct LoadingGrid {
     QTest::mouseClick(grid().viewport(), Qt::LeftButton, Qt::NoModifier,
                       QPoint(header.left() + 8, header.center().y()));
   }
-  int RowsOfTheFile() {
-    return std::stoi(testing::QueryText(path, "SELECT count(*) FROM test"));
-  }
+  int RowsOfTheFile() { return std::stoi(testing::QueryText(path, "SELECT count(*) FROM test")); }
 };
 
 TEST(GridLoading, TheFirstRowsShowAtOnceAndTheBandFollowsTheRestToTheEnd) {
@@ -165,6 +164,56 @@ TEST(GridLoading, ASortDuringTheLoadCoversEveryRowOnceAllHaveArrived) {
   ASSERT_EQ(g.controller().RowCount(), kRows);
   const char* expected[] = {"村1", "村10", "村100", "村1000", "村1001", "村1002"};
   for (int row = 0; row < 6; ++row) EXPECT_EQ(g.fixture->view.CellText(row, 1), expected[row]);
+}
+
+// In a narrow window the band's sentence is cut between words with "…",
+// its buttons keep their room, and the whole sentence is the text's hint;
+// in a wide one the whole sentence shows, without a hint.
+TEST(GridLoading, ANarrowBandCutsItsTextBetweenWordsAndHintsTheWhole) {
+  LoadingGrid g;
+  g.grid().resize(380, 441);
+  g.ClickHeader(1);
+  QApplication::processEvents();
+  ASSERT_TRUE(g.table->Loading());
+  LoadBar* bar = g.bar();
+  ASSERT_NE(bar, nullptr);
+  const QString whole = bar->Text();
+  const QString shown = bar->TextLabel()->text();
+  ASSERT_TRUE(whole.contains("Sorting, grouping and filtering cover the rows read so far"))
+      << whole.toStdString();
+  ASSERT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+  const QString kept = shown.chopped(1);
+  EXPECT_TRUE(whole.startsWith(kept)) << shown.toStdString();
+  EXPECT_GT(kept.size(), 0);
+  // The cut falls between words: what follows the kept part starts a word
+  // only after a blank or a mark.
+  ASSERT_LT(kept.size(), whole.size());
+  const QChar next = whole.at(kept.size());
+  EXPECT_TRUE(next.isSpace() || next == u',' || next == u'.' || next == u':')
+      << shown.toStdString();
+  EXPECT_LE(bar->TextLabel()->fontMetrics().horizontalAdvance(shown),
+            bar->TextLabel()->contentsRect().width());
+  EXPECT_EQ(bar->TextLabel()->toolTip(), whole);
+  EXPECT_TRUE(bar->StopButton()->isVisible());
+  EXPECT_LE(bar->StopButton()->geometry().right(), bar->contentsRect().right());
+  EXPECT_LE(bar->TextLabel()->geometry().right(), bar->Progress()->geometry().left());
+
+  // Stopped, the band says so in a sentence that is cut the same way, and
+  // shows whole once the window is wide enough; the band keeps its height.
+  QTest::mouseClick(bar->StopButton(), Qt::LeftButton);
+  QApplication::processEvents();
+  ASSERT_TRUE(g.table->Partial());
+  EXPECT_TRUE(bar->Text().startsWith("Only the first ")) << bar->Text().toStdString();
+  EXPECT_TRUE(bar->TextLabel()->text().endsWith(QChar(0x2026)))
+      << bar->TextLabel()->text().toStdString();
+  EXPECT_EQ(bar->TextLabel()->toolTip(), bar->Text());
+  const int height = bar->PreferredHeight();
+  g.grid().resize(1600, 441);
+  QApplication::processEvents();
+  EXPECT_EQ(bar->TextLabel()->text(), bar->Text());
+  EXPECT_EQ(bar->TextLabel()->toolTip(), QString());
+  EXPECT_EQ(bar->PreferredHeight(), height);
+  EXPECT_EQ(bar->height(), height);
 }
 
 // An edit posted and a row appended while rows arrive reach the file, and

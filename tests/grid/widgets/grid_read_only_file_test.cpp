@@ -1,19 +1,24 @@
 // A table read from an .mdb file in the grid: its rows show, and, since the
-// file is read-only, typing changes nothing and the navigator offers no
-// change of records.
+// file is read-only, a typed key is refused with the reason and changes
+// nothing, and neither the navigator nor the context menu offers a change
+// of records.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QTest>
 #include <QWidget>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "data/connection.h"
 #include "data/table.h"
+#include "grid/widgets/grid_context_menu.h"
 #include "grid/widgets/grid_navigator.h"
 #include "tests/data/mdb_test_support.h"
 #include "tests/grid/widgets/grid_fixture.h"
 #include "tests/grid/widgets/guarded_application.h"
+#include "tests/support/box_watcher.h"
 
 namespace rowdesk {
 namespace {
@@ -56,11 +61,21 @@ TEST(GridReadOnlyFile, RowsShowAndNothingCanBeChanged) {
   ASSERT_EQ(g.fixture->controller().RowCount(), 3);
   EXPECT_EQ(view.CellText(0, 1), "Speedy Express");
 
-  // Typing into a cell is refused: the table stays in browse, the value as read.
+  // Typing into a cell is refused, once, with the reason: no editor opens,
+  // the table stays in browse, the value as read.
   view.SetFocusedColumn(1);
-  QTest::keyClicks(g.fixture->grid.get(), "Changed");
-  if (QWidget* focus = QApplication::focusWidget()) QTest::keyClick(focus, Qt::Key_Return);
-  QApplication::processEvents();
+  {
+    testing::BoxWatcher boxes;
+    QTest::keyClick(g.fixture->grid.get(), Qt::Key_C, Qt::ShiftModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(boxes.Boxes().size(), 1u);
+  }
+  EXPECT_EQ(testing::GuardedApplication::Instance().ErrorsReported(),
+            std::vector<std::string>{
+                "Cannot modify a read-only dataset.\nThe Access file 'nwind.mdb' is open for "
+                "reading only: rowdesk never changes Access files"});
+  testing::GuardedApplication::Instance().ClearErrors();
+  EXPECT_EQ(g.fixture->grid->Editor(), nullptr);
   EXPECT_EQ(g.table->State(), DataSetState::dsBrowse);
   EXPECT_EQ(view.CellText(0, 1), "Speedy Express");
 
@@ -69,6 +84,13 @@ TEST(GridReadOnlyFile, RowsShowAndNothingCanBeChanged) {
   ASSERT_NE(bar, nullptr);
   for (NavigatorButtonKind kind : {nbInsert, nbDelete, nbEdit, nbPost, nbCancel}) {
     EXPECT_FALSE(bar->ButtonEnabled(kind)) << NavigatorButtonName(kind);
+  }
+  for (const GridContextMenu::Entry& entry : g.fixture->grid->ContextMenu().Entries()) {
+    const bool change = entry.name == "insert" || entry.name == "delete" || entry.name == "edit" ||
+                        entry.name == "post" || entry.name == "cancel";
+    if (change) {
+      EXPECT_FALSE(entry.enabled()) << entry.name.toStdString();
+    }
   }
   QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->ButtonRect(nbLast).center());
   EXPECT_EQ(g.fixture->controller().FocusedRow(), 2);

@@ -7,6 +7,7 @@
 
 #include <QCursor>
 #include <QTest>
+#include <QToolTip>
 
 #include "tests/grid/widgets/arranging_grid.h"
 #include "tests/support/box_watcher.h"
@@ -381,6 +382,31 @@ TEST(GridColumns, DraggingAHeadersRightEdgeSizesTheColumnNeverBelowItsMinWidth) 
   EXPECT_EQ(g.grid->ColumnWidth(kId), g.view.Column(kId)->MinWidth());
   EXPECT_EQ(g.grid->ColumnWidth(kId), 20);
   EXPECT_TRUE(g.view.SortedColumns().empty());
+}
+
+}  // namespace
+}  // namespace rowdesk
+
+namespace rowdesk {
+namespace {
+
+// In a narrow grid the group-by box's hint text is cut between words, and
+// resting the mouse on the box shows it whole; wide enough, it shows whole
+// and the box has no hint.
+TEST(GridGrouping, ANarrowGroupByBoxShowsItsWholeTextAsAHint) {
+  ArrangingGrid g;
+  const QString whole = QString::fromUtf8(GridTableView::kGroupByBoxText);
+  EXPECT_EQ(g.grid->HintAt(g.grid->GroupByBoxRect().center()), QString());
+
+  g.grid->resize(220, 441);
+  ArrangingGrid::Settle();
+  const QPoint inBox = g.grid->GroupByBoxRect().center();
+  EXPECT_EQ(g.grid->HintAt(inBox), whole);
+  QTest::mouseMove(g.viewport(), inBox + QPoint(1, 0));
+  QTest::mouseMove(g.viewport(), inBox);
+  ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 2000));
+  EXPECT_EQ(QToolTip::text(), whole);
+  QToolTip::hideText();
 }
 
 }  // namespace
