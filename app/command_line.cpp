@@ -7,6 +7,7 @@
 #include "data/exception.h"
 #include "data/postgres/pg_parameters.h"
 #include "data/provider.h"
+#include "data/secret.h"
 
 #ifndef ROWDESK_VERSION
 #error "ROWDESK_VERSION must be defined by the build"
@@ -54,9 +55,13 @@ QString HelpText() {
       "  --password-file, --password-stdin or the dialog.\n");
 }
 
-// The text of a usage error: the message and where to find help.
+// The text of a usage error: the message and where to find help. A URI the
+// message repeats (an option Qt does not know, say) is shown without its
+// password.
 QString UsageError(const QString& message) {
-  return QStringLiteral("rowdesk: ") + message + QStringLiteral("\nTry 'rowdesk --help'.\n");
+  return QStringLiteral("rowdesk: ") +
+         QString::fromStdString(WithoutUriPasswords(message.toStdString())) +
+         QStringLiteral("\nTry 'rowdesk --help'.\n");
 }
 
 // Whether `text` is a connection string that gives a database password. A

@@ -74,7 +74,7 @@ int ExportCsv(const std::string& connectionString, const std::string& tableName,
     if (IsTheDatabase(connection, outPath)) {
       if (password) password->Wipe();
       std::fprintf(err, "rowdesk: %s is the database itself; the export needs another file\n",
-                   outPath.c_str());
+                   WithoutUriPasswords(outPath).c_str());
       return kExportFailed;
     }
     const PasswordRequest fromOptions = [&password](const std::string&) -> std::optional<Secret> {

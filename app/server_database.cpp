@@ -8,6 +8,7 @@
 #include "data/exception.h"
 #include "data/names.h"
 #include "data/postgres/pg_parameters.h"
+#include "data/secret.h"
 
 namespace rowdesk {
 
@@ -190,10 +191,12 @@ QString DatabaseLabel(const std::string& connectionString) {
     const ConnectionString parsed = ConnectionString::Parse(connectionString);
     if (IsPgConnectionString(parsed)) return PgDatabaseLabel(parsed);
     if (std::optional<std::string> file = parsed.Get("Data Source")) {
-      const QString name = QFileInfo(QString::fromStdString(*file)).fileName();
+      // A URI with a mistyped scheme is taken for a file's path.
+      const QString name =
+          QFileInfo(QString::fromStdString(WithoutUriPasswords(*file))).fileName();
       if (!name.isEmpty()) return name;
     }
-    return QString::fromStdString(parsed.WithoutSecrets());
+    return QString::fromStdString(WithoutUriPasswords(parsed.WithoutSecrets()));
   } catch (const Exception&) {
     return {};
   }

@@ -178,7 +178,7 @@ int RunRowdesk(Application& app, const StartOptions& options) {
     if (options.connectionString && tableName) {
       ShowTheColumnsOfTheTable(built);
       built.setWindowTitle(QStringLiteral("%1 \u2014 %2 \u2014 %3")
-                               .arg(QString::fromStdString(*tableName),
+                               .arg(QString::fromStdString(WithoutUriPasswords(*tableName)),
                                     DatabaseLabel(*options.connectionString), app.Title()));
     }
   } catch (...) {

@@ -12,6 +12,15 @@ namespace rowdesk {
 // empties it.
 void WipeText(std::string& text);
 
+// `text` with the password of every URI in it left out, so that a message
+// may name a URI a user gave without repeating its password: in
+// "scheme://user:password@host/..." the ":password" part (up to the last
+// '@' before the first '/', so that an unencoded '@' in the password is
+// left out too), and every "password=" parameter of its query (the name in
+// any case). A path that has lost a slash ("/dir/scheme:/user:password@host")
+// counts as such a URI. Other text is returned as it is.
+std::string WithoutUriPasswords(std::string_view text);
+
 class Secret {
  public:
   Secret();

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "data/exception.h"
+#include "data/secret.h"
 
 namespace rowdesk::pg {
 
@@ -110,10 +111,13 @@ ConnectionHandle Session::attempt() const {
 
 ConnectionHandle Session::Connect() {
   ConnectionHandle connection = attempt();
-  describe_ = std::string(PQuser(connection.get()) ? PQuser(connection.get()) : "") + "@" +
-              (PQhost(connection.get()) ? PQhost(connection.get()) : "") + ":" +
-              (PQport(connection.get()) ? PQport(connection.get()) : "") + "/" +
-              (PQdb(connection.get()) ? PQdb(connection.get()) : "");
+  // A database's name may look like a URI holding a password (libpq takes
+  // one in capitals for a name): it is shown without it.
+  describe_ =
+      WithoutUriPasswords(std::string(PQuser(connection.get()) ? PQuser(connection.get()) : "") +
+                          "@" + (PQhost(connection.get()) ? PQhost(connection.get()) : "") + ":" +
+                          (PQport(connection.get()) ? PQport(connection.get()) : "") + "/" +
+                          (PQdb(connection.get()) ? PQdb(connection.get()) : ""));
   if (PQstatus(connection.get()) != CONNECTION_OK && PQconnectionNeedsPassword(connection.get()) &&
       !parameters_.password && request_ && !asked_) {
     asked_ = true;

@@ -111,6 +111,44 @@ TEST(ProcessTest, APostgresPasswordOnTheCommandLineIsRefusedWithCodeTwo) {
   EXPECT_FALSE(QFileInfo::exists("out.csv"));
 }
 
+// A URI given where a file or a table is taken (a scheme mistyped, say) is
+// never repeated with its password: not in the reason a database cannot be
+// opened, nor in a usage error.
+TEST(ProcessTest, AMistypedUriIsRepeatedWithoutItsPassword) {
+  QTemporaryDir dir;
+  const QString sqlite = dir.filePath("shop.sqlite");
+  testing::RunSql(sqlite.toStdString(), "CREATE TABLE orders (id INTEGER PRIMARY KEY);");
+  struct Case {
+    QStringList arguments;
+    int code;
+    const char* shown;  // the argument as the message repeats it
+  };
+  const Case cases[] = {
+      {{"--list-tables", "postgresq://alice:Sesame-42@h/db"}, 1, "postgresq:/alice@h/db"},
+      {{"--export-csv", dir.filePath("out.csv"), "postgresq://alice:Sesame-42@h/db"},
+       1,
+       "postgresq:/alice@h/db"},
+      {{"--export-csv", dir.filePath("out.csv"), sqlite, "postgresql://alice:Sesame-42@h/x"},
+       1,
+       "postgresql://alice@h/x"},
+      {{"--list-tables", "--password-file", "postgresq://alice:Sesame-42@h/pw", sqlite},
+       2,
+       "postgresq://alice@h/pw"},
+      {{"--list-tables", "--postgresql://alice:Sesame-42@h/db", sqlite},
+       2,
+       "postgresql://alice@h/db"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.join(' ').toStdString());
+    const Finished run = RunToEnd(c.arguments);
+    EXPECT_EQ(run.code, c.code);
+    EXPECT_TRUE(run.out.isEmpty());
+    EXPECT_TRUE(run.err.contains(c.shown)) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains("Sesame")) << run.err.toStdString();
+  }
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath("out.csv")));
+}
+
 // Whether the process `pid` holds the file `path` open.
 bool HoldsOpen(qint64 pid, const QString& path) {
   const QString target = QFileInfo(path).canonicalFilePath();

@@ -71,6 +71,15 @@ TEST(DatabaseLabelTest, AStringTheDataLayerRefusesIsShownWithoutItsSecrets) {
   EXPECT_TRUE(label.contains("Host=a")) << label.toStdString();
 }
 
+// A URI with a mistyped scheme is a file's name to rowdesk: the label is
+// the file's name, never the password.
+TEST(DatabaseLabelTest, AFileNamedLikeAUriIsShownWithoutItsPassword) {
+  EXPECT_EQ(DatabaseLabel("Data Source='postgresq://alice:Sesame@h/shop'"), "shop");
+  EXPECT_EQ(DatabaseLabel("Data Source='postgresq://alice:Sesame@h'"), "alice@h");
+  EXPECT_EQ(DatabaseLabel("Provider=Other;Mode='x://alice:Sesame@h'"),
+            "Provider=Other;Mode=x://alice@h");
+}
+
 // Where a URI holds a password: after "user:" before the host, or as a
 // password= parameter in any case. An '@' in a query value is no user part.
 TEST(PgUriTest, FindsThePasswordWhereverTheUriHoldsIt) {
