@@ -80,8 +80,9 @@ constexpr const char* kPasswordOnTheLine =
     "the password is not taken from the command line, where other users can read it; "
     "use ~/.pgpass, PGPASSFILE, --password-file, --password-stdin or the password dialog";
 
-// Whether `text` is a PostgreSQL connection string that gives a password.
-// A string that cannot be read gives none here; its open reports it.
+// Whether `text` is a PostgreSQL connection string that gives a password in
+// any form libpq takes (see PgGivesPassword). A string that cannot be read
+// gives none here; its open reports it.
 bool GivesPgPassword(const std::string& text) {
   try {
     const ConnectionString parsed = ConnectionString::Parse(text);
@@ -167,8 +168,10 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     }
     const std::string text = argument.toStdString();
     if (IsPgUri(text)) {
-      if (ReadPgUri(text).givesPassword) return refuse(QString::fromUtf8(kPasswordOnTheLine));
       result.connectionString = ConnectionStringForPgUri(argument);
+      if (GivesPgPassword(*result.connectionString)) {
+        return refuse(QString::fromUtf8(kPasswordOnTheLine));
+      }
     } else if (IsConnectionStringArgument(argument)) {
       if (GivesPgPassword(text)) return refuse(QString::fromUtf8(kPasswordOnTheLine));
       result.connectionString = text;

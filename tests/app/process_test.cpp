@@ -93,7 +93,13 @@ TEST(ProcessTest, APostgresPasswordOnTheCommandLineIsRefusedWithCodeTwo) {
   for (const QStringList& arguments :
        {QStringList{"postgresql://alice:Sesame-42@db.example.com/shop", "orders"},
         QStringList{"--list-tables", "postgres://db.example.com/shop?password=Sesame-42"},
-        QStringList{"--export-csv", "out.csv", "Provider=PostgreSQL;Host=h;PWD=Sesame-42"}}) {
+        QStringList{"--export-csv", "out.csv", "Provider=PostgreSQL;Host=h;PWD=Sesame-42"},
+        // libpq ends the user part at '@', not at '?'.
+        QStringList{"--list-tables", "postgresql://alice:p?w-Sesame-42@127.0.0.1:5432/db"},
+        // libpq expands a keyword=value string given as the database.
+        QStringList{
+            "Provider=PostgreSQL;Database='host=127.0.0.1 dbname=db user=alice password=Sesame-42'",
+            "t"}}) {
     SCOPED_TRACE(arguments.join(' ').toStdString());
     QProcess process;
     process.setProcessEnvironment(testing::RowdeskEnvironment(true));
