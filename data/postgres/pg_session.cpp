@@ -1,5 +1,6 @@
 #include "data/postgres/pg_session.h"
 
+#include <cstring>
 #include <utility>
 
 #include "data/exception.h"
@@ -32,6 +33,18 @@ std::string ServerMessage(PGconn* connection, const PGresult* result) {
 }
 
 }  // namespace
+
+// PQpass gives libpq's own buffer. A connection without a password gives
+// libpq's constant "", which is left alone.
+void WipeLibpqPassword(PGconn* connection) {
+  char* password = PQpass(connection);
+  if (password != nullptr && password[0] != '\0') explicit_bzero(password, std::strlen(password));
+}
+
+void ConnectionFree::operator()(PGconn* connection) const {
+  WipeLibpqPassword(connection);
+  PQfinish(connection);
+}
 
 bool Lost(PGconn* connection) { return PQstatus(connection) == CONNECTION_BAD; }
 
@@ -94,18 +107,19 @@ ConnectionHandle Session::attempt() const {
   }
   keywords.push_back("fallback_application_name");
   values.push_back("rowdesk");
-  // Given last, so that a password inside a URI does not win over it.
-  std::string password;
+  // Given last, so that a password inside a URI does not win over it; the
+  // secret's own bytes, so that no copy of ours is made on the way.
   if (parameters_.password) {
-    password.assign(parameters_.password->View());
     keywords.push_back("password");
-    values.push_back(password.c_str());
+    values.push_back(parameters_.password->CString());
   }
   keywords.push_back(nullptr);
   values.push_back(nullptr);
   ConnectionHandle connection(PQconnectdbParams(keywords.data(), values.data(), 1));
-  WipeText(password);
   if (!connection) throw ProviderError("Out of memory while connecting to the server");
+  // A connection that failed keeps its copy until it is let go, so that
+  // PQconnectionNeedsPassword still says whether one was given.
+  if (PQstatus(connection.get()) == CONNECTION_OK) WipeLibpqPassword(connection.get());
   return connection;
 }
 
