@@ -205,6 +205,7 @@ class Secret::Bytes {
   const char* CString() const { return data_; }
   bool Full() const { return size_ + 1 == mapped_; }
   void Append(std::string_view text) {
+    if (text.empty()) return;
     std::memcpy(data_ + size_, text.data(), text.size());
     size_ += text.size();
     data_[size_] = '\0';

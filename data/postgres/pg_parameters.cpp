@@ -149,7 +149,11 @@ PgTarget ReadPgTarget(const PgParameters& parameters) {
         char* error = nullptr;
         const std::unique_ptr<PQconninfoOption, ConninfoFree> options(
             PQconninfoParse(value.c_str(), &error));
-        if (error != nullptr) PQfreemem(error);
+        if (error != nullptr) {
+          // libpq's message may quote the whole text, password and all.
+          explicit_bzero(error, std::strlen(error));
+          PQfreemem(error);
+        }
         if (!options) {
           target = PgTarget{};
           target.readable = false;

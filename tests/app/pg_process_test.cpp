@@ -59,6 +59,10 @@ std::optional<std::vector<int>> CountInWritableMemory(qint64 pid,
     const std::size_t dash = range.find('-');
     const unsigned long long begin = std::stoull(range.substr(0, dash), nullptr, 16);
     const unsigned long long end = std::stoull(range.substr(dash + 1), nullptr, 16);
+    // A mapping of a terabyte or more is AddressSanitizer's shadow, which
+    // holds whether bytes may be used, never the bytes themselves (and
+    // reading all of it would take minutes).
+    if (end - begin >= (1ULL << 40)) continue;
     // Read in steps that overlap by a needle's length, so that none is
     // missed across a step and none is counted twice.
     std::size_t carried = 0;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/prctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -95,10 +97,15 @@ TEST(SecretTest, ItsBytesStayOutOfCoreFilesAndSwap) {
     ASSERT_FALSE(flags.empty()) << "the secret's mapping is not in /proc/self/smaps";
     EXPECT_TRUE(HasFlag(flags, "dd")) << flags;
     EXPECT_TRUE(HasFlag(flags, "wf")) << flags;
-    // RLIMIT_MEMLOCK may refuse, and the secret then works unlocked.
-    std::ifstream limits("/proc/self/limits");
-    std::string text((std::istreambuf_iterator<char>(limits)), std::istreambuf_iterator<char>());
-    const bool mayLock = text.find("Max locked memory         0 ") == std::string::npos;
+    // RLIMIT_MEMLOCK may refuse, and the secret then works unlocked; so
+    // does AddressSanitizer, whose mlock does nothing.
+#ifdef __SANITIZE_ADDRESS__
+    const bool mayLock = false;
+#else
+    rlimit limit{};
+    const bool mayLock = getrlimit(RLIMIT_MEMLOCK, &limit) == 0 &&
+                         limit.rlim_cur >= static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+#endif
     if (mayLock) {
       EXPECT_TRUE(HasFlag(flags, "lo")) << flags;
     }
