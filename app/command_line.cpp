@@ -8,6 +8,7 @@
 #include "data/exception.h"
 #include "data/postgres/pg_parameters.h"
 #include "data/provider.h"
+#include "data/secret.h"
 
 #ifndef ROWDESK_VERSION
 #error "ROWDESK_VERSION must be defined by the build"
@@ -55,9 +56,13 @@ QString HelpText() {
       "  --password-file, --password-stdin or the dialog.\n");
 }
 
-// The text of a usage error: the message and where to find help.
+// The text of a usage error: the message and where to find help. A URI the
+// message repeats (an option Qt does not know, say) is shown without its
+// password.
 QString UsageError(const QString& message) {
-  return QStringLiteral("rowdesk: ") + message + QStringLiteral("\nTry 'rowdesk --help'.\n");
+  return QStringLiteral("rowdesk: ") +
+         QString::fromStdString(WithoutUriPasswords(message.toStdString())) +
+         QStringLiteral("\nTry 'rowdesk --help'.\n");
 }
 
 // Whether `text` is a connection string that gives a database password. A
@@ -76,8 +81,9 @@ constexpr const char* kPasswordOnTheLine =
     "the password is not taken from the command line, where other users can read it; "
     "use ~/.pgpass, PGPASSFILE, --password-file, --password-stdin or the password dialog";
 
-// Whether `text` is a PostgreSQL connection string that gives a password.
-// A string that cannot be read gives none here; its open reports it.
+// Whether `text` is a PostgreSQL connection string that gives a password in
+// any form libpq takes (see PgGivesPassword). A string that cannot be read
+// gives none here; its open reports it.
 bool GivesPgPassword(const std::string& text) {
   try {
     const ConnectionString parsed = ConnectionString::Parse(text);
@@ -163,8 +169,10 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     }
     const std::string text = ArgumentBytes(argument);
     if (IsPgUri(text)) {
-      if (ReadPgUri(text).givesPassword) return refuse(QString::fromUtf8(kPasswordOnTheLine));
       result.connectionString = ConnectionStringForPgUri(argument);
+      if (GivesPgPassword(*result.connectionString)) {
+        return refuse(QString::fromUtf8(kPasswordOnTheLine));
+      }
     } else if (IsConnectionStringArgument(argument)) {
       if (GivesPgPassword(text)) return refuse(QString::fromUtf8(kPasswordOnTheLine));
       result.connectionString = text;

@@ -57,9 +57,11 @@ struct CommandLine {
 // --password-file and --password-stdin need a database on the line, exclude
 // each other, and are refused with a connection string that gives a password
 // itself. A PostgreSQL database (a libpq URI, or a connection string with
-// Provider=PostgreSQL) whose password is on the line, in the URI or as
-// Password= or PWD=, is refused outright, with an error that does not
-// repeat the password: other users of the machine can read the line.
+// Provider=PostgreSQL) whose password is on the line in any form libpq takes
+// (in the URI, in a URI or keyword=value string given as the database, as
+// Password= or PWD=) is refused outright, with an error that does not
+// repeat the password: other users of the machine can read the line. No
+// error repeats the password of a URI on the line.
 CommandLine ParseCommandLine(const QStringList& arguments);
 
 // Whether an argument is a connection string rather than a file name: it

@@ -12,6 +12,7 @@
 #include "data/exception.h"
 #include "data/provider.h"
 #include "data/recordset.h"
+#include "data/secret.h"
 #include "grid/csv_export.h"
 
 namespace rowdesk {
@@ -104,8 +105,8 @@ int ExportCsv(const std::string& connectionString, const std::string& tableName,
     const std::vector<DatabaseFile> databaseFiles = provider->Files();
     if (const DatabaseFile* own =
             outPath == kStandardOutput ? nullptr : DatabaseFileAt(databaseFiles, outPath)) {
-      std::fprintf(err, "rowdesk: %s is %s; the export needs another file\n", outPath.c_str(),
-                   own->role.c_str());
+      std::fprintf(err, "rowdesk: %s is %s; the export needs another file\n",
+                   WithoutUriPasswords(outPath).c_str(), own->role.c_str());
       return kExportFailed;
     }
     const std::unique_ptr<Recordset> rows = provider->OpenTable(tableName);

@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include <cstring>
+
 #include "app/application.h"
 
 namespace rowdesk {
@@ -46,15 +48,55 @@ PasswordDialog::PasswordDialog(const QString& title, const QString& database, Pa
   edit_->setFocus(Qt::OtherFocusReason);
 }
 
+namespace {
+
+// `text` as UTF-8, written straight into a secret (no QByteArray on the
+// way); a lone surrogate becomes U+FFFD, as QString::toUtf8 makes it.
+Secret Utf8Secret(const QString& text) {
+  Secret secret;
+  const auto append = [&secret](char32_t code) {
+    if (code < 0x80) {
+      secret.Append(static_cast<char>(code));
+    } else if (code < 0x800) {
+      secret.Append(static_cast<char>(0xC0 | (code >> 6)));
+      secret.Append(static_cast<char>(0x80 | (code & 0x3F)));
+    } else if (code < 0x10000) {
+      secret.Append(static_cast<char>(0xE0 | (code >> 12)));
+      secret.Append(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+      secret.Append(static_cast<char>(0x80 | (code & 0x3F)));
+    } else {
+      secret.Append(static_cast<char>(0xF0 | (code >> 18)));
+      secret.Append(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+      secret.Append(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+      secret.Append(static_cast<char>(0x80 | (code & 0x3F)));
+    }
+  };
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+      append(QChar::surrogateToUcs4(c, text[i + 1]));
+      ++i;
+    } else {
+      append(c.isSurrogate() ? char32_t{0xFFFD} : char32_t{c.unicode()});
+    }
+  }
+  return secret;
+}
+
+}  // namespace
+
 Secret PasswordDialog::TakeText() {
+  // `text` shares the edit's characters. setText (unlike clear, which keeps
+  // them as steps to undo) makes the edit let go of them, so that `text`
+  // holds the only reference and they can be overwritten in place.
   QString text = edit_->text();
-  // Once the edit lets go of it, `text` holds the only reference to the
-  // characters, and filling it overwrites them in place.
-  edit_->clear();
-  QByteArray utf8 = text.toUtf8();
-  text.fill(QChar(u'\0'));
-  Secret secret(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
-  utf8.fill('\0');
+  edit_->setText(QString());
+  Secret secret = Utf8Secret(text);
+  if (text.isDetached()) {
+    explicit_bzero(text.data(), static_cast<std::size_t>(text.size()) * sizeof(QChar));
+  } else {
+    text.fill(QChar(u'\0'));
+  }
   return secret;
 }
 

@@ -10,9 +10,11 @@ namespace rowdesk {
 
 namespace {
 
+// The error names the password's source, a file name that may be a URI
+// given by mistake: its password is left out.
 PasswordReading Failed(const QString& error) {
   PasswordReading reading;
-  reading.error = error;
+  reading.error = QString::fromStdString(WithoutUriPasswords(error.toStdString()));
   return reading;
 }
 

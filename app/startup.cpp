@@ -106,15 +106,16 @@ struct TableChoice {
 // the user chooses in the table chooser. A database that cannot be listed
 // (not a database, no such file, a wrong password) opens as described, and
 // the open reports why. `askPassword` answers a password request; its answer
-// is kept in `password` for the window's own open, so that the password is
-// asked for once, right or wrong, as when the tables are not listed.
+// is kept in `password` (a share of the same bytes, not a copy) for the
+// window's own open, so that the password is asked for once, right or wrong,
+// as when the tables are not listed.
 TableChoice ChooseTable(const std::string& connectionString, const std::string& describedTable,
                         const PasswordRequest& askPassword, std::optional<Secret>& password) {
   std::vector<TableListing> tables;
   try {
     const PasswordRequest keepAnswer = [&](const std::string& database) -> std::optional<Secret> {
       std::optional<Secret> answer = askPassword(database);
-      if (answer) password.emplace(answer->View());
+      if (answer) password.emplace(answer->Share());
       return answer;
     };
     tables = OpenProvider(ConnectionString::Parse(connectionString), keepAnswer, OpenMode::ReadOnly)
@@ -192,10 +193,11 @@ int RunRowdesk(Application& app, const StartOptions& options) {
     // told apart.
     if (options.connectionString && tableName) {
       ShowTheColumnsOfTheTable(built);
-      built.setWindowTitle(
-          QStringLiteral("%1 \u2014 %2 \u2014 %3")
-              .arg(IsolatedName(ShownBytes(TableNameAsKnown(built).value_or(*tableName))),
-                   IsolatedName(DatabaseLabel(*options.connectionString)), app.Title()));
+      built.setWindowTitle(QStringLiteral("%1 \u2014 %2 \u2014 %3")
+                               .arg(IsolatedName(ShownBytes(WithoutUriPasswords(
+                                        TableNameAsKnown(built).value_or(*tableName)))),
+                                    IsolatedName(DatabaseLabel(*options.connectionString)),
+                                    app.Title()));
     }
   } catch (...) {
     wipePasswords();

@@ -2,11 +2,15 @@
 
 #include <cstdio>
 
+#include "data/secret.h"
+
 namespace rowdesk {
 
 // Not inlined, so that the return address is the code that raised the exception.
 __attribute__((noinline)) Exception::Exception(std::string message)
-    : message_(std::move(message)), raiseAddress_(__builtin_return_address(0)) {}
+    : message_(WithoutUriPasswords(message)), raiseAddress_(__builtin_return_address(0)) {
+  WipeText(message);
+}
 
 std::string WithComponentName(std::string_view componentName, std::string_view message) {
   if (componentName.empty()) return std::string(message);

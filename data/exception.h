@@ -10,7 +10,10 @@
 namespace rowdesk {
 
 // Base of all of the system's exceptions. It remembers the code address that
-// raised it, so the last-chance report can name the module and offset.
+// raised it, so the last-chance report can name the module and offset. Its
+// message never repeats the password of a URI it names (a file name, a
+// table name or a server's words may hold one): WithoutUriPasswords leaves
+// it out, wherever the message was made.
 class Exception : public std::exception {
  public:
   explicit Exception(std::string message);

@@ -1,8 +1,10 @@
 #include "data/postgres/pg_session.h"
 
+#include <cstring>
 #include <utility>
 
 #include "data/exception.h"
+#include "data/secret.h"
 
 namespace rowdesk::pg {
 
@@ -31,6 +33,18 @@ std::string ServerMessage(PGconn* connection, const PGresult* result) {
 }
 
 }  // namespace
+
+// PQpass gives libpq's own buffer. A connection without a password gives
+// libpq's constant "", which is left alone.
+void WipeLibpqPassword(PGconn* connection) {
+  char* password = PQpass(connection);
+  if (password != nullptr && password[0] != '\0') explicit_bzero(password, std::strlen(password));
+}
+
+void ConnectionFree::operator()(PGconn* connection) const {
+  WipeLibpqPassword(connection);
+  PQfinish(connection);
+}
 
 bool Lost(PGconn* connection) { return PQstatus(connection) == CONNECTION_BAD; }
 
@@ -93,27 +107,31 @@ ConnectionHandle Session::attempt() const {
   }
   keywords.push_back("fallback_application_name");
   values.push_back("rowdesk");
-  // Given last, so that a password inside a URI does not win over it.
-  std::string password;
+  // Given last, so that a password inside a URI does not win over it; the
+  // secret's own bytes, so that no copy of ours is made on the way.
   if (parameters_.password) {
-    password.assign(parameters_.password->View());
     keywords.push_back("password");
-    values.push_back(password.c_str());
+    values.push_back(parameters_.password->CString());
   }
   keywords.push_back(nullptr);
   values.push_back(nullptr);
   ConnectionHandle connection(PQconnectdbParams(keywords.data(), values.data(), 1));
-  WipeText(password);
   if (!connection) throw ProviderError("Out of memory while connecting to the server");
+  // A connection that failed keeps its copy until it is let go, so that
+  // PQconnectionNeedsPassword still says whether one was given.
+  if (PQstatus(connection.get()) == CONNECTION_OK) WipeLibpqPassword(connection.get());
   return connection;
 }
 
 ConnectionHandle Session::Connect() {
   ConnectionHandle connection = attempt();
-  describe_ = std::string(PQuser(connection.get()) ? PQuser(connection.get()) : "") + "@" +
-              (PQhost(connection.get()) ? PQhost(connection.get()) : "") + ":" +
-              (PQport(connection.get()) ? PQport(connection.get()) : "") + "/" +
-              (PQdb(connection.get()) ? PQdb(connection.get()) : "");
+  // A database's name may look like a URI holding a password (libpq takes
+  // one in capitals for a name): it is shown without it.
+  describe_ =
+      WithoutUriPasswords(std::string(PQuser(connection.get()) ? PQuser(connection.get()) : "") +
+                          "@" + (PQhost(connection.get()) ? PQhost(connection.get()) : "") + ":" +
+                          (PQport(connection.get()) ? PQport(connection.get()) : "") + "/" +
+                          (PQdb(connection.get()) ? PQdb(connection.get()) : ""));
   if (PQstatus(connection.get()) != CONNECTION_OK && PQconnectionNeedsPassword(connection.get()) &&
       !parameters_.password && request_ && !asked_) {
     asked_ = true;

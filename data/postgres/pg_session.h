@@ -17,8 +17,14 @@
 
 namespace rowdesk::pg {
 
+// Overwrites libpq's copy of the connection's password. Once a connection
+// is made libpq has no more use for it: a new connection is given the
+// password again, from the one copy the session keeps.
+void WipeLibpqPassword(PGconn* connection);
+
+// Closes a connection, its password overwritten first.
 struct ConnectionFree {
-  void operator()(PGconn* connection) const { PQfinish(connection); }
+  void operator()(PGconn* connection) const;
 };
 using ConnectionHandle = std::unique_ptr<PGconn, ConnectionFree>;
 
@@ -54,7 +60,8 @@ std::string QuoteIdentifier(std::string_view name);
 // file, PGPASSWORD), else, when the server asks for one, the answer of the
 // PasswordRequest; once a password has let a connection in, it is kept (as
 // a Secret, never shown or written anywhere) for further connections to the
-// same database.
+// same database. It is handed to libpq only while a connection is made, and
+// libpq's copy is overwritten once it is.
 class Session {
  public:
   Session(PgParameters parameters, PasswordRequest request);

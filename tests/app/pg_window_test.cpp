@@ -133,6 +133,30 @@ TEST_F(PgWindowTest, ThePasswordTheServerAsksForIsAskedInTheDialog) {
   }
 }
 
+// A database given as a keyword=value string, which libpq expands: the
+// title names the database and the host libpq connects to, never the string.
+TEST_F(PgWindowTest, TheTitleNamesTheDatabaseAnExpandedStringGives) {
+  server_.Exec(db_, "CREATE TABLE t (id int PRIMARY KEY); INSERT INTO t VALUES (1)");
+  const std::string expanded = "host=" + server_.SocketDir() +
+                               " port=" + std::to_string(server_.Port()) + " dbname=" + db_ +
+                               " user=postgres";
+  BoxWatcher boxes;
+  int records = -1;
+  QString title;
+  RunWithMainWindow(
+      *app_,
+      [&](Form2& form) {
+        records = form.tbl1->RecordCount();
+        title = form.windowTitle();
+      },
+      OptionsFor({QString::fromStdString("Provider=PostgreSQL;Database='" + expanded + "'"), "t"}));
+  EXPECT_EQ(records, 1);
+  EXPECT_TRUE(boxes.Boxes().empty());
+  EXPECT_EQ(title, QString::fromStdString("t \u2014 " + db_ + " on localhost:" +
+                                          std::to_string(server_.Port()) + " \u2014 ") +
+                       app_->Title());
+}
+
 // A table without a primary key opens, read-only, and the window says why.
 TEST_F(PgWindowTest, ATableWithoutAKeyShowsWhyItIsReadOnly) {
   server_.Exec(db_, "CREATE TABLE loose (a int); INSERT INTO loose VALUES (1)");

@@ -93,7 +93,13 @@ TEST(ProcessTest, APostgresPasswordOnTheCommandLineIsRefusedWithCodeTwo) {
   for (const QStringList& arguments :
        {QStringList{"postgresql://alice:Sesame-42@db.example.com/shop", "orders"},
         QStringList{"--list-tables", "postgres://db.example.com/shop?password=Sesame-42"},
-        QStringList{"--export-csv", "out.csv", "Provider=PostgreSQL;Host=h;PWD=Sesame-42"}}) {
+        QStringList{"--export-csv", "out.csv", "Provider=PostgreSQL;Host=h;PWD=Sesame-42"},
+        // libpq ends the user part at '@', not at '?'.
+        QStringList{"--list-tables", "postgresql://alice:p?w-Sesame-42@127.0.0.1:5432/db"},
+        // libpq expands a keyword=value string given as the database.
+        QStringList{
+            "Provider=PostgreSQL;Database='host=127.0.0.1 dbname=db user=alice password=Sesame-42'",
+            "t"}}) {
     SCOPED_TRACE(arguments.join(' ').toStdString());
     QProcess process;
     process.setProcessEnvironment(testing::RowdeskEnvironment(true));
@@ -109,6 +115,44 @@ TEST(ProcessTest, APostgresPasswordOnTheCommandLineIsRefusedWithCodeTwo) {
     EXPECT_FALSE(err.contains("Sesame")) << err.toStdString();
   }
   EXPECT_FALSE(QFileInfo::exists("out.csv"));
+}
+
+// A URI given where a file or a table is taken (a scheme mistyped, say) is
+// never repeated with its password: not in the reason a database cannot be
+// opened, nor in a usage error.
+TEST(ProcessTest, AMistypedUriIsRepeatedWithoutItsPassword) {
+  QTemporaryDir dir;
+  const QString sqlite = dir.filePath("shop.sqlite");
+  testing::RunSql(sqlite.toStdString(), "CREATE TABLE orders (id INTEGER PRIMARY KEY);");
+  struct Case {
+    QStringList arguments;
+    int code;
+    const char* shown;  // the argument as the message repeats it
+  };
+  const Case cases[] = {
+      {{"--list-tables", "postgresq://alice:Sesame-42@h/db"}, 1, "postgresq:/alice@h/db"},
+      {{"--export-csv", dir.filePath("out.csv"), "postgresq://alice:Sesame-42@h/db"},
+       1,
+       "postgresq:/alice@h/db"},
+      {{"--export-csv", dir.filePath("out.csv"), sqlite, "postgresql://alice:Sesame-42@h/x"},
+       1,
+       "postgresql://alice@h/x"},
+      {{"--list-tables", "--password-file", "postgresq://alice:Sesame-42@h/pw", sqlite},
+       2,
+       "postgresq://alice@h/pw"},
+      {{"--list-tables", "--postgresql://alice:Sesame-42@h/db", sqlite},
+       2,
+       "postgresql://alice@h/db"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.join(' ').toStdString());
+    const Finished run = RunToEnd(c.arguments);
+    EXPECT_EQ(run.code, c.code);
+    EXPECT_TRUE(run.out.isEmpty());
+    EXPECT_TRUE(run.err.contains(c.shown)) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains("Sesame")) << run.err.toStdString();
+  }
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath("out.csv")));
 }
 
 // Whether the process `pid` holds the file `path` open.

@@ -49,6 +49,22 @@ TEST(DatabaseLabelTest, NamesTheDatabaseAndItsHostOrTheFile) {
       // A URI given as the database, and a keyword after it that overrides it.
       {"Provider=PostgreSQL;Database=postgresql://db.example.com/shop;Port=6000",
        "shop on db.example.com:6000"},
+      // A keyword=value string given as the database is expanded too: what
+      // it gives replaces what came before it, and what comes after wins.
+      {"Provider=PostgreSQL;Database='host=127.0.0.1 dbname=db user=alice password=Sesame'",
+       "db on 127.0.0.1"},
+      {"Provider=PostgreSQL;Host=a;Port=6000;Database='host=b dbname=shop';User ID=alice",
+       "shop on b:6000"},
+      {"Provider=PostgreSQL;Database='host=b dbname=shop';Host=c", "shop on c"},
+      {"Provider=PostgreSQL;Database='user=alice'", "alice on localhost"},
+      {"Provider=PostgreSQL;hostaddr=192.0.2.1;Database=shop", "shop on 192.0.2.1"},
+      // Only the first dbname is expanded: inside it, a URI is a name.
+      {"Provider=PostgreSQL;Database='host=h dbname=postgresql://a:Sesame@x/y'",
+       "postgresql://a@x/y on h"},
+      {"Provider=PostgreSQL;Database=POSTGRESQL://a:Sesame@x/y", "POSTGRESQL://a@x/y on localhost"},
+      // One libpq cannot read: what is shown holds no connection string.
+      {"Provider=PostgreSQL;URI='postgresql://alice:Sesame@[::1';Port=6000",
+       "Provider=PostgreSQL;Port=6000"},
       // Files and other connection strings as before.
       {"Data Source=/data/村名.sqlite", "村名.sqlite"},
       {"Provider=SQLite;Data Source=db1.sqlite;Password=x", "db1.sqlite"},
@@ -64,44 +80,68 @@ TEST(DatabaseLabelTest, NamesTheDatabaseAndItsHostOrTheFile) {
 }
 
 TEST(DatabaseLabelTest, AStringTheDataLayerRefusesIsShownWithoutItsSecrets) {
-  // Host given twice: the open says why; the label still names no secret.
-  const QString label =
-      DatabaseLabel("Provider=PostgreSQL;Host=a;Server=b;Database=shop;Password=Sesame");
-  EXPECT_FALSE(label.contains("Sesame")) << label.toStdString();
-  EXPECT_TRUE(label.contains("Host=a")) << label.toStdString();
+  // Host given twice: the open says why; the label still names no secret,
+  // nor a value libpq would read as a connection string.
+  for (const char* text :
+       {"Provider=PostgreSQL;Host=a;Server=b;Database=shop;Password=Sesame",
+        "Provider=PostgreSQL;Host=a;Server=b;Database='host=x password=Sesame'",
+        "Provider=PostgreSQL;Host=a;Server=b;URI=postgresql://alice:Sesame@x/shop"}) {
+    SCOPED_TRACE(text);
+    const QString label = DatabaseLabel(text);
+    EXPECT_FALSE(label.contains("Sesame")) << label.toStdString();
+    EXPECT_FALSE(label.contains("host=x")) << label.toStdString();
+    EXPECT_TRUE(label.contains("Host=a")) << label.toStdString();
+  }
 }
 
-// Where a URI holds a password: after "user:" before the host, or as a
-// password= parameter in any case. An '@' in a query value is no user part.
-TEST(PgUriTest, FindsThePasswordWhereverTheUriHoldsIt) {
+// A URI with a mistyped scheme is a file's name to rowdesk: the label is
+// the file's name, never the password.
+TEST(DatabaseLabelTest, AFileNamedLikeAUriIsShownWithoutItsPassword) {
+  EXPECT_EQ(DatabaseLabel("Data Source='postgresq://alice:Sesame@h/shop'"), "shop");
+  EXPECT_EQ(DatabaseLabel("Data Source='postgresq://alice:Sesame@h'"), "alice@h");
+  EXPECT_EQ(DatabaseLabel("Provider=Other;Mode='x://alice:Sesame@h'"),
+            "Provider=Other;Mode=x://alice@h");
+}
+
+// Whether a URI on the command line gives a password, as libpq reads it:
+// after "user:" up to the first '@' before a '/' (a '?' there is part of the
+// password), or as a password= parameter. One libpq cannot read counts when
+// it looks like one that holds a password (a parameter name in capitals).
+TEST(PgUriTest, AUriGivesAPasswordWhereverLibpqFindsOne) {
   struct Case {
     const char* uri;
     bool givesPassword;
-    const char* user;
-    const char* host;
+    const char* label;
   };
   const Case cases[] = {
-      {"postgresql://alice@db.example.com/shop", false, "alice", "db.example.com"},
-      {"postgresql://alice:Sesame@db.example.com/shop", true, "alice", "db.example.com"},
-      {"postgres://alice:@db.example.com", false, "alice", "db.example.com"},
-      {"postgresql://:Sesame@db.example.com", true, "", "db.example.com"},
-      {"postgresql://al%3Aice:Se%40same@h", true, "al:ice", "h"},
-      // An '@' typed unencoded in the password: the host follows the last one.
-      {"postgresql://alice:Ses@me@h:5433/shop", true, "alice", "h"},
-      {"postgresql://h/shop?password=Sesame", true, "", "h"},
-      {"postgresql://h?sslmode=require&PassWord=Sesame", true, "", "h"},
-      {"postgresql://h/shop?%70assword=Sesame", true, "", "h"},
-      {"postgresql://h/shop?password=", false, "", "h"},
-      {"postgresql://h/shop?application_name=me@work:1", false, "", "h"},
-      {"postgresql://h?options=-c%20x=a:b@c", false, "", "h"},
-      {"postgresql://h/shop?passwordfile=/home/a/.pgpass", false, "", "h"},
+      {"postgresql://alice@db.example.com/shop", false, "shop on db.example.com"},
+      {"postgresql://alice:Sesame@db.example.com/shop", true, "shop on db.example.com"},
+      {"postgres://alice:@db.example.com", false, "alice on db.example.com"},
+      {"postgresql://:Sesame@db.example.com", true, "db.example.com"},
+      {"postgresql://al%3Aice:Se%40same@h", true, "al:ice on h"},
+      {"postgresql://alice:p?w-Sesame@127.0.0.1:5432/db", true, "db on 127.0.0.1"},
+      // An '@' typed unencoded in the password.
+      {"postgresql://alice:Ses@me@h:5433/shop", true, nullptr},
+      {"POSTGRESQL://alice:Sesame@h/shop", true, "shop on h"},
+      {"postgresql://h/shop?password=Sesame", true, "shop on h"},
+      {"postgresql://h/shop?%70assword=Sesame", true, "shop on h"},
+      {"postgresql://h?sslmode=require&PassWord=Sesame", true, nullptr},
+      {"postgresql://h/shop?password=", false, "shop on h"},
+      {"postgresql://h/shop?application_name=me@work:1", false, "shop on h"},
+      // libpq takes "b" for the password here: the user part ends at '@'.
+      {"postgresql://h?options=-c%20x=a:b@c", true, nullptr},
+      {"postgresql://h/shop?passwordfile=/home/a/.pgpass", false, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.uri);
-    const PgUriParts parts = ReadPgUri(c.uri);
-    EXPECT_EQ(parts.givesPassword, c.givesPassword);
-    EXPECT_EQ(parts.user, c.user);
-    EXPECT_EQ(parts.host, c.host);
+    const ConnectionString parsed =
+        ConnectionString::Parse("Provider=PostgreSQL;URI=" + ConnectionString::Quote(c.uri));
+    EXPECT_EQ(PgGivesPassword(parsed), c.givesPassword);
+    const QString label = PgDatabaseLabel(parsed);
+    if (c.label != nullptr) {
+      EXPECT_EQ(label, QString::fromUtf8(c.label));
+    }
+    EXPECT_FALSE(label.contains("Sesame") || label.contains("Ses@me")) << label.toStdString();
   }
 }
 
@@ -117,6 +157,18 @@ TEST(PgUriTest, AConnectionStringGivesAPasswordByKeyOrInItsUri) {
       {"Provider=PostgreSQL;URI=postgresql://a:Sesame@h/shop", true},
       {"Provider=PostgreSQL;URI=postgresql://a@h/shop", false},
       {"Provider=PostgreSQL;Database=postgresql://h/shop?password=Sesame", true},
+      // libpq expands a database given as a keyword=value string.
+      {"Provider=PostgreSQL;Database='host=127.0.0.1 dbname=db user=alice password=Sesame'", true},
+      {"Provider=PostgreSQL;Database='host=127.0.0.1 dbname=db password='", false},
+      {"Provider=PostgreSQL;Database='host=127.0.0.1 dbname=db'", false},
+      // libpq takes these for names, not connection strings; what the user
+      // meant as a password is refused all the same.
+      {"Provider=PostgreSQL;Database=POSTGRESQL://a:Sesame@h/db", true},
+      {"Provider=PostgreSQL;Database='dbname=postgresql://a:Sesame@h/db'", true},
+      // Strings the data layer refuses (a key given twice).
+      {"Provider=PostgreSQL;Password=one;PWD=two", true},
+      {"Provider=PostgreSQL;Host=a;Server=b;URI=postgresql://a:Sesame@h", true},
+      {"Provider=PostgreSQL;Host=a;Server=b", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.connectionString);

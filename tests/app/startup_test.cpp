@@ -303,6 +303,40 @@ TEST_F(StartupTest, TheTitleNamesAServerDatabaseAndNeverItsPassword) {
   }
 }
 
+// A URI with a mistyped scheme is taken for a file, and a URI given as the
+// table is looked for as one: the boxes that say they are not found, and
+// the title, show them without their password.
+TEST_F(StartupTest, AMistypedUriIsShownWithoutItsPassword) {
+  struct Case {
+    QStringList arguments;
+    const char* title;  // before " — <application title>"
+    const char* shown;  // what the boxes show of the URI
+  };
+  const Case cases[] = {
+      {{"postgresq://alice:Sesame@h/shop"}, "test \u2014 shop", "postgresq:/alice@h/shop"},
+      {{"db1.sqlite", "postgresql://alice:Sesame@h/x"},
+       "postgresql://alice@h/x \u2014 db1.sqlite",
+       "postgresql://alice@h/x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.join(' ').toStdString());
+    const CommandLine line = ParseCommandLine(QStringList{"rowdesk"} + c.arguments);
+    ASSERT_EQ(line.action, CommandLine::Action::kRun) << line.text.toStdString();
+    StartOptions options;
+    options.connectionString = line.connectionString;
+    options.tableName = line.tableName;
+    BoxWatcher boxes;
+    QString title;
+    EXPECT_EQ(RunAndClose(*app_, options, [&](Form2& form) { title = form.windowTitle(); }), 0);
+    EXPECT_EQ(title, QString::fromUtf8(c.title) + " \u2014 " + app_->Title());
+    ASSERT_FALSE(boxes.Boxes().empty()) << "the open fails";
+    for (const testing::BoxRecord& box : boxes.Boxes()) {
+      EXPECT_TRUE(box.text.contains(c.shown)) << box.text.toStdString();
+      EXPECT_FALSE(box.text.contains("Sesame")) << box.text.toStdString();
+    }
+  }
+}
+
 TEST_F(StartupTest, AFileThatIsNoDatabaseFailsAtTheConnection) {
   {
     QFile file(Path("notes.txt"));
