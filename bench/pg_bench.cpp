@@ -1,5 +1,6 @@
-// A PostgreSQL table of 1,000,000 rows (or ROWDESK_BENCH_ROWS) on a server
-// of the benchmark's own, over the local socket:
+// A PostgreSQL table of 1,000,000 rows (or ROWDESK_BENCH_ROWS), a column of
+// each common kind (a timestamptz read in a zone with daylight saving time
+// among them), on a server of the benchmark's own, over the local socket:
 //   - open and load: the provider's OpenTable (connect, read the catalog,
 //     every row into the recordset) against `psql -c "\copy test to
 //     /dev/null"` on the same table, turn about in one run; the aim is a
@@ -47,18 +48,22 @@ int main() {
   server->Exec(db,
                "CREATE TABLE test (id int PRIMARY KEY, name varchar(60), note text,"
                " amount numeric(12,2), ratio double precision, day date, at timestamp,"
-               " flag boolean);"
+               " at_zone timestamptz, flag boolean);"
                "ALTER TABLE test SET (autovacuum_enabled = false);"
                "INSERT INTO test SELECT i, 'village ' || (i % 9973),"
                " CASE i % 5 WHEN 0 THEN NULL WHEN 1 THEN '' ELSE 'plain note ' || i END,"
                " (i::bigint * 7919 % 10000000) / 100.0, i / 7.0, date '2000-01-01' + i % 9000,"
-               " timestamp '2000-01-01' + i * interval '37 seconds', i % 2 = 0"
+               " timestamp '2000-01-01' + i * interval '37 seconds',"
+               " timestamptz '2000-01-01 00:00+00' + i * interval '41 seconds', i % 2 = 0"
                " FROM generate_series(1, " +
                    std::to_string(rows) +
                    ") i;"
                    "");
   // Outside the transaction the statements above ran in.
   server->Exec(db, "VACUUM ANALYZE test");
+  // A zone with daylight saving time, as a user's would be: each timestamptz
+  // is read in it.
+  server->Exec(db, "ALTER DATABASE " + db + " SET TimeZone = 'Europe/Berlin'");
   const std::string connectionString = server->SocketConnectionString(db);
   const std::string psql = "psql -X -q -h '" + server->SocketDir() + "' -p " +
                            std::to_string(server->Port()) + " -U postgres -d " + db +

@@ -313,12 +313,10 @@ Value ConvertForField(const Field& field, const ColumnInfo& column, const Value&
     case ValueKind::DateTime: {
       if (const auto* m = std::get_if<DateTime>(&value)) return *m;
       if (const auto* d = std::get_if<Date>(&value)) {
-        return DateTime{static_cast<std::int64_t>(d->days) * 86'400'000'000LL};
+        if (const auto midnight = DateTime::At(*d)) return *midnight;
       }
       if (const auto* t = std::get_if<std::string>(&value)) {
         if (auto m = DateTime::Parse(*t)) return *m;
-        if (auto d = Date::Parse(*t))
-          return DateTime{static_cast<std::int64_t>(d->days) * 86'400'000'000LL};
       }
       RaiseNotA(value, "date and time");
     }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <utility>
 
 namespace rowdesk {
 namespace {
@@ -23,25 +24,28 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
-// Days from 1970-01-01 to the civil date (proleptic Gregorian).
-std::int32_t DaysFromCivil(int y, int m, int d) {
+// Days from 1970-01-01 to the civil date (proleptic Gregorian, astronomical
+// years). Exact for any year an int can hold.
+std::int64_t DaysFromCivil(std::int64_t y, int m, int d) {
   y -= m <= 2;
-  const int era = (y >= 0 ? y : y - 399) / 400;
-  const int yoe = y - era * 400;
-  const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const std::int64_t yoe = y - era * 400;
+  const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
   return era * 146097 + doe - 719468;
 }
 
-void CivilFromDays(std::int32_t z, int& y, int& m, int& d) {
+// The civil date of a day count; exact for any day count a DateTime's days
+// or an int32 can hold.
+void CivilFromDays(std::int64_t z, std::int64_t& y, int& m, int& d) {
   z += 719468;
-  const int era = (z >= 0 ? z : z - 146096) / 146097;
-  const int doe = z - era * 146097;
-  const int yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int mp = (5 * doy + 2) / 153;
-  d = doy - (153 * mp + 2) / 5 + 1;
-  m = mp + (mp < 10 ? 3 : -9);
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const std::int64_t doe = z - era * 146097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  m = static_cast<int>(mp + (mp < 10 ? 3 : -9));
   y = yoe + era * 400 + (m <= 2);
 }
 
@@ -64,11 +68,53 @@ bool Expect(std::string_view& text, char c) {
   return true;
 }
 
-bool ValidDate(int y, int m, int d) {
+bool IsLeapYear(std::int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+// Takes " BC" (in any case) from the end of text; true when it was there.
+bool TakeBeforeChrist(std::string_view& text) {
+  if (text.size() < 3) return false;
+  const std::string_view end = text.substr(text.size() - 3);
+  if (end[0] != ' ' || (end[1] != 'B' && end[1] != 'b') || (end[2] != 'C' && end[2] != 'c')) {
+    return false;
+  }
+  text.remove_suffix(3);
+  return true;
+}
+
+// Reads "YYYY-MM-DD" from the front of text, a year of four to seven digits
+// (one or later), as the day count of that day in the year given, or of
+// the same day before Christ. False for a day the calendar does not have.
+bool ReadCivilDate(std::string_view& text, bool beforeChrist, std::int64_t& days) {
+  constexpr std::size_t kLeastYearDigits = 4;
+  constexpr std::size_t kMostYearDigits = 7;
+  std::size_t yearDigits = 0;
+  while (yearDigits < text.size() && text[yearDigits] >= '0' && text[yearDigits] <= '9') {
+    ++yearDigits;
+  }
+  int year = 0, m = 0, d = 0;
+  if (yearDigits < kLeastYearDigits || yearDigits > kMostYearDigits ||
+      !ReadInt(text, yearDigits, year) || !Expect(text, '-') || !ReadInt(text, 2, m) ||
+      !Expect(text, '-') || !ReadInt(text, 2, d) || year < 1) {
+    return false;
+  }
   static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1) return false;
-  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-  return d <= kDays[m - 1] + (m == 2 && leap ? 1 : 0);
+  const std::int64_t y = beforeChrist ? 1 - std::int64_t{year} : year;
+  if (m < 1 || m > 12 || d < 1 || d > kDays[m - 1] + (m == 2 && IsLeapYear(y) ? 1 : 0)) {
+    return false;
+  }
+  days = DaysFromCivil(y, m, d);
+  return true;
+}
+
+// The text of a civil date without its era ("0044-03-15" for 44 BC too), and
+// whether it is before Christ.
+std::string CivilDateText(const Date& date, bool& beforeChrist) {
+  int y = 0, m = 0, d = 0;
+  date.ToYmd(y, m, d);
+  beforeChrist = y <= 0;
+  char buffer[48];  // room for any int in each field, so nothing is cut
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", beforeChrist ? 1 - y : y, m, d);
+  return buffer;
 }
 
 // Parses "HH:MM[:SS[.f...]]" from the front of text.
@@ -119,6 +165,21 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
   std::int64_t q = a / b;
   if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
   return q;
+}
+
+// The moment `micros` after the midnight of day `days`; false when an int64
+// cannot hold it. The first day's midnight lies before the int64's first
+// moment while some of its moments do not: they are counted from the next
+// midnight.
+bool MomentOf(std::int64_t days, std::int64_t micros, std::int64_t& moment) {
+  std::int64_t midnight = 0;
+  if (!__builtin_mul_overflow(days, kMicrosPerDay, &midnight)) {
+    return !__builtin_add_overflow(midnight, micros, &moment);
+  }
+  std::int64_t rest = 0;
+  return days < 0 && !__builtin_mul_overflow(days + 1, kMicrosPerDay, &midnight) &&
+         !__builtin_sub_overflow(micros, kMicrosPerDay, &rest) &&
+         !__builtin_add_overflow(midnight, rest, &moment);
 }
 
 }  // namespace
@@ -260,26 +321,33 @@ int Compare(const Decimal& a, const Decimal& b) {
 
 // ---- Dates and times ----------------------------------------------------------
 
-Date Date::FromYmd(int year, int month, int day) { return Date{DaysFromCivil(year, month, day)}; }
+Date Date::FromYmd(int year, int month, int day) {
+  return Date{static_cast<std::int32_t>(DaysFromCivil(year, month, day))};
+}
 
-void Date::ToYmd(int& year, int& month, int& day) const { CivilFromDays(days, year, month, day); }
+void Date::ToYmd(int& year, int& month, int& day) const {
+  std::int64_t y = 0;
+  CivilFromDays(days, y, month, day);
+  year = static_cast<int>(y);  // within about 5.9 million years of 1970
+}
 
 std::optional<Date> Date::Parse(std::string_view text) {
   text = Trim(text);
-  int y = 0, m = 0, d = 0;
-  if (!ReadInt(text, 4, y) || !Expect(text, '-') || !ReadInt(text, 2, m) || !Expect(text, '-') ||
-      !ReadInt(text, 2, d) || !text.empty() || !ValidDate(y, m, d)) {
+  const bool beforeChrist = TakeBeforeChrist(text);
+  std::int64_t days = 0;
+  if (!ReadCivilDate(text, beforeChrist, days) || !text.empty() ||
+      days < std::numeric_limits<std::int32_t>::min() ||
+      days > std::numeric_limits<std::int32_t>::max()) {
     return std::nullopt;
   }
-  return FromYmd(y, m, d);
+  return Date{static_cast<std::int32_t>(days)};
 }
 
 std::string Date::ToString() const {
-  int y = 0, m = 0, d = 0;
-  ToYmd(y, m, d);
-  char buffer[48];  // room for any int in each field, so nothing is cut
-  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", y, m, d);
-  return buffer;
+  bool beforeChrist = false;
+  std::string text = CivilDateText(*this, beforeChrist);
+  if (beforeChrist) text += " BC";
+  return text;
 }
 
 std::optional<Time> Time::Parse(std::string_view text) {
@@ -293,11 +361,9 @@ std::string Time::ToString() const { return FormatTimeOfDay(micros); }
 
 std::optional<DateTime> DateTime::Parse(std::string_view text) {
   text = Trim(text);
-  int y = 0, m = 0, d = 0;
-  if (!ReadInt(text, 4, y) || !Expect(text, '-') || !ReadInt(text, 2, m) || !Expect(text, '-') ||
-      !ReadInt(text, 2, d) || !ValidDate(y, m, d)) {
-    return std::nullopt;
-  }
+  const bool beforeChrist = TakeBeforeChrist(text);
+  std::int64_t days = 0;
+  if (!ReadCivilDate(text, beforeChrist, days)) return std::nullopt;
   std::int64_t micros = 0;
   if (!text.empty()) {
     if (text.front() != ' ' && text.front() != 'T') return std::nullopt;
@@ -306,17 +372,33 @@ std::optional<DateTime> DateTime::Parse(std::string_view text) {
     if (text == "Z") text.remove_prefix(1);
     if (!text.empty()) return std::nullopt;
   }
-  return DateTime{static_cast<std::int64_t>(DaysFromCivil(y, m, d)) * kMicrosPerDay + micros};
+  std::int64_t moment = 0;
+  if (!MomentOf(days, micros, moment)) return std::nullopt;
+  return DateTime{moment};
 }
 
-Date DateTime::DatePart() const { return Date{static_cast<std::int32_t>(FloorDiv(micros, kMicrosPerDay))}; }
+std::optional<DateTime> DateTime::At(Date date, std::int64_t microsOfDay) {
+  std::int64_t moment = 0;
+  if (!MomentOf(date.days, microsOfDay, moment)) return std::nullopt;
+  return DateTime{moment};
+}
+
+Date DateTime::DatePart() const {
+  return Date{static_cast<std::int32_t>(FloorDiv(micros, kMicrosPerDay))};
+}
 
 Time DateTime::TimePart() const {
-  return Time{micros - FloorDiv(micros, kMicrosPerDay) * kMicrosPerDay};
+  const std::int64_t rest = micros % kMicrosPerDay;
+  return Time{rest < 0 ? rest + kMicrosPerDay : rest};
 }
 
 std::string DateTime::ToString() const {
-  return DatePart().ToString() + " " + TimePart().ToString();
+  bool beforeChrist = false;
+  std::string text = CivilDateText(DatePart(), beforeChrist);
+  text += ' ';
+  text += TimePart().ToString();
+  if (beforeChrist) text += " BC";
+  return text;
 }
 
 // ---- Values -------------------------------------------------------------------
@@ -392,10 +474,14 @@ int CompareNumbers(const Value& a, const Value& b) {
   return Order(asDouble(a), asDouble(b));
 }
 
-std::int64_t TemporalMicros(const Value& v) {
-  if (const auto* d = std::get_if<Date>(&v)) return d->days * kMicrosPerDay;
-  if (const auto* t = std::get_if<Time>(&v)) return t->micros;
-  return std::get<DateTime>(v).micros;
+// The day and the time within it that order dates, times and date-times
+// among each other: a date is its midnight, a time its moment on 1970-01-01.
+// Never out of range, however far the dates.
+std::pair<std::int64_t, std::int64_t> TemporalOrder(const Value& v) {
+  if (const auto* d = std::get_if<Date>(&v)) return {d->days, 0};
+  const auto* t = std::get_if<Time>(&v);
+  const DateTime moment = t != nullptr ? DateTime{t->micros} : std::get<DateTime>(v);
+  return {moment.DatePart().days, moment.TimePart().micros};
 }
 
 }  // namespace
@@ -427,7 +513,7 @@ int CompareValues(const Value& a, const Value& b) {
     case 0: return 0;
     case 1: return Order(std::get<bool>(a), std::get<bool>(b));
     case 2: return CompareNumbers(a, b);
-    case 3: return Order(TemporalMicros(a), TemporalMicros(b));
+    case 3: return Order(TemporalOrder(a), TemporalOrder(b));
     case 4: return Order(std::get<std::string>(a), std::get<std::string>(b));
     default: return Order(std::get<Bytes>(a), std::get<Bytes>(b));
   }

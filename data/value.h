@@ -34,13 +34,21 @@ struct Decimal {
 };
 int Compare(const Decimal& a, const Decimal& b);
 
-// A calendar date: days since 1970-01-01 (proleptic Gregorian).
+// A calendar date: days since 1970-01-01 (proleptic Gregorian). Years are
+// astronomical: year 0 is 1 BC, year -43 is 44 BC.
 struct Date {
   std::int32_t days = 0;
-  static std::optional<Date> Parse(std::string_view isoText);  // YYYY-MM-DD
+  // "YYYY-MM-DD" with a year of four to seven digits, or the same followed by
+  // " BC" for a year before Christ (year 1 or later, as PostgreSQL writes
+  // them); nullopt for a day the calendar does not have or a Date cannot hold.
+  static std::optional<Date> Parse(std::string_view isoText);
+  // The caller keeps the date within what a Date holds (about 5.8 million
+  // years either side of 1970).
   static Date FromYmd(int year, int month, int day);
   void ToYmd(int& year, int& month, int& day) const;
-  std::string ToString() const;  // YYYY-MM-DD
+  // "YYYY-MM-DD" for years 1 and later (more digits after 9999), and
+  // "YYYY-MM-DD BC" before: the text Parse and PostgreSQL read back.
+  std::string ToString() const;
   friend auto operator<=>(const Date&, const Date&) = default;
 };
 
@@ -52,13 +60,21 @@ struct Time {
   friend auto operator<=>(const Time&, const Time&) = default;
 };
 
-// A date and time without zone: microseconds since 1970-01-01 00:00.
+// A date and time without zone: microseconds since 1970-01-01 00:00; every
+// int64 is a moment (years -290308 to 294247).
 struct DateTime {
   std::int64_t micros = 0;
-  static std::optional<DateTime> Parse(std::string_view isoText);  // "YYYY-MM-DD[ T]HH:MM[:SS]"
+  // "YYYY-MM-DD[[ T]HH:MM[:SS[.ffffff]][Z]][ BC]", with a date as Date::Parse
+  // reads it; nullopt for a moment a DateTime cannot hold.
+  static std::optional<DateTime> Parse(std::string_view isoText);
+  // The moment `microsOfDay` after the date's midnight; nullopt when a
+  // DateTime cannot hold it.
+  static std::optional<DateTime> At(Date date, std::int64_t microsOfDay = 0);
   Date DatePart() const;
-  Time TimePart() const;
-  std::string ToString() const;  // YYYY-MM-DD HH:MM:SS[.ffffff]
+  Time TimePart() const;  // always within [0, 24 h)
+  // "YYYY-MM-DD HH:MM:SS[.ffffff]", and " BC" after it for a date before
+  // Christ, as PostgreSQL reads it.
+  std::string ToString() const;
   friend auto operator<=>(const DateTime&, const DateTime&) = default;
 };
 

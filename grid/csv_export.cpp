@@ -70,12 +70,12 @@ char* PutDigits(char* at, std::int64_t value, int width) {
   return at + width;
 }
 
-// The text Date::ToString gives, written without it for the years it
-// writes with four digits; false for others (the caller goes through it).
+// The text Date::ToString gives, written without it for the years 1 to
+// 9999; false for others (the caller goes through it).
 bool AppendDate(std::string& out, std::int32_t days) {
   int year = 0, month = 0, day = 0;
   Date{days}.ToYmd(year, month, day);
-  if (year < 0 || year > 9999) return false;
+  if (year < 1 || year > 9999) return false;
   char buffer[10];
   char* at = PutDigits(buffer, year, 4);
   *at++ = '-';

@@ -498,7 +498,44 @@ std::optional<Fields> ReadMoment(QStringView text, MomentParts parts, const QLoc
 
 QDate ToQDate(const Date& date) { return kEpoch.addDays(date.days); }
 
+// The exact text of a moment outside the years the locale shows: the parts
+// asked for (a time of day alone is the locale's, as for any other date).
+QString ExactMomentText(const DateTime& moment, MomentParts parts, const QLocale& locale) {
+  switch (parts) {
+    case MomentParts::Date:
+      return QString::fromStdString(moment.DatePart().ToString());
+    case MomentParts::Time:
+      break;
+    case MomentParts::DateTime:
+      return QString::fromStdString(moment.ToString());
+  }
+  const QTime clock =
+      QTime::fromMSecsSinceStartOfDay(static_cast<int>(moment.TimePart().micros / 1000));
+  return locale.toString(clock, TimeEditFormat(locale, clock.msec() != 0));
+}
+
+// A date or date-time in its exact text, for the dates the locale does not
+// show; nullopt for any other text.
+std::optional<Value> ReadExactMoment(QStringView text, MomentParts parts) {
+  const std::string exact = text.toString().trimmed().toStdString();
+  if (parts == MomentParts::Date) {
+    if (const auto date = Date::Parse(exact); date && !LocaleShowsDate(*date)) return Value{*date};
+  } else if (parts == MomentParts::DateTime) {
+    if (const auto moment = DateTime::Parse(exact);
+        moment && !LocaleShowsDate(moment->DatePart())) {
+      return Value{*moment};
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+bool LocaleShowsDate(const Date& date) {
+  int year = 0, month = 0, day = 0;
+  date.ToYmd(year, month, day);
+  return year >= 1 && year <= 9999;
+}
 
 QString DateEditFormat(const QLocale& locale) {
   return WithFullYear(locale.dateFormat(QLocale::ShortFormat));
@@ -511,22 +548,25 @@ QString TimeEditFormat(const QLocale& locale, bool milliseconds) {
 QString MomentEditText(const Value& value, MomentParts parts, const QLocale& locale) {
   std::optional<DateTime> moment;
   if (const auto* date = std::get_if<Date>(&value)) {
-    moment = DateTime{date->days * kMicrosPerDay};
+    // A date past the moments a DateTime holds is a date alone.
+    moment = DateTime::At(*date);
+    if (!moment) {
+      return parts == MomentParts::Time ? QString() : QString::fromStdString(date->ToString());
+    }
   } else if (const auto* time = std::get_if<Time>(&value)) {
     moment = DateTime{time->micros};
   } else if (const auto* stamp = std::get_if<DateTime>(&value)) {
     moment = *stamp;
   } else if (const auto* text = std::get_if<std::string>(&value)) {
-    // Text is read as ISO 8601.
+    // Text is read as ISO 8601 (a date alone is its midnight).
     if (const auto parsed = DateTime::Parse(*text)) {
       moment = *parsed;
-    } else if (const auto day = Date::Parse(*text)) {
-      moment = DateTime{day->days * kMicrosPerDay};
     } else if (const auto clock = Time::Parse(*text)) {
       moment = DateTime{clock->micros};
     }
   }
   if (!moment) return {};
+  if (!LocaleShowsDate(moment->DatePart())) return ExactMomentText(*moment, parts, locale);
   const QString date = locale.toString(ToQDate(moment->DatePart()), DateEditFormat(locale));
   const QTime clock =
       QTime::fromMSecsSinceStartOfDay(static_cast<int>(moment->TimePart().micros / 1000));
@@ -544,7 +584,10 @@ QString MomentEditText(const Value& value, MomentParts parts, const QLocale& loc
 
 std::optional<Date> ParseDateText(QStringView text, const QLocale& locale) {
   const std::optional<Fields> fields = ReadMoment(text, MomentParts::Date, locale);
-  if (!fields) return std::nullopt;
+  if (!fields) {
+    if (const auto exact = ReadExactMoment(text, MomentParts::Date)) return std::get<Date>(*exact);
+    return std::nullopt;
+  }
   return DateOf(*fields);
 }
 
@@ -556,7 +599,12 @@ std::optional<Time> ParseTimeText(QStringView text, const QLocale& locale) {
 
 std::optional<DateTime> ParseDateTimeText(QStringView text, const QLocale& locale) {
   const std::optional<Fields> fields = ReadMoment(text, MomentParts::DateTime, locale);
-  if (!fields) return std::nullopt;
+  if (!fields) {
+    if (const auto exact = ReadExactMoment(text, MomentParts::DateTime)) {
+      return std::get<DateTime>(*exact);
+    }
+    return std::nullopt;
+  }
   const std::optional<Date> date = DateOf(*fields);
   const std::optional<Time> time = fields->hour < 0 ? Time{} : TimeOf(*fields);
   if (!date || !time) return std::nullopt;

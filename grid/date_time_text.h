@@ -23,6 +23,11 @@
 // Dates from 0001-01-01 to 9999-12-31 that exist in the calendar are read
 // (31 Feb is refused); hours 0-23 (1-12 with an AM/PM marker), minutes and
 // seconds 0-59; fractions keep their microseconds.
+//
+// A date outside the years 1 to 9999 is shown, and read, as its exact text
+// ("0044-03-15 BC", "12345-01-01 10:00:00"; see Date::ToString and
+// DateTime::ToString): a locale's two-digit year or minus sign would make it
+// read as another date.
 #pragma once
 
 #include <QLocale>
@@ -37,6 +42,9 @@ namespace rowdesk {
 
 // Which parts of a moment a text holds.
 enum class MomentParts { Date, Time, DateTime };
+
+// Whether the locale's formats show this date: a year from 1 to 9999.
+bool LocaleShowsDate(const Date& date);
 
 // The formats the editors show (QLocale's format letters).
 QString DateEditFormat(const QLocale& locale);

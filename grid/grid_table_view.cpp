@@ -13,6 +13,7 @@
 #include "data/field.h"
 #include "data/field_type.h"
 #include "data/value_column.h"
+#include "grid/date_time_text.h"
 #include "grid/grid_column.h"
 
 namespace rowdesk {
@@ -398,13 +399,17 @@ QString GridTableView::DisplayText(const Value& value, const Field& field, const
   if (kind == EditorKind::CurrencyEditor) return CurrencyText(value, numbers);
   if (const auto* real = std::get_if<double>(&value)) return numbers.toString(*real, 'g', 15);
   if (const auto* decimal = std::get_if<Decimal>(&value)) return DecimalText(*decimal, numbers);
+  // Dates outside the years 1 to 9999 show their exact text: the locale's
+  // short formats would give them a two-digit year or a minus sign.
   if (const auto* date = std::get_if<Date>(&value)) {
+    if (!LocaleShowsDate(*date)) return QString::fromStdString(date->ToString());
     return numbers.toString(ToQDate(*date), QLocale::ShortFormat);
   }
   if (const auto* time = std::get_if<Time>(&value)) {
     return numbers.toString(ToQTime(*time), QLocale::ShortFormat);
   }
   if (const auto* stamp = std::get_if<DateTime>(&value)) {
+    if (!LocaleShowsDate(stamp->DatePart())) return QString::fromStdString(stamp->ToString());
     const QDateTime moment(ToQDate(stamp->DatePart()), ToQTime(stamp->TimePart()));
     return numbers.toString(moment, QLocale::ShortFormat);
   }

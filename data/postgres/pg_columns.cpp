@@ -99,6 +99,7 @@ std::size_t FixedSize(CellFormat format) {
     case CellFormat::Float8:
     case CellFormat::Time:
     case CellFormat::Timestamp:
+    case CellFormat::ZonedTimestamp:  // its first field
       return 8;
     case CellFormat::Bytes:
     case CellFormat::Text:
@@ -175,10 +176,13 @@ MappedColumn MapColumn(const CatalogColumn& column, const std::string& quotedNam
       break;
     case kTimestamptz:
       // Shown as the date and time it is in the session's time zone; a
-      // value written back is read in that zone too.
+      // value written back is read in that zone too. The instant comes as it
+      // is, with the zone's offset at it, and is moved here: the server's own
+      // move (AT TIME ZONE) fails for the instants whose local time lies past
+      // the last timestamp.
       info.type = FieldType::ftDateTime;
-      mapped.format = CellFormat::Timestamp;
-      mapped.selectSql = "(" + quotedName + " AT TIME ZONE current_setting('TimeZone'))";
+      mapped.format = CellFormat::ZonedTimestamp;
+      mapped.selectSql = quotedName + ", date_part('timezone', " + quotedName + ")::int4";
       break;
     case kBytea:
       info.type = FieldType::ftBlob;
@@ -230,7 +234,81 @@ MappedColumn MapColumn(const CatalogColumn& column, const std::string& quotedNam
   return mapped;
 }
 
-void AppendCell(CellFormat format, const char* data, int length, ValueColumn& column) {
+namespace {
+
+[[noreturn]] void RaiseOutOfRange(const char* what) {
+  throw ProviderError(std::string("The server sent ") + what + " out of any range it holds");
+}
+
+// A moment of `micros` since 2000-01-01 00:00 as PostgreSQL writes it (ISO
+// DateStyle): "294276-12-31 23:59:59.999999", a fraction without its
+// trailing zeros, then the zone's offset ("+05:30", "-04:56:02") when
+// `offsetSeconds` is given, and " BC" last for a year before Christ.
+std::string ServerMomentText(std::int64_t micros, std::optional<int> offsetSeconds) {
+  constexpr std::int64_t kMicrosPerDay = 86'400'000'000LL;
+  std::int64_t day = micros / kMicrosPerDay;
+  std::int64_t ofDay = micros % kMicrosPerDay;
+  if (ofDay < 0) {
+    ofDay += kMicrosPerDay;
+    --day;
+  }
+  // Any int64 of microseconds is some 107 million days: a Date holds the day.
+  std::string text = Date{static_cast<std::int32_t>(day + kEpochDays)}.ToString();
+  const bool beforeChrist = text.ends_with(" BC");
+  if (beforeChrist) text.resize(text.size() - 3);
+  text += ' ';
+  text += Time{ofDay}.ToString();
+  if (text.find('.') != std::string::npos) {
+    while (text.back() == '0') text.pop_back();
+  }
+  if (offsetSeconds) {
+    const int offset = *offsetSeconds;
+    const int magnitude = offset < 0 ? -offset : offset;
+    std::array<char, 32> buffer{};
+    int written = std::snprintf(buffer.data(), buffer.size(), "%c%02d", offset < 0 ? '-' : '+',
+                                magnitude / 3600);
+    if (magnitude % 3600 != 0) {
+      written += std::snprintf(buffer.data() + written, buffer.size() - written, ":%02d",
+                               magnitude / 60 % 60);
+    }
+    if (magnitude % 60 != 0) {
+      std::snprintf(buffer.data() + written, buffer.size() - written, ":%02d", magnitude % 60);
+    }
+    text += buffer.data();
+  }
+  if (beforeChrist) text += " BC";
+  return text;
+}
+
+// Appends a moment of `micros` since 2000-01-01 00:00 as a DateTime, or, past
+// what a DateTime holds (the last thirty years before 294277), as the
+// server's text of it, with the zone's offset when there is one.
+void AppendMoment(std::int64_t micros, std::optional<int> offsetSeconds, ValueColumn& column) {
+  std::int64_t since1970 = 0;
+  if (__builtin_add_overflow(micros, kEpochMicros, &since1970)) {
+    column.Append(Value{ServerMomentText(micros, offsetSeconds)});
+  } else {
+    column.AppendInt(since1970);
+  }
+}
+
+// Appends infinity or -infinity as text; false for a finite moment.
+bool AppendInfinity(std::int64_t micros, ValueColumn& column) {
+  if (micros == std::numeric_limits<std::int64_t>::max()) {
+    column.Append(Value{std::string("infinity")});
+  } else if (micros == std::numeric_limits<std::int64_t>::min()) {
+    column.Append(Value{std::string("-infinity")});
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void AppendCell(CellFormat format, const Cell* cells, ValueColumn& column) {
+  const char* data = cells[0].data;
+  const int length = cells[0].length;
   if (length < 0) {
     column.AppendNull();
     return;
@@ -277,7 +355,10 @@ void AppendCell(CellFormat format, const char* data, int length, ValueColumn& co
       } else if (days == std::numeric_limits<std::int32_t>::min()) {
         column.Append(Value{std::string("-infinity")});
       } else {
-        column.AppendInt(days + kEpochDays);
+        // PostgreSQL's last date (5874897-12-31) is day 2,145,042,905 from 1970.
+        const std::int64_t since1970 = days + kEpochDays;
+        if (since1970 > std::numeric_limits<std::int32_t>::max()) RaiseOutOfRange("a date");
+        column.AppendInt(since1970);
       }
       return;
     }
@@ -286,13 +367,26 @@ void AppendCell(CellFormat format, const char* data, int length, ValueColumn& co
       return;
     case CellFormat::Timestamp: {
       const auto micros = static_cast<std::int64_t>(ReadBigEndian64(data));
-      if (micros == std::numeric_limits<std::int64_t>::max()) {
-        column.Append(Value{std::string("infinity")});
-      } else if (micros == std::numeric_limits<std::int64_t>::min()) {
-        column.Append(Value{std::string("-infinity")});
-      } else {
-        column.AppendInt(micros + kEpochMicros);
+      if (!AppendInfinity(micros, column)) AppendMoment(micros, std::nullopt, column);
+      return;
+    }
+    case CellFormat::ZonedTimestamp: {
+      const auto instant = static_cast<std::int64_t>(ReadBigEndian64(data));
+      if (AppendInfinity(instant, column)) return;
+      const Cell& offsetCell = cells[1];
+      if (offsetCell.length != 4) {
+        throw ProviderError("The server sent no time zone offset for a timestamp with time zone");
       }
+      const auto offset = static_cast<std::int32_t>(ReadBigEndian32(offsetCell.data));
+      // No zone is a day from UTC; PostgreSQL's timestamps end days before
+      // the int64's end.
+      constexpr std::int32_t kSecondsPerDay = 86'400;
+      std::int64_t local = 0;
+      if (offset <= -kSecondsPerDay || offset >= kSecondsPerDay ||
+          __builtin_add_overflow(instant, std::int64_t{offset} * 1'000'000, &local)) {
+        RaiseOutOfRange("a timestamp with time zone");
+      }
+      AppendMoment(local, offset, column);
       return;
     }
     case CellFormat::Bytes:
@@ -317,19 +411,6 @@ void AppendCell(CellFormat format, const char* data, int length, ValueColumn& co
 }
 
 namespace {
-
-// Years before 1 are written with BC, as PostgreSQL reads them.
-std::string DateText(const Date& date, bool& beforeChrist) {
-  int year = 0;
-  int month = 0;
-  int day = 0;
-  date.ToYmd(year, month, day);
-  beforeChrist = year <= 0;
-  if (beforeChrist) year = 1 - year;
-  std::array<char, 32> buffer{};
-  std::snprintf(buffer.data(), buffer.size(), "%04d-%02d-%02d", year, month, day);
-  return buffer.data();
-}
 
 std::string DoubleText(double value) {
   if (std::isnan(value)) return "NaN";
@@ -356,21 +437,10 @@ std::optional<std::string> ParameterText(const Value& value) {
       }
       return v;
     }
-    std::optional<std::string> operator()(const Date& v) const {
-      bool beforeChrist = false;
-      std::string text = DateText(v, beforeChrist);
-      if (beforeChrist) text += " BC";
-      return text;
-    }
+    // Years before 1 end in " BC", as PostgreSQL reads them.
+    std::optional<std::string> operator()(const Date& v) const { return v.ToString(); }
     std::optional<std::string> operator()(const Time& v) const { return v.ToString(); }
-    std::optional<std::string> operator()(const DateTime& v) const {
-      bool beforeChrist = false;
-      std::string text = DateText(v.DatePart(), beforeChrist);
-      text += ' ';
-      text += v.TimePart().ToString();
-      if (beforeChrist) text += " BC";
-      return text;
-    }
+    std::optional<std::string> operator()(const DateTime& v) const { return v.ToString(); }
     std::optional<std::string> operator()(const Bytes& v) const {
       static constexpr char kHex[] = "0123456789abcdef";
       std::string text = "\\x";

@@ -38,6 +38,9 @@ enum class CellFormat : std::uint8_t {
   Date,       // days since 2000-01-01
   Time,       // microseconds since midnight
   Timestamp,  // microseconds since 2000-01-01 00:00
+  // Two fields: microseconds since 2000-01-01 00:00 UTC, then the session
+  // time zone's offset from UTC at that instant (int4 seconds east).
+  ZonedTimestamp,
   Bytes,
   Text,
   DecimalText,  // a number's text: exact as a Decimal when it fits, else kept as text
@@ -56,12 +59,25 @@ struct CatalogColumn {
   bool writable = true;  // the user may insert or update it
 };
 
+// How many fields of a row the SELECT list gives a column of this format.
+inline std::size_t FieldsOf(CellFormat format) {
+  return format == CellFormat::ZonedTimestamp ? 2 : 1;
+}
+
 // One column of a recordset read from PostgreSQL.
 struct MappedColumn {
   ColumnInfo info;
   CellFormat format = CellFormat::Text;
-  // What the SELECT list reads for it (the quoted name, or an expression).
+  // What the SELECT list reads for it: the quoted name, or expressions that
+  // give FieldsOf(format) fields.
   std::string selectSql;
+};
+
+// One field of a row as the server sends it in binary: `length` bytes at
+// `data`; a length of -1 is Null.
+struct Cell {
+  const char* data = nullptr;
+  int length = -1;
 };
 
 // Maps a column; `quotedName` is its name quoted as an identifier. A type
@@ -70,10 +86,14 @@ struct MappedColumn {
 // ...), is read-only.
 MappedColumn MapColumn(const CatalogColumn& column, const std::string& quotedName);
 
-// Appends one binary cell (`length` -1: Null) to `column`. Values outside the
-// field's range (a date of infinity, a number of more digits than a Decimal
-// holds) are kept as their text, so nothing is lost or changed.
-void AppendCell(CellFormat format, const char* data, int length, ValueColumn& column);
+// Appends the value of one column, made of the FieldsOf(format) fields at
+// `cells`, to `column`. Values outside the field's range (a date of infinity,
+// a moment past what a DateTime holds, a number of more digits than a
+// Decimal holds) are kept as their text as PostgreSQL writes it, so nothing
+// is lost or changed. A timestamptz is the date and time it is in the
+// session's time zone, worked out exactly here, so that no value the server
+// holds fails the read.
+void AppendCell(CellFormat format, const Cell* cells, ValueColumn& column);
 
 // A value in PostgreSQL's text form, for a statement parameter; nullopt for
 // Null. Text holding a NUL character, which PostgreSQL cannot store, raises

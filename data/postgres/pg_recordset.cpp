@@ -1,6 +1,7 @@
 #include "data/postgres/pg_recordset.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <utility>
 
@@ -43,6 +44,9 @@ constexpr char kCopySignature[] = "PGCOPY\n\377\r\n";  // and a NUL: 11 bytes
 constexpr std::size_t kSignatureBytes = 11;
 constexpr std::size_t kHeaderBytes = kSignatureBytes + 4 + 4;
 
+// The most fields the SELECT list gives one column (see FieldsOf).
+constexpr std::size_t kMostFieldsOfAColumn = 2;
+
 // More rows than this are not reserved ahead from the statistics alone.
 constexpr double kMostReservedRows = 1 << 25;
 
@@ -54,7 +58,9 @@ constexpr double kMostReservedRows = 1 << 25;
 
 PgRecordset::PgRecordset(std::shared_ptr<Session> session, std::vector<ColumnInfo> columns,
                          TableAccess access)
-    : Recordset(std::move(columns)), session_(std::move(session)), access_(std::move(access)) {}
+    : Recordset(std::move(columns)), session_(std::move(session)), access_(std::move(access)) {
+  for (const CellFormat format : access_.formats) fieldCount_ += FieldsOf(format);
+}
 
 PgRecordset::~PgRecordset() {
   try {
@@ -185,18 +191,23 @@ bool PgRecordset::takeMessage(const char* data, int length) {
     const auto fields = static_cast<std::int16_t>(ReadBigEndian16(data + at));
     at += 2;
     if (fields == -1) return false;
-    if (static_cast<std::size_t>(fields) != columns_.size()) {
+    if (fields < 0 || static_cast<std::size_t>(fields) != fieldCount_) {
       throw ProviderError("The columns of '" + access_.tableName +
                           "' changed since it was opened; open it again");
     }
     try {
       for (std::size_t c = 0; c < columns_.size(); ++c) {
-        if (size - at < 4) RaiseBadCopyData();
-        const auto cell = static_cast<std::int32_t>(ReadBigEndian32(data + at));
-        at += 4;
-        if (cell > 0 && static_cast<std::size_t>(cell) > size - at) RaiseBadCopyData();
-        AppendCell(access_.formats[c], data + at, cell, MutableColumn(c));
-        if (cell > 0) at += static_cast<std::size_t>(cell);
+        const CellFormat format = access_.formats[c];
+        std::array<Cell, kMostFieldsOfAColumn> cells;
+        for (std::size_t f = 0; f < FieldsOf(format); ++f) {
+          if (size - at < 4) RaiseBadCopyData();
+          const auto length = static_cast<std::int32_t>(ReadBigEndian32(data + at));
+          at += 4;
+          if (length > 0 && static_cast<std::size_t>(length) > size - at) RaiseBadCopyData();
+          cells[f] = Cell{data + at, length};
+          if (length > 0) at += static_cast<std::size_t>(length);
+        }
+        AppendCell(format, cells.data(), MutableColumn(c));
       }
     } catch (...) {
       DiscardUnfinishedRow();
@@ -258,18 +269,23 @@ std::string PgRecordset::whereKey(int first) const {
 }
 
 std::vector<Value> PgRecordset::rowOf(const PGresult* result) const {
-  if (PQnfields(result) != static_cast<int>(columns_.size())) {
+  if (PQnfields(result) < 0 || static_cast<std::size_t>(PQnfields(result)) != fieldCount_) {
     throw ProviderError("The columns of '" + access_.tableName +
                         "' changed since it was opened; open it again");
   }
   std::vector<Value> row;
   row.reserve(columns_.size());
+  int field = 0;
   for (std::size_t c = 0; c < columns_.size(); ++c) {
-    const int field = static_cast<int>(c);
-    ValueColumn cell(columns_data_[c]->Kind(), columns_data_[c]->Scale());
-    AppendCell(access_.formats[c], PQgetvalue(result, 0, field),
-               PQgetisnull(result, 0, field) ? -1 : PQgetlength(result, 0, field), cell);
-    row.push_back(cell.Get(0));
+    const CellFormat format = access_.formats[c];
+    std::array<Cell, kMostFieldsOfAColumn> cells;
+    for (std::size_t f = 0; f < FieldsOf(format); ++f, ++field) {
+      cells[f] = Cell{PQgetvalue(result, 0, field),
+                      PQgetisnull(result, 0, field) ? -1 : PQgetlength(result, 0, field)};
+    }
+    ValueColumn column(columns_data_[c]->Kind(), columns_data_[c]->Scale());
+    AppendCell(format, cells.data(), column);
+    row.push_back(column.Get(0));
   }
   return row;
 }

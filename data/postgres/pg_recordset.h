@@ -21,7 +21,7 @@ namespace rowdesk::pg {
 struct TableAccess {
   std::string tableName;               // as given to OpenTable, for messages
   std::string quotedTable;             // "schema"."name"
-  std::string selectList;              // each column's read expression, in the recordset's order
+  std::string selectList;              // each column's read fields, in the recordset's order
   std::vector<std::string> columnSql;  // per column: its quoted name
   std::vector<CellFormat> formats;     // per column: how its cells arrive
   // The primary key's columns, which find one row; empty when there is none.
@@ -87,6 +87,7 @@ class PgRecordset : public Recordset {
 
   std::shared_ptr<Session> session_;
   TableAccess access_;
+  std::size_t fieldCount_ = 0;  // the fields of a row the SELECT list gives
   ConnectionHandle reader_;  // reads the rows, beside the session's main connection
   bool copying_ = false;     // a COPY is running on reader_
   bool headerRead_ = false;

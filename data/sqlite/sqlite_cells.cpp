@@ -233,18 +233,33 @@ std::optional<std::int64_t> MicrosOfUnixSeconds(std::int64_t seconds) {
   return seconds * kMicrosPerSecond;
 }
 
-// Date and date-time cells: ISO text ("YYYY-MM-DD", "YYYY-MM-DD HH:MM:SS"),
-// a REAL Julian day number, or an INTEGER count of Unix seconds, as SQLite's
-// own date functions accept them. A date with a time of day in a date column
-// is kept as a date-time; anything else as stored.
+// The text of a date in SQLite's year 0000 (1 BC, which its date functions
+// write so) in the form Date::Parse reads: "0000-03-15 10:00" is
+// "0001-03-15 10:00 BC". Empty for any other text.
+std::string YearZeroText(std::string_view text) {
+  if (!text.starts_with("0000-")) return {};
+  std::string read = "0001";
+  read += text.substr(4);
+  read += " BC";
+  return read;
+}
+
+// Date and date-time cells: ISO text ("YYYY-MM-DD", "YYYY-MM-DD HH:MM:SS",
+// with " BC" after it for a year before Christ), a REAL Julian day number,
+// or an INTEGER count of Unix seconds, as SQLite's own date functions accept
+// them. A date with a time of day in a date column is kept as a date-time;
+// anything else as stored.
 Value DateOrDateTimeCell(sqlite3_value* cell, bool wantDate) {
   std::optional<std::int64_t> micros;
   switch (sqlite3_value_type(cell)) {
     case SQLITE_TEXT: {
-      const std::string_view text = TextOf(cell);
+      std::string_view text = TextOf(cell);
+      const std::string yearZero = YearZeroText(text);
+      if (!yearZero.empty()) text = yearZero;
       if (const auto date = Date::Parse(text)) {
         if (wantDate) return Value{*date};
-        return Value{DateTime{std::int64_t{date->days} * kMicrosPerDay}};
+        if (const auto midnight = DateTime::At(*date)) return Value{*midnight};
+        break;
       }
       if (const auto dateTime = DateTime::Parse(text)) micros = dateTime->micros;
       break;

@@ -324,6 +324,27 @@ TEST_F(DataSetEditTest, IntegerFieldsRefuseValuesOutOfTheirRange) {
   EXPECT_EQ(n.DisplayText(), "-12");
 }
 
+// Dates and date-times take their values and texts in any year a field
+// holds, before Christ too; a date too far for a date-time is refused.
+TEST_F(DataSetEditTest, DateFieldsTakeAnyYearTheyHoldAndRefuseOthers) {
+  std::vector<ColumnInfo> columns = {{"day", FieldType::ftDate}, {"at", FieldType::ftDateTime}};
+  MemoryDataSet moments(columns, {{Value{}, Value{}}});
+  moments.SetModifiable(true);
+  moments.Open();
+  moments.Edit();
+  Field& day = *moments.FieldByName("day");
+  Field& at = *moments.FieldByName("at");
+  day.SetValue(Value{std::string("0044-03-15 BC")});
+  EXPECT_EQ(day.GetValue(), Value{Date::FromYmd(-43, 3, 15)});
+  at.SetValue(Value{std::string("0044-03-15 10:00:00 BC")});
+  EXPECT_EQ(ToText(at.GetValue()), "0044-03-15 10:00:00 BC");
+  at.SetValue(Value{Date::FromYmd(-43, 3, 15)});
+  EXPECT_EQ(ToText(at.GetValue()), "0044-03-15 00:00:00 BC");
+  EXPECT_EQ(ErrorOf([&] { at.SetValue(Value{Date::FromYmd(5874897, 12, 31)}); }),
+            "ConvertError: '5874897-12-31' is not a valid date and time");
+  EXPECT_EQ(ToText(at.GetValue()), "0044-03-15 00:00:00 BC");
+}
+
 TEST_F(DataSetEditTest, RefreshSettlesFirstAndKeepsTheCurrentRecord) {
   table_.Last();
   table_.Edit();

@@ -113,6 +113,31 @@ const TypeCase kTypes[] = {
     {"timestamptz", "'2024-06-01 12:00:00+00'", FieldType::ftDateTime,
      Value{*DateTime::Parse("2024-06-01 13:00:00")}, Value{*DateTime::Parse("2024-01-01 00:30:00")},
      "2024-01-01 00:30:00+01"},
+    // The ends of PostgreSQL's ranges: exact values where rowdesk's types
+    // hold them, else the server's own text, which writes back as it was. A
+    // timestamptz past the last local timestamp is read without a move the
+    // server would refuse.
+    {"timestamp", "'294276-12-31 23:59:59.999999'", FieldType::ftDateTime,
+     Text("294276-12-31 23:59:59.999999"), Value{DateTime{INT64_MAX}},
+     "294247-01-10 04:00:54.775807"},
+    {"timestamp", "'294247-01-10 04:00:54.775807'", FieldType::ftDateTime,
+     Value{DateTime{INT64_MAX}}, Text("294276-12-31 23:59:59.5"), "294276-12-31 23:59:59.5"},
+    {"timestamp", "'4714-11-24 00:00:00 BC'", FieldType::ftDateTime,
+     Value{*DateTime::Parse("4714-11-24 00:00:00 BC")},
+     Value{*DateTime::Parse("0044-03-15 10:00:00.25 BC")}, "0044-03-15 10:00:00.25 BC"},
+    {"date", "'5874897-12-31'", FieldType::ftDate, Value{*Date::Parse("5874897-12-31")},
+     Value{*Date::Parse("4714-11-24 BC")}, "4714-11-24 BC"},
+    {"date", "'4714-11-24 BC'", FieldType::ftDate, Value{*Date::Parse("4714-11-24 BC")},
+     Value{*Date::Parse("5874897-12-31")}, "5874897-12-31"},
+    {"date", "'infinity'", FieldType::ftDate, Text("infinity"), Text("-infinity"), "-infinity"},
+    {"timestamptz", "'294276-12-31 23:59:59.999999+00'", FieldType::ftDateTime,
+     Text("294277-01-01 00:59:59.999999+01"), Value{*DateTime::Parse("4714-11-24 01:00:00 BC")},
+     "4714-11-24 01:00:00+01 BC"},
+    {"timestamptz", "'4714-11-24 00:00:00+00 BC'", FieldType::ftDateTime,
+     Value{*DateTime::Parse("4714-11-24 01:00:00 BC")}, Text("294277-01-01 00:59:59.999999+01"),
+     "294277-01-01 00:59:59.999999+01"},
+    {"timestamptz", "'infinity'", FieldType::ftDateTime, Text("infinity"), Text("-infinity"),
+     "-infinity"},
     {"interval", "'1 day 02:03:04'", FieldType::ftWideString, Text("1 day 02:03:04"),
      Text("-3 mons"), "-3 mons"},
     {"bytea", "'\\x00ff10'", FieldType::ftBlob, Value{Bytes{0x00, 0xff, 0x10}}, Value{Bytes{}},
@@ -205,6 +230,67 @@ TEST_F(PgProviderTest, UnmappedAndServerFilledColumns) {
   rows->UpdateRow(at, Change(5, Text("quiet")));
   EXPECT_EQ(rows->GetValue(at, 5), Text("QUIET"));
   EXPECT_EQ(One(server_, db_, "SELECT note FROM t WHERE id = 2"), "QUIET");
+}
+
+// A timestamptz shows the date and time it is in the session's zone, as
+// psql shows it: past what a date-time holds (the last instant PostgreSQL
+// holds is past the last timestamp east of UTC), as the server's text with
+// the zone's offset, in place of failing the whole table; the zone's offset
+// in seconds before its standard time (Kolkata's +05:53:28 in 4714 BC) counts
+// too. The row around such a value posts as any other, and the value written
+// back is the same instant.
+TEST_F(PgProviderTest, EveryTimestamptzReadsInTheSessionsZoneWithoutFailingTheTable) {
+  struct Zone {
+    const char* name;
+    Value ordinary;  // 2024-06-01 12:00 UTC
+    Value last;      // 294276-12-31 23:59:59.999999 UTC
+    Value first;     // 4714-11-24 00:00 UTC BC
+  };
+  const Zone zones[] = {
+      {"Asia/Kolkata", Value{*DateTime::Parse("2024-06-01 17:30:00")},
+       Text("294277-01-01 05:29:59.999999+05:30"),
+       Value{*DateTime::Parse("4714-11-24 05:53:28 BC")}},
+      {"America/New_York", Value{*DateTime::Parse("2024-06-01 08:00:00")},
+       Text("294276-12-31 18:59:59.999999-05"), Value{*DateTime::Parse("4714-11-23 19:03:58 BC")}},
+      {"UTC", Value{*DateTime::Parse("2024-06-01 12:00:00")},
+       Text("294276-12-31 23:59:59.999999+00"), Value{*DateTime::Parse("4714-11-24 00:00:00 BC")}},
+  };
+  server_.Exec(
+      db_,
+      "CREATE TABLE t (id int PRIMARY KEY, v timestamptz, note text);"
+      "INSERT INTO t VALUES (1, '2024-06-01 12:00:00+00', 'a'),"
+      " (2, '294276-12-31 23:59:59.999999+00', 'b'), (3, '4714-11-24 00:00:00+00 BC', 'c'),"
+      " (4, NULL, 'd')");
+  for (const Zone& zone : zones) {
+    SCOPED_TRACE(zone.name);
+    auto rows = Open(Connection() + ";options=-c TimeZone=" + zone.name)->OpenTable("t");
+    ASSERT_EQ(rows->RowCount(), 4u);
+    std::size_t at[5] = {};
+    for (std::size_t r = 0; r < 4; ++r) at[std::get<std::int64_t>(rows->GetValue(r, 0))] = r;
+    EXPECT_TRUE(SameValue(rows->GetValue(at[1], 1), zone.ordinary))
+        << ToText(rows->GetValue(at[1], 1));
+    EXPECT_TRUE(SameValue(rows->GetValue(at[2], 1), zone.last)) << ToText(rows->GetValue(at[2], 1));
+    EXPECT_TRUE(SameValue(rows->GetValue(at[3], 1), zone.first))
+        << ToText(rows->GetValue(at[3], 1));
+
+    for (const std::size_t id : {1, 2, 3}) {
+      rows->UpdateRow(at[id], Change(2, Text(zone.name)));
+      rows->UpdateRow(at[4], Change(1, rows->GetValue(at[id], 1)));
+      EXPECT_TRUE(SameValue(rows->GetValue(at[4], 1), rows->GetValue(at[id], 1)));
+      EXPECT_EQ(One(server_, db_,
+                    "SELECT count(*) FROM t a, t b WHERE a.id = 4 AND b.id = " +
+                        std::to_string(id) + " AND a.v = b.v"),
+                "1");
+    }
+    rows->UpdateRow(at[4], Change(1, Value{}));
+  }
+  // A date-time before the first timestamp is refused in the server's words,
+  // and the row keeps its value.
+  auto rows = Open(Connection())->OpenTable("t");
+  const Value before = rows->GetValue(0, 1);
+  EXPECT_EQ(ErrorOf([&] { rows->UpdateRow(0, Change(1, Value{DateTime{INT64_MIN}})); }),
+            "ProviderError: timestamp out of range: \"290309-12-21 19:59:05.224192 BC\"");
+  EXPECT_TRUE(SameValue(rows->GetValue(0, 1), before));
 }
 
 // ---------------------------------------------------------------------------

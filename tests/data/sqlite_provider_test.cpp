@@ -505,6 +505,29 @@ TEST(SqliteConnectionTest, MatchingValuesReadInTheirColumnsKind) {
   EXPECT_EQ(rows->GetValue(2, 5), Value{*DateTime::Parse("2024-02-29 00:00:00")});
 }
 
+// Dates before Christ: the text rowdesk writes for them (as PostgreSQL
+// does), and SQLite's own year 0000, which is 1 BC, as its date functions
+// write it in text or as a Julian day number.
+TEST(SqliteConnectionTest, DatesBeforeChristReadAsTheDatesTheyAre) {
+  TempDir dir;
+  const std::string path = dir.File("bc.sqlite");
+  RunSql(path,
+         "CREATE TABLE t (id INTEGER PRIMARY KEY, d DATE, dt DATETIME);"
+         "INSERT INTO t VALUES (1, '0044-03-15 BC', '0044-03-15 10:00:00 BC'),"
+         " (2, '0000-03-15', '0000-03-15 10:00:00'),"
+         " (3, julianday('0000-03-15'), julianday('0000-03-15'));");
+  SqliteConnection connection(path);
+  auto rows = connection.OpenTable("t");
+  ASSERT_EQ(rows->RowCount(), 3u);
+  EXPECT_EQ(rows->GetValue(0, 1), Value{Date::FromYmd(-43, 3, 15)});
+  EXPECT_EQ(rows->GetValue(0, 2), Value{*DateTime::Parse("0044-03-15 10:00:00 BC")});
+  for (const std::size_t row : {1, 2}) {
+    EXPECT_EQ(rows->GetValue(row, 1), Value{Date::FromYmd(0, 3, 15)}) << row;
+  }
+  EXPECT_EQ(ToText(rows->GetValue(1, 2)), "0001-03-15 10:00:00 BC");
+  EXPECT_EQ(ToText(rows->GetValue(2, 2)), "0001-03-15 00:00:00 BC");
+}
+
 TEST(SqliteConnectionTest, AWriteProtectedFileOpensForReading) {
   TempDir dir;
   const std::string path = dir.File("db1.sqlite");

@@ -140,6 +140,11 @@ TEST(SqliteWriteValuesTest, ValuesReachTheFileAsTheReadersReadThemBack) {
       {"b", Value{true}, "typeof(b) = 'integer' AND b = 1"},
       {"b", Value{false}, "typeof(b) = 'integer' AND b = 0"},
       {"d", Value{Date::FromYmd(2024, 2, 29)}, "d = '2024-02-29'"},
+      // Years before Christ as PostgreSQL writes them (SQLite's date
+      // functions have no form for them but year 0000, which is 1 BC).
+      {"d", Value{Date::FromYmd(-43, 3, 15)}, "d = '0044-03-15 BC'"},
+      {"d", Value{Date::FromYmd(0, 3, 15)}, "d = '0001-03-15 BC'"},
+      {"dt", Value{*DateTime::Parse("0044-03-15 10:00:00 BC")}, "dt = '0044-03-15 10:00:00 BC'"},
       {"tm", Value{*Time::Parse("23:59:58.25")}, "tm = '23:59:58.250000'"},
       {"dt", Value{*DateTime::Parse("1969-07-20 20:17:40")}, "dt = '1969-07-20 20:17:40'"},
       {"bl", Value{Bytes{0x00, 0x01, 0xFF}}, "bl = x'0001ff'"},

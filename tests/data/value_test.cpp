@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+#include <vector>
+
 #include "data/names.h"
 #include "data/value.h"
 #include "data/value_column.h"
@@ -95,6 +99,94 @@ TEST(DateTest, RoundTripsAcrossTheWholeRange) {
   EXPECT_EQ(dt->DatePart().ToString(), "1899-12-30");
   EXPECT_EQ(Time::Parse("07:05")->ToString(), "07:05:00");
   EXPECT_FALSE(Time::Parse("25:00"));
+}
+
+// Years before Christ are written as PostgreSQL writes and reads them
+// ("0044-03-15 BC" is the year -43), years past 9999 with more digits, and
+// every such text reads back as the same date.
+TEST(DateTest, YearsBeforeChristAndPast9999ReadAndWriteAsPostgreSqlDoes) {
+  struct Case {
+    int year, month, day;
+    const char* text;
+  };
+  const Case cases[] = {
+      {-43, 3, 15, "0044-03-15 BC"},        {0, 12, 31, "0001-12-31 BC"},
+      {0, 2, 29, "0001-02-29 BC"},          {-4, 2, 29, "0005-02-29 BC"},
+      {-4713, 11, 24, "4714-11-24 BC"},     {1, 1, 1, "0001-01-01"},
+      {12345, 6, 7, "12345-06-07"},         {5874897, 12, 31, "5874897-12-31"},
+      {-5000000, 1, 1, "5000001-01-01 BC"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const Date date = Date::FromYmd(c.year, c.month, c.day);
+    EXPECT_EQ(date.ToString(), c.text);
+    EXPECT_EQ(Date::Parse(c.text), date);
+    int y = 0, m = 0, d = 0;
+    date.ToYmd(y, m, d);
+    EXPECT_EQ(std::vector<int>({y, m, d}), std::vector<int>({c.year, c.month, c.day}));
+  }
+  // The same form in lower case reads too.
+  EXPECT_EQ(Date::Parse("0044-03-15 bc"), Date::FromYmd(-43, 3, 15));
+  // No year 0 either way; 1 BC is a leap year and 1 AD is not; a year of
+  // eight digits, and one of seven that a Date cannot hold, are refused.
+  for (const char* text :
+       {"0000-01-01", "0000-01-01 BC", "0001-02-29", "0004-02-30 BC", "044-03-15 BC",
+        "0044-03-15BC", "0044-03-15 AD", "10000000-01-01", "9999999-01-01", "9999999-01-01 BC"}) {
+    EXPECT_FALSE(Date::Parse(text)) << text;
+  }
+}
+
+TEST(DateTimeTest, YearsBeforeChristAndTheEndsOfItsRangeReadAndWriteExactly) {
+  struct Case {
+    DateTime moment;
+    const char* text;
+  };
+  const Case cases[] = {
+      {*DateTime::At(Date::FromYmd(-43, 3, 15), 36'000'000'000), "0044-03-15 10:00:00 BC"},
+      {*DateTime::At(Date::FromYmd(0, 12, 31), 86'399'999'999), "0001-12-31 23:59:59.999999 BC"},
+      {DateTime{std::numeric_limits<std::int64_t>::max()}, "294247-01-10 04:00:54.775807"},
+      {DateTime{std::numeric_limits<std::int64_t>::min()}, "290309-12-21 19:59:05.224192 BC"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(c.moment.ToString(), c.text);
+    EXPECT_EQ(DateTime::Parse(c.text), c.moment);
+    EXPECT_EQ(ToText(Value{c.moment}), c.text);
+    const Time time = c.moment.TimePart();
+    EXPECT_TRUE(time.micros >= 0 && time.micros < 86'400'000'000) << time.micros;
+    EXPECT_EQ(DateTime::At(c.moment.DatePart(), time.micros), c.moment);
+  }
+  EXPECT_EQ(DateTime::Parse("0044-03-15T10:00 BC"), DateTime::Parse("0044-03-15 10:00:00 BC"));
+  // One microsecond past either end, and midnight of a date too far, do not fit.
+  EXPECT_FALSE(DateTime::Parse("294247-01-10 04:00:54.775808"));
+  EXPECT_FALSE(DateTime::Parse("290309-12-21 19:59:05.224191 BC"));
+  EXPECT_FALSE(DateTime::At(Date::FromYmd(5874897, 12, 31)));
+  EXPECT_FALSE(DateTime::At(Date{std::numeric_limits<std::int32_t>::min()}));
+}
+
+// Dates and date-times of any distance order as their days and times do,
+// with no step that overflows (a far date is no moment a DateTime holds).
+TEST(CompareValuesTest, DatesAndDateTimesOrderAtAnyDistance) {
+  const Value farFuture{Date::FromYmd(5874897, 12, 31)};
+  const Value farPast{Date::FromYmd(-4713, 11, 24)};
+  const Value lastMoment{DateTime{std::numeric_limits<std::int64_t>::max()}};
+  const Value firstMoment{DateTime{std::numeric_limits<std::int64_t>::min()}};
+  const Value lastDay{Date{std::numeric_limits<std::int32_t>::max()}};
+  const Value firstDay{Date{std::numeric_limits<std::int32_t>::min()}};
+  const std::vector<Value> ascending = {firstDay,   firstMoment, farPast, Value{Date{0}},
+                                        lastMoment, farFuture,   lastDay};
+  for (std::size_t i = 0; i < ascending.size(); ++i) {
+    for (std::size_t j = 0; j < ascending.size(); ++j) {
+      const int expected = i < j ? -1 : (i > j ? 1 : 0);
+      EXPECT_EQ(CompareValues(ascending[i], ascending[j]), expected)
+          << ToText(ascending[i]) << " against " << ToText(ascending[j]);
+    }
+  }
+  // A date and its midnight are equal; a time of day is its moment on 1970-01-01.
+  EXPECT_EQ(CompareValues(Value{Date::FromYmd(-43, 3, 15)},
+                          Value{*DateTime::Parse("0044-03-15 00:00 BC")}),
+            0);
+  EXPECT_EQ(CompareValues(Value{Time{5}}, Value{DateTime{5}}), 0);
 }
 
 TEST(CompareValuesTest, NullFirstThenNumbersAcrossKinds) {

@@ -52,8 +52,17 @@ void CheckDateTimeParts(std::string_view text) {
   const Date date = value->DatePart();
   const Time time = value->TimePart();
   ROWDESK_FUZZ_CHECK(time.micros >= 0 && time.micros < 86'400'000'000LL, "time part out of day");
-  ROWDESK_FUZZ_CHECK(value->ToString() == date.ToString() + " " + time.ToString(),
+  // The date's text, the time's, and the era of a year before Christ last.
+  std::string dateText = date.ToString();
+  std::string era;
+  if (dateText.ends_with(" BC")) {
+    dateText.resize(dateText.size() - 3);
+    era = " BC";
+  }
+  ROWDESK_FUZZ_CHECK(value->ToString() == dateText + " " + time.ToString() + era,
                      "the parts of [%s] do not make it up", value->ToString().c_str());
+  ROWDESK_FUZZ_CHECK(DateTime::At(date, time.micros) == *value,
+                     "the parts of [%s] are another moment", value->ToString().c_str());
   // A date alone is the same day at midnight.
   ROWDESK_FUZZ_CHECK(Date::Parse(date.ToString()) == date, "the date part does not read back");
 }

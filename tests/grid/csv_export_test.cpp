@@ -82,6 +82,13 @@ TEST(CsvField, EachKindOfValueWritesItsPlainTextQuotedOnlyWhenItMustBe) {
       {Value{Time{(13 * 3600 + 5 * 60 + 9) * 1000000LL + 250}}, "13:05:09.000250"},
       {Value{*DateTime::Parse("2024-02-29T23:59:58")}, "2024-02-29 23:59:58"},
       {Value{*DateTime::Parse("1969-12-31 00:00:01.5")}, "1969-12-31 00:00:01.500000"},
+      // Years before Christ as PostgreSQL reads them back; years past 9999
+      // with all their digits.
+      {Value{Date::FromYmd(-43, 3, 15)}, "0044-03-15 BC"},
+      {Value{Date::FromYmd(0, 1, 1)}, "0001-01-01 BC"},
+      {Value{*DateTime::Parse("0044-03-15 10:00:00 BC")}, "0044-03-15 10:00:00 BC"},
+      {Value{Date::FromYmd(12345, 1, 1)}, "12345-01-01"},
+      {Value{DateTime{std::numeric_limits<std::int64_t>::max()}}, "294247-01-10 04:00:54.775807"},
       {Value{Bytes{0x00, 0xAB, 0x2C, 0x22}}, "00AB2C22"},
       {Value{Bytes{}}, "\"\""},
   };

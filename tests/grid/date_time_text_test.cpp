@@ -158,12 +158,58 @@ TEST(DateTimeText, TextsAreReadAsWrittenOrRefused) {
       {"C", kStamp, "2024-02-01 25:00", "(refused)"},
       {"C", kStamp, "31 Feb 2024 10:00", "(refused)"},
       {"C", kStamp, "13:45", "(refused)"},
+      // Dates outside the years 1 to 9999 in their exact text, in any locale;
+      // never with a minus sign or in the locale's format.
+      {"C", kDate, "0044-03-15 BC", "0044-03-15 BC"},
+      {"en_US", kDate, " 2024-02-01 BC ", "2024-02-01 BC"},
+      {"de_DE", kDate, "12345-01-01", "12345-01-01"},
+      {"C", kStamp, "0044-03-15 10:00:00 BC", "0044-03-15 10:00:00 BC"},
+      {"C", kStamp, "0044-03-15 BC", "0044-03-15 00:00:00 BC"},
+      {"de_DE", kStamp, "294247-01-10 04:00:54.775807", "294247-01-10 04:00:54.775807"},
+      {"C", kDate, "0000-03-15", "(refused)"},
+      {"C", kDate, "-0044-03-15", "(refused)"},
+      {"C", kDate, "15 Mar 0044 BC", "(refused)"},
+      {"en_US", kDate, "3/15/-44", "(refused)"},
+      {"C", kStamp, "294247-01-10 04:00:54.775808", "(refused)"},
+      // The exact text of a date the locale shows is read only as before.
+      {"C", kStamp, "2024-02-01T13:45Z", "(refused)"},
   };
   for (const TextCase& c : cases) {
     SCOPED_TRACE(std::string(c.locale) + ": '" + c.text + "'");
     const std::optional<Value> read =
         ParseMomentText(QString::fromUtf8(c.text), c.parts, LocaleNamed(c.locale));
     EXPECT_EQ(Described(read), c.read);
+  }
+}
+
+// Dates outside the years 1 to 9999 show their exact text in every locale
+// (a two-digit year or a minus sign would make them read as other dates),
+// which reads back as the same value; a time of day alone is the locale's.
+TEST(DateTimeText, DatesOutsideTheLocalesYearsShowAndReadAsTheirExactText) {
+  const Value beforeChrist{*Date::Parse("0044-03-15 BC")};
+  const Value lastDate{*Date::Parse("5874897-12-31")};
+  const Value morningBeforeChrist{*DateTime::Parse("0044-03-15 10:00:00 BC")};
+  const Value lastMoment{*DateTime::Parse("294247-01-10 04:00:54.775807")};
+  for (const QLocale& locale : Locales()) {
+    SCOPED_TRACE(locale.name().toStdString());
+    for (const Value& date : {beforeChrist, lastDate}) {
+      const QString text = MomentEditText(date, MomentParts::Date, locale);
+      EXPECT_EQ(text.toStdString(), ToText(date));
+      EXPECT_EQ(Described(ParseMomentText(text, MomentParts::Date, locale)), ToText(date));
+    }
+    for (const Value& moment : {morningBeforeChrist, lastMoment}) {
+      const QString text = MomentEditText(moment, MomentParts::DateTime, locale);
+      EXPECT_EQ(text.toStdString(), ToText(moment));
+      EXPECT_EQ(Described(ParseMomentText(text, MomentParts::DateTime, locale)), ToText(moment));
+      EXPECT_EQ(
+          MomentEditText(moment, MomentParts::Time, locale),
+          MomentEditText(Value{std::get<DateTime>(moment).TimePart()}, MomentParts::Time, locale));
+    }
+    // A date as a date and time is its midnight; one too far for that is the date alone.
+    EXPECT_EQ(MomentEditText(beforeChrist, MomentParts::DateTime, locale).toStdString(),
+              "0044-03-15 00:00:00 BC");
+    EXPECT_EQ(MomentEditText(lastDate, MomentParts::DateTime, locale).toStdString(),
+              "5874897-12-31");
   }
 }
 

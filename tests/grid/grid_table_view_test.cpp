@@ -242,7 +242,23 @@ INSTANTIATE_TEST_SUITE_P(
                  "(BLOB)", "(BLOB)"},
         TextCase{"packed files in a plain blob column", Column("F", FieldType::ftBlob),
                  Value{PackAttachments({{"a.txt", Bytes{1}}})}, "(BLOB)", "(BLOB)"},
-        TextCase{"boolean", Column("F", FieldType::ftBoolean), Value{true}, "True", "True"}));
+        TextCase{"boolean", Column("F", FieldType::ftBoolean), Value{true}, "True", "True"},
+        // Dates outside the years 1 to 9999 show their exact text, never a
+        // two-digit year or a minus sign that reads as another date.
+        TextCase{"first year the locale shows", Column("F", FieldType::ftDate),
+                 Value{Date::FromYmd(1, 1, 1)}, "1 Jan 0001", "01.01.01"},
+        TextCase{"last year the locale shows", Column("F", FieldType::ftDate),
+                 Value{Date::FromYmd(9999, 12, 31)}, "31 Dec 9999", "31.12.99"},
+        TextCase{"date before Christ", Column("F", FieldType::ftDate),
+                 Value{Date::FromYmd(-43, 3, 15)}, "0044-03-15 BC", "0044-03-15 BC"},
+        TextCase{"date past 9999", Column("F", FieldType::ftDate),
+                 Value{Date::FromYmd(5874897, 12, 31)}, "5874897-12-31", "5874897-12-31"},
+        TextCase{"date and time before Christ", Column("F", FieldType::ftDateTime),
+                 Value{*DateTime::Parse("0001-12-31 23:59:59.5 BC")},
+                 "0001-12-31 23:59:59.500000 BC", "0001-12-31 23:59:59.500000 BC"},
+        TextCase{"date and time past 9999", Column("F", FieldType::ftDateTime),
+                 Value{*DateTime::Parse("10000-01-01 00:00")}, "10000-01-01 00:00:00",
+                 "10000-01-01 00:00:00"}));
 
 // The names of attached files are spread over the value, behind each file's
 // bytes: cells, group rows and the filter drop-down read such a value whole.

@@ -23,7 +23,8 @@ constexpr int kButtonWidth = 13;
 constexpr int kLineMargin = 2;
 
 QDate ToQDate(const Date& date) { return kEpoch.addDays(date.days); }
-Date FromQDate(const QDate& date) { return Date::FromYmd(date.year(), date.month(), date.day()); }
+// By the day count: QDate has no year 0 (its year -1 is 1 BC).
+Date FromQDate(const QDate& date) { return Date{static_cast<std::int32_t>(kEpoch.daysTo(date))}; }
 
 std::int64_t FloorMod(std::int64_t value, std::int64_t divisor) {
   const std::int64_t rest = value % divisor;
@@ -53,7 +54,9 @@ std::optional<Value> Stepped(const Value& value, MomentUnit unit, int steps) {
   }
   std::int64_t micros = 0;
   if (const auto* date = std::get_if<Date>(&value)) {
-    micros = date->days * kMicrosPerDay;
+    const std::optional<DateTime> midnight = DateTime::At(*date);
+    if (!midnight) return std::nullopt;
+    micros = midnight->micros;
   } else if (const auto* stamp = std::get_if<DateTime>(&value)) {
     micros = stamp->micros;
   } else {
@@ -220,8 +223,12 @@ void DateTimeBox::PickDate(const QDate& date) {
     timeOfDay = stamp->TimePart().micros;
   }
   const Date day = FromQDate(date);
-  SetMoment(parts_ == MomentParts::Date ? Value{day}
-                                        : Value{DateTime{day.days * kMicrosPerDay + timeOfDay}});
+  const std::optional<DateTime> moment = DateTime::At(day, timeOfDay);
+  if (parts_ == MomentParts::Date) {
+    SetMoment(Value{day});
+  } else if (moment) {
+    SetMoment(Value{*moment});
+  }
   // A pick the grid refused left the text as it was: so is the calendar.
   ShowDateInCalendar();
 }
