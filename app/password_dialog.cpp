@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "app/application.h"
+#include "app/shown_text.h"
 
 namespace rowdesk {
 
@@ -25,9 +26,9 @@ PasswordDialog::PasswordDialog(const QString& title, const QString& database, Pa
   const QString text =
       kind == PasswordFor::kFile
           ? QStringLiteral("The database file \"%1\" is protected by a password.\nPassword:")
-                .arg(QFileInfo(database).fileName())
+                .arg(IsolatedName(QFileInfo(database).fileName()))
           : QStringLiteral("The database server asks for the password of\n%1\nPassword:")
-                .arg(database);
+                .arg(IsolatedName(database));
   prompt_ = new QLabel(text, this);
   prompt_->setTextFormat(Qt::PlainText);
   prompt_->setToolTip(database);

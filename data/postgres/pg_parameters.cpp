@@ -186,6 +186,9 @@ PgTarget ReadPgTarget(const PgParameters& parameters) {
   // A name that looks like a URI holding a password (libpq does not read a
   // URI in capitals, nor one inside the expanded string) was meant as one.
   if (WithoutUriPasswords(target.dbname) != target.dbname) target.givesPassword = true;
+  // The passphrase of the client's TLS key is a secret as much as the
+  // password is.
+  if (!valueOf("sslpassword").empty()) target.givesPassword = true;
   return target;
 }
 

@@ -62,7 +62,8 @@ struct PgTarget {
   std::string dbname;
   // Whether a password is given in any form libpq takes: a Password= (or
   // PWD=) key, even an empty one, or a password in the dbname's connection
-  // string. What the user meant as a password counts too: an unreadable
+  // string, or the passphrase of the client's TLS key (sslpassword) given
+  // in any of these ways. What the user meant as a password counts too: an unreadable
   // dbname string, or a dbname libpq takes for a name (a URI in capitals),
   // that looks like a URI holding one (see WithoutUriPasswords).
   bool givesPassword = false;

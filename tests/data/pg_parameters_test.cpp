@@ -100,6 +100,9 @@ TEST(PgTargetTest, ReadsTheParametersAsLibpqDoes) {
       {"Host=a;Port=1;Database='host=b dbname=db user=ada password=Sesame';User ID=bob",
        {true, "bob", "b", "1", "db", true}},
       {"Database='host=b password='", {true, "", "b", "", "", false}},
+      // The TLS key's passphrase is a secret too, in either form.
+      {"Host=h;sslpassword=Sesame", {true, "", "h", "", "", true}},
+      {"URI='postgresql://h/db?sslpassword=Sesame'", {true, "", "h", "", "db", true}},
       // An empty value gives nothing; an empty one inside the string does.
       {"Host=a;Port=", {true, "", "a", "", "", false}},
       {"Host=a;Database=\"host='' dbname=db\"", {true, "", "", "", "db", false}},

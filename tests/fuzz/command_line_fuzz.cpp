@@ -1,17 +1,20 @@
 // The command line: the input is split into arguments at line breaks and NUL
 // bytes and read after the program's name. Every outcome is one of the four
-// actions with its text, and a file name given on the line reaches the
-// connection string unchanged.
+// actions with its text, a file name given on the line reaches the
+// connection string unchanged, and a PostgreSQL URI reaches its provider.
 #include <QString>
 #include <QStringList>
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "app/command_line.h"
+#include "app/shown_text.h"
 #include "data/connection_string.h"
 #include "data/exception.h"
+#include "data/postgres/pg_parameters.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace rowdesk::fuzz {
@@ -78,6 +81,20 @@ void CheckCommandLine(const QStringList& arguments) {
                        "the second argument is not the table");
   }
 
+  if (IsPgUri(ArgumentBytes(database))) {
+    // A server database: the URI goes to libpq whole, under its provider.
+    ConnectionString parsed;
+    try {
+      parsed = ConnectionString::Parse(*line.connectionString);
+    } catch (const DatabaseError& error) {
+      ROWDESK_FUZZ_CHECK(false, "[%s] made for a URI does not parse: %s",
+                         line.connectionString->c_str(), error.what());
+    }
+    ROWDESK_FUZZ_CHECK(parsed.Get("Provider") == std::optional<std::string>("PostgreSQL") &&
+                           parsed.Get("URI").has_value(),
+                       "[%s] does not open the URI on its server", line.connectionString->c_str());
+    return;
+  }
   if (IsConnectionStringArgument(database)) {
     ROWDESK_FUZZ_CHECK(*line.connectionString == database.toStdString(),
                        "a connection string argument was changed: [%s]",
