@@ -53,7 +53,8 @@ void RaiseRowChanged() {
   throw ProviderError("The row was changed or deleted by another user since it was read");
 }
 
-Recordset::Recordset(std::vector<ColumnInfo> columns) : columns_(std::move(columns)) {
+Recordset::Recordset(std::vector<ColumnInfo> columns, TableAccess access)
+    : columns_(std::move(columns)), access_(std::move(access)) {
   columns_data_.reserve(columns_.size());
   for (const ColumnInfo& column : columns_) {
     columns_data_.push_back(std::make_shared<ValueColumn>(ValueKindOf(column), column.scale));
@@ -161,6 +162,10 @@ std::vector<Value> Recordset::KeyValues(const std::vector<Value>& row,
   key.reserve(keyColumns.size());
   for (std::size_t column : keyColumns) key.push_back(row[column]);
   return key;
+}
+
+void Recordset::RequireWritable() const {
+  if (std::string reason = ReadOnlyReason(); !reason.empty()) throw ProviderError(reason);
 }
 
 std::vector<Value> Recordset::RowValues(std::size_t position) const {

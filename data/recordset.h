@@ -12,6 +12,7 @@
 
 #include "data/field_type.h"
 #include "data/large_block_allocator.h"
+#include "data/table_access.h"
 #include "data/value_column.h"
 
 namespace rowdesk {
@@ -56,7 +57,9 @@ struct RowChange {
 
 class Recordset {
  public:
-  explicit Recordset(std::vector<ColumnInfo> columns);
+  // A recordset without rows; `access` describes the table it reads, and is
+  // empty for rows kept only in memory.
+  explicit Recordset(std::vector<ColumnInfo> columns, TableAccess access = {});
   virtual ~Recordset() = default;
 
   const std::vector<ColumnInfo>& Columns() const { return columns_; }
@@ -119,8 +122,9 @@ class Recordset {
   // providers answer for their database.
   virtual bool CanModify() const { return canModify_; }
   // Why rows cannot be changed through this recordset, for people to read;
-  // empty when they can, or when no reason is known.
-  virtual std::string ReadOnlyReason() const { return {}; }
+  // empty when they can, or when no reason is known. The default is the
+  // reason the provider gave when it opened the table.
+  virtual std::string ReadOnlyReason() const { return access_.readOnlyReason; }
   void SetCanModify(bool canModify) { canModify_ = canModify; }
 
   // --- Changing rows. Each writes to the database at once (through the
@@ -172,6 +176,17 @@ class Recordset {
   // The values of `row` in `keyColumns`, in that order.
   static std::vector<Value> KeyValues(const std::vector<Value>& row,
                                       const std::vector<std::size_t>& keyColumns);
+  // The values of `row` in the table's key columns (TableAccess::keyColumns).
+  std::vector<Value> KeyOf(const std::vector<Value>& row) const {
+    return KeyValues(row, access_.keyColumns);
+  }
+  // The position of the row whose values in the table's key columns are
+  // `key`, if there is one.
+  std::optional<std::size_t> FindRow(const std::vector<Value>& key) const {
+    return PositionOfKey(access_.keyColumns, key);
+  }
+  // Raises ProviderError with ReadOnlyReason() unless rows can be written.
+  void RequireWritable() const;
 
   // Reading in steps, for providers: BeginReading says that rows remain
   // after those read now; ReadRowsUntil reads on (as ReadMore) and returns
@@ -188,6 +203,7 @@ class Recordset {
   virtual void EndReading() {}
 
   std::vector<ColumnInfo> columns_;
+  TableAccess access_;
   std::string tableName_;
   // The values, one column per column, each indexed by row position.
   std::vector<std::shared_ptr<ValueColumn>> columns_data_;

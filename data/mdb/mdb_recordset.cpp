@@ -159,6 +159,18 @@ std::unique_ptr<TableRun> StartRun(const TableSource& source) {
   return run;
 }
 
+// Rows of an Access file are never changed: the reason names the file
+// (without its folder). They come in the file's order at every reading.
+TableAccess AccessOf(const TableSource& source) {
+  TableAccess access;
+  access.tableName = source.table;
+  const std::string file = std::filesystem::path(source.path).filename().string();
+  access.readOnlyReason =
+      "The Access file '" + file + "' is open for reading only: rowdesk never changes Access files";
+  access.sameOrderEveryReading = true;
+  return access;
+}
+
 bool SameColumns(const std::vector<ColumnInfo>& a, const std::vector<ColumnInfo>& b) {
   return std::equal(
       a.begin(), a.end(), b.begin(), b.end(), [](const ColumnInfo& x, const ColumnInfo& y) {
@@ -172,14 +184,10 @@ bool SameColumns(const std::vector<ColumnInfo>& a, const std::vector<ColumnInfo>
 MdbRecordset::MdbRecordset(TableSource source) : MdbRecordset(source, StartRun(source)) {}
 
 MdbRecordset::MdbRecordset(TableSource source, std::unique_ptr<TableRun> run)
-    : Recordset(run->Columns()), source_(std::move(source)), run_(std::move(run)) {
+    : Recordset(run->Columns(), AccessOf(source)),
+      source_(std::move(source)),
+      run_(std::move(run)) {
   rowsHint_ = run_->RowsHint();
-}
-
-std::string MdbRecordset::ReadOnlyReason() const {
-  const std::string file = std::filesystem::path(source_.path).filename().string();
-  return "The Access file '" + file +
-         "' is open for reading only: rowdesk never changes Access files";
 }
 
 void MdbRecordset::ReadAll() {

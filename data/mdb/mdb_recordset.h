@@ -82,9 +82,6 @@ class MdbRecordset : public Recordset {
 
   // The rows read against the number the table's definition records.
   double ReadFraction() const override;
-  // Never empty: rowdesk only reads Access files, and the reason names the
-  // file (without its folder).
-  std::string ReadOnlyReason() const override;
 
  protected:
   bool ReadRowsUntil(std::chrono::steady_clock::time_point deadline) override;

@@ -34,10 +34,7 @@ class Transaction {
   bool committed_ = false;
 };
 
-std::string Parameter(int index) {
-  std::string text(1, '$');
-  return text.append(std::to_string(index));
-}
+constexpr SqlDialect kDialect{'$'};
 
 // The signature that opens binary COPY data, and the header fields after it.
 constexpr char kCopySignature[] = "PGCOPY\n\377\r\n";  // and a NUL: 11 bytes
@@ -57,9 +54,12 @@ constexpr double kMostReservedRows = 1 << 25;
 }  // namespace
 
 PgRecordset::PgRecordset(std::shared_ptr<Session> session, std::vector<ColumnInfo> columns,
-                         TableAccess access)
-    : Recordset(std::move(columns)), session_(std::move(session)), access_(std::move(access)) {
-  for (const CellFormat format : access_.formats) fieldCount_ += FieldsOf(format);
+                         TableAccess access, std::vector<CellFormat> formats, double estimatedRows)
+    : Recordset(std::move(columns), std::move(access)),
+      session_(std::move(session)),
+      formats_(std::move(formats)),
+      estimatedRows_(estimatedRows) {
+  for (const CellFormat format : formats_) fieldCount_ += FieldsOf(format);
 }
 
 PgRecordset::~PgRecordset() {
@@ -71,8 +71,8 @@ PgRecordset::~PgRecordset() {
 }
 
 double PgRecordset::ReadFraction() const {
-  if (access_.estimatedRows <= 0) return -1.0;
-  return std::min(1.0, static_cast<double>(RowCount()) / access_.estimatedRows);
+  if (estimatedRows_ <= 0) return -1.0;
+  return std::min(1.0, static_cast<double>(RowCount()) / estimatedRows_);
 }
 
 // ---------------------------------------------------------------------------
@@ -95,8 +95,7 @@ void PgRecordset::StartReading(std::chrono::steady_clock::time_point firstRowsUn
 // rows this recordset writes meanwhile never arrive a second time.
 void PgRecordset::readRows(bool replacing, std::chrono::steady_clock::time_point deadline) {
   abandonCopy();
-  const std::string sql = "COPY (SELECT " + access_.selectList + " FROM " + access_.quotedTable +
-                          ") TO STDOUT (FORMAT binary)";
+  const std::string sql = "COPY (" + statements().SelectAll() + ") TO STDOUT (FORMAT binary)";
   // A reading connection that died while idle (the server restarted, say)
   // is only found out by using it: reading has changed nothing, so it is
   // made again and the read tried once more.
@@ -118,8 +117,8 @@ void PgRecordset::readRows(bool replacing, std::chrono::steady_clock::time_point
   copying_ = true;
   headerRead_ = false;
   if (replacing) ClearRows();
-  if (!readsInSteps_ && access_.estimatedRows > 0 && access_.estimatedRows < kMostReservedRows) {
-    Reserve(static_cast<std::size_t>(access_.estimatedRows));
+  if (!readsInSteps_ && estimatedRows_ > 0 && estimatedRows_ < kMostReservedRows) {
+    Reserve(static_cast<std::size_t>(estimatedRows_));
   }
   if (!readsInSteps_) {
     try {
@@ -197,7 +196,7 @@ bool PgRecordset::takeMessage(const char* data, int length) {
     }
     try {
       for (std::size_t c = 0; c < columns_.size(); ++c) {
-        const CellFormat format = access_.formats[c];
+        const CellFormat format = formats_[c];
         std::array<Cell, kMostFieldsOfAColumn> cells;
         for (std::size_t f = 0; f < FieldsOf(format); ++f) {
           if (size - at < 4) RaiseBadCopyData();
@@ -238,35 +237,19 @@ void PgRecordset::abandonCopy() {
 std::optional<std::size_t> PgRecordset::ReadAgain(std::optional<std::size_t> keepPosition) {
   std::optional<std::vector<Value>> keptKey;
   if (keepPosition && *keepPosition < RowCount() && !access_.keyColumns.empty()) {
-    keptKey = keyOf(RowValues(*keepPosition));
+    keptKey = KeyOf(RowValues(*keepPosition));
   }
   StopReading();
   readRows(true, readsInSteps_ ? std::chrono::steady_clock::now() + firstStep_
                                : std::chrono::steady_clock::time_point::max());
   if (!keptKey) return std::nullopt;
-  return PositionOfKey(access_.keyColumns, *keptKey);
+  return FindRow(*keptKey);
 }
 
 // ---------------------------------------------------------------------------
 // Finding one row
 
-void PgRecordset::requireWritable() const {
-  if (!access_.readOnlyReason.empty()) throw ProviderError(access_.readOnlyReason);
-}
-
-std::vector<Value> PgRecordset::keyOf(const std::vector<Value>& row) const {
-  return KeyValues(row, access_.keyColumns);
-}
-
-std::string PgRecordset::whereKey(int first) const {
-  std::string sql = " WHERE ";
-  for (std::size_t k = 0; k < access_.keyColumns.size(); ++k) {
-    if (k > 0) sql += " AND ";
-    sql +=
-        access_.columnSql[access_.keyColumns[k]] + " = " + Parameter(first + static_cast<int>(k));
-  }
-  return sql;
-}
+RowStatements PgRecordset::statements() const { return RowStatements(access_, kDialect); }
 
 std::vector<Value> PgRecordset::rowOf(const PGresult* result) const {
   if (PQnfields(result) < 0 || static_cast<std::size_t>(PQnfields(result)) != fieldCount_) {
@@ -277,7 +260,7 @@ std::vector<Value> PgRecordset::rowOf(const PGresult* result) const {
   row.reserve(columns_.size());
   int field = 0;
   for (std::size_t c = 0; c < columns_.size(); ++c) {
-    const CellFormat format = access_.formats[c];
+    const CellFormat format = formats_[c];
     std::array<Cell, kMostFieldsOfAColumn> cells;
     for (std::size_t f = 0; f < FieldsOf(format); ++f, ++field) {
       cells[f] = Cell{PQgetvalue(result, 0, field),
@@ -294,11 +277,8 @@ std::vector<Value> PgRecordset::rowOf(const PGresult* result) const {
 // and reused meanwhile, which the comparison of every column catches too.
 void PgRecordset::lockRowAsRead(PGconn* connection, const std::vector<Value>& asRead) const {
   Parameters key;
-  for (const Value& value : keyOf(asRead)) key.push_back(ParameterText(value));
-  const Result current = Execute(
-      connection,
-      "SELECT " + access_.selectList + " FROM " + access_.quotedTable + whereKey(1) + " FOR UPDATE",
-      key, true);
+  for (const Value& value : KeyOf(asRead)) key.push_back(ParameterText(value));
+  const Result current = Execute(connection, statements().SelectByKey() + " FOR UPDATE", key, true);
   if (PQntuples(current.get()) != 1) RaiseRowChanged();
   const std::vector<Value> row = rowOf(current.get());
   for (std::size_t c = 0; c < row.size(); ++c) {
@@ -316,22 +296,21 @@ std::vector<Value> PgRecordset::WriteUpdate(std::size_t position, const RowChang
   }
   std::vector<Value> asRead = RowValues(position);
   if (written.empty()) return asRead;
-  requireWritable();
+  RequireWritable();
 
   PGconn* connection = session_->Main();
   Transaction transaction(connection);
   lockRowAsRead(connection, asRead);
-  std::string sql = "UPDATE " + access_.quotedTable + " SET ";
+  std::vector<std::size_t> columns;
   Parameters parameters;
   for (std::size_t i : written) {
-    if (!parameters.empty()) sql += ", ";
+    columns.push_back(change.columns[i]);
     parameters.push_back(ParameterText(change.values[i]));
-    sql += access_.columnSql[change.columns[i]] + " = " +
-           Parameter(static_cast<int>(parameters.size()));
   }
-  sql += whereKey(static_cast<int>(parameters.size()) + 1) + " RETURNING " + access_.selectList;
-  for (const Value& value : keyOf(asRead)) parameters.push_back(ParameterText(value));
-  const Result result = Execute(connection, sql, parameters, true);
+  for (const Value& value : KeyOf(asRead)) parameters.push_back(ParameterText(value));
+  const RowStatements sql = statements();
+  const Result result =
+      Execute(connection, sql.Update(columns) + sql.ReturningRow(), parameters, true);
   if (PQntuples(result.get()) != 1) RaiseRowChanged();
   std::vector<Value> row = rowOf(result.get());
   transaction.Commit();
@@ -339,24 +318,17 @@ std::vector<Value> PgRecordset::WriteUpdate(std::size_t position, const RowChang
 }
 
 std::vector<Value> PgRecordset::WriteInsert(const RowChange& change) {
-  requireWritable();
-  std::string sql = "INSERT INTO " + access_.quotedTable;
-  std::string names;
-  std::string values;
+  RequireWritable();
+  std::vector<std::size_t> columns;
   Parameters parameters;
   for (std::size_t i = 0; i < change.columns.size(); ++i) {
     if (!columns_[change.columns[i]].updatable) continue;
-    if (!parameters.empty()) {
-      names += ", ";
-      values += ", ";
-    }
+    columns.push_back(change.columns[i]);
     parameters.push_back(ParameterText(change.values[i]));
-    names += access_.columnSql[change.columns[i]];
-    values += Parameter(static_cast<int>(parameters.size()));
   }
-  sql += parameters.empty() ? " DEFAULT VALUES" : " (" + names + ") VALUES (" + values + ")";
-  sql += " RETURNING " + access_.selectList;
-  const Result result = Execute(session_->Main(), sql, parameters, true);
+  const RowStatements sql = statements();
+  const Result result =
+      Execute(session_->Main(), sql.Insert(columns) + sql.ReturningRow(), parameters, true);
   if (PQntuples(result.get()) != 1) {
     throw ProviderError("The row written to '" + access_.tableName + "' could not be read back");
   }
@@ -368,16 +340,14 @@ std::vector<Value> PgRecordset::WriteInsert(const RowChange& change) {
 // needs only the right to delete (a lock first would need the right to
 // update).
 void PgRecordset::WriteDelete(std::size_t position) {
-  requireWritable();
+  RequireWritable();
   const std::vector<Value> asRead = RowValues(position);
   PGconn* connection = session_->Main();
   Transaction transaction(connection);
   Parameters key;
-  for (const Value& value : keyOf(asRead)) key.push_back(ParameterText(value));
-  const Result deleted = Execute(
-      connection,
-      "DELETE FROM " + access_.quotedTable + whereKey(1) + " RETURNING " + access_.selectList, key,
-      true);
+  for (const Value& value : KeyOf(asRead)) key.push_back(ParameterText(value));
+  const RowStatements sql = statements();
+  const Result deleted = Execute(connection, sql.Delete() + sql.ReturningRow(), key, true);
   if (PQntuples(deleted.get()) != 1) RaiseRowChanged();
   const std::vector<Value> row = rowOf(deleted.get());
   for (std::size_t c = 0; c < row.size(); ++c) {

@@ -14,28 +14,18 @@
 #include "data/postgres/pg_columns.h"
 #include "data/postgres/pg_session.h"
 #include "data/recordset.h"
+#include "data/row_statements.h"
 
 namespace rowdesk::pg {
 
-// What a recordset needs to read its table again and to find its rows in it.
-struct TableAccess {
-  std::string tableName;               // as given to OpenTable, for messages
-  std::string quotedTable;             // "schema"."name"
-  std::string selectList;              // each column's read fields, in the recordset's order
-  std::vector<std::string> columnSql;  // per column: its quoted name
-  std::vector<CellFormat> formats;     // per column: how its cells arrive
-  // The primary key's columns, which find one row; empty when there is none.
-  std::vector<std::size_t> keyColumns;
-  // Why rows cannot be changed (no primary key, no rights); empty when they can.
-  std::string readOnlyReason;
-  // The rows the table holds by the server's statistics; negative when unknown.
-  double estimatedRows = -1.0;
-};
-
 class PgRecordset : public Recordset {
  public:
-  PgRecordset(std::shared_ptr<Session> session, std::vector<ColumnInfo> columns,
-              TableAccess access);
+  // A recordset without rows over the table that `access` describes: its
+  // select list gives each column's fields as `formats` says they arrive,
+  // and its key is the primary key. `estimatedRows` is the rows the table
+  // holds by the server's statistics, negative when unknown.
+  PgRecordset(std::shared_ptr<Session> session, std::vector<ColumnInfo> columns, TableAccess access,
+              std::vector<CellFormat> formats, double estimatedRows);
   ~PgRecordset() override;
 
   // Reads every row into this recordset, which holds none yet. Raises
@@ -46,7 +36,6 @@ class PgRecordset : public Recordset {
   void StartReading(std::chrono::steady_clock::time_point firstRowsUntil);
 
   bool CanModify() const override { return access_.readOnlyReason.empty(); }
-  std::string ReadOnlyReason() const override { return access_.readOnlyReason; }
   // Rows read against the rows the server's statistics expect.
   double ReadFraction() const override;
 
@@ -75,10 +64,8 @@ class PgRecordset : public Recordset {
   bool takeMessage(const char* data, int length);
   // Stops a COPY still running and leaves the reading connection ready.
   void abandonCopy();
-  void requireWritable() const;
-  std::vector<Value> keyOf(const std::vector<Value>& row) const;
-  // " WHERE k1 = $n AND ...", the key's values from parameter `first` on.
-  std::string whereKey(int first) const;
+  // SQL in PostgreSQL's dialect for the table's rows.
+  RowStatements statements() const;
   // The single row of a binary result, each value read as loading reads it.
   std::vector<Value> rowOf(const PGresult* result) const;
   // Inside a transaction: raises the conflict error unless the row still
@@ -86,10 +73,11 @@ class PgRecordset : public Recordset {
   void lockRowAsRead(PGconn* connection, const std::vector<Value>& asRead) const;
 
   std::shared_ptr<Session> session_;
-  TableAccess access_;
+  std::vector<CellFormat> formats_;  // per column: how its cells arrive
+  double estimatedRows_ = -1.0;
   std::size_t fieldCount_ = 0;  // the fields of a row the SELECT list gives
-  ConnectionHandle reader_;  // reads the rows, beside the session's main connection
-  bool copying_ = false;     // a COPY is running on reader_
+  ConnectionHandle reader_;     // reads the rows, beside the session's main connection
+  bool copying_ = false;        // a COPY is running on reader_
   bool headerRead_ = false;
   bool readsInSteps_ = false;
   std::chrono::steady_clock::duration firstStep_{};

@@ -1,11 +1,11 @@
 #include "data/sqlite/sqlite_cells.h"
 
 #include <charconv>
-#include <filesystem>
-#include <system_error>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <optional>
+#include <system_error>
 #include <variant>
 
 #include "data/exception.h"
@@ -92,16 +92,6 @@ Statement Prepare(sqlite3* db, std::string_view sql) {
 void Execute(sqlite3* db, const char* sql) {
   const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) RaiseSqliteError(db, rc);
-}
-
-std::string QuotedIdentifier(std::string_view name) {
-  std::string text = "\"";
-  for (char c : name) {
-    text += c;
-    if (c == '"') text += '"';
-  }
-  text += '"';
-  return text;
 }
 
 namespace {

@@ -39,10 +39,6 @@ Statement Prepare(sqlite3* db, std::string_view sql);
 // with SQLite's text on failure.
 void Execute(sqlite3* db, const char* sql);
 
-// An identifier in double quotes with each quote doubled, so that any name
-// reads as one identifier and never as SQL.
-std::string QuotedIdentifier(std::string_view name);
-
 // Compares ASCII letters without regard to case.
 bool SameNameNoCase(std::string_view a, std::string_view b);
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "data/exception.h"
+#include "data/sql_dialect.h"
 #include "data/sqlite/sqlite_cells.h"
 #include "data/sqlite/sqlite_recordset.h"
 #include "data/table_name.h"
@@ -19,7 +20,6 @@
 namespace rowdesk {
 
 using sqlite::Prepare;
-using sqlite::QuotedIdentifier;
 using sqlite::RaiseSqliteError;
 using sqlite::SameNameNoCase;
 using sqlite::Statement;
@@ -468,7 +468,7 @@ std::unique_ptr<Recordset> SqliteConnection::OpenTable(const std::string& tableN
     throw ProviderError("The table name contains a NUL character");
   }
   sqlite3* db = db_.get();
-  SqliteTableAccess access;
+  TableAccess access;
   access.tableName = tableName;
   const QualifiedTableName table = ResolveTableName(db, tableName);
   access.quotedTable = table.schema.empty()
@@ -520,7 +520,7 @@ std::unique_ptr<Recordset> SqliteConnection::OpenTable(const std::string& tableN
   }
 
   const RowIdentity identity = FindRowIdentity(db, access.quotedTable, columns, primaryKey);
-  access.selectSql = "SELECT *";
+  access.selectList = "*";
   for (const ColumnInfo& column : columns) {
     access.columnSql.push_back(QuotedIdentifier(column.name));
   }
@@ -543,12 +543,15 @@ std::unique_ptr<Recordset> SqliteConnection::OpenTable(const std::string& tableN
     access.keyColumns.push_back(columns.size());
     access.columnSql.push_back(identity.alias);
     columns.push_back(std::move(column));
-    access.selectSql += ", " + identity.alias;
+    access.selectList += ", " + identity.alias;
   } else {
     std::sort(keyOrder.begin(), keyOrder.end());
     for (const auto& [place, column] : keyOrder) access.keyColumns.push_back(column);
   }
-  access.selectSql += " FROM " + access.quotedTable;
+  if (access.keyColumns.empty()) {
+    access.readOnlyReason =
+        "The rows of '" + tableName + "' cannot be changed: they have no key to be found again by";
+  }
 
   auto recordset =
       std::make_unique<SqliteRecordset>(db_, busyWait_, std::move(columns), std::move(access));

@@ -53,21 +53,16 @@ struct ValueFree {
 };
 using CellCopy = std::unique_ptr<sqlite3_value, ValueFree>;
 
-// "?n", the text of parameter n.
-std::string Parameter(int index) {
-  std::string text(1, '?');
-  return text.append(std::to_string(index));
-}
+constexpr SqlDialect kDialect{'?'};
 
 }  // namespace
 
 SqliteRecordset::SqliteRecordset(sqlite::DatabaseHandle db,
                                  std::shared_ptr<sqlite::BusyWait> busyWait,
-                                 std::vector<ColumnInfo> columns, SqliteTableAccess access)
-    : Recordset(std::move(columns)),
+                                 std::vector<ColumnInfo> columns, TableAccess access)
+    : Recordset(std::move(columns), std::move(access)),
       db_(std::move(db)),
-      busyWait_(std::move(busyWait)),
-      access_(std::move(access)) {
+      busyWait_(std::move(busyWait)) {
   readers_.reserve(columns_.size());
   for (const ColumnInfo& column : columns_) readers_.push_back(sqlite::ReaderFor(column));
 }
@@ -77,18 +72,13 @@ bool SqliteRecordset::CanModify() const {
 }
 
 std::string SqliteRecordset::ReadOnlyReason() const {
-  if (access_.keyColumns.empty()) {
-    return "The rows of '" + access_.tableName +
-           "' cannot be changed: they have no key to be found again by";
-  }
+  if (!access_.readOnlyReason.empty()) return access_.readOnlyReason;
   if (sqlite3_db_readonly(db_.get(), "main") != 0)
     return "The database file is open for reading only";
   return {};
 }
 
-void SqliteRecordset::requireWritable() const {
-  if (std::string reason = ReadOnlyReason(); !reason.empty()) throw ProviderError(reason);
-}
+RowStatements SqliteRecordset::statements() const { return RowStatements(access_, kDialect); }
 
 // ---------------------------------------------------------------------------
 // Reading
@@ -149,7 +139,7 @@ std::size_t SqliteRecordset::expectedRows(bool replacing, bool inSteps) {
 void SqliteRecordset::readRows(bool replacing, std::chrono::steady_clock::time_point deadline) {
   sqlite3* db = db_.get();
   const std::size_t expected = expectedRows(replacing, readsInSteps_);
-  Statement rows = Prepare(db, access_.selectSql);
+  Statement rows = Prepare(db, statements().SelectAll());
   const int count = sqlite3_column_count(rows.get());
   bool sameColumns = count == static_cast<int>(columns_.size());
   for (int c = 0; c < count; ++c) {
@@ -228,48 +218,30 @@ bool SqliteRecordset::writtenWhileReading(const Recordset& rows) const {
 }
 
 void SqliteRecordset::noteWrittenWhileReading(const std::vector<Value>& row) {
-  if (Reading()) writtenKeys_.insert(KeyText(keyOf(row)));
+  if (Reading()) writtenKeys_.insert(KeyText(KeyOf(row)));
 }
 
 std::optional<std::size_t> SqliteRecordset::ReadAgain(std::optional<std::size_t> keepPosition) {
   std::optional<std::vector<Value>> keptKey;
   if (keepPosition && *keepPosition < RowCount() && !access_.keyColumns.empty()) {
-    keptKey = keyOf(RowValues(*keepPosition));
+    keptKey = KeyOf(RowValues(*keepPosition));
   }
   StopReading();
   readRows(true, readsInSteps_ ? std::chrono::steady_clock::now() + firstStep_
                                : std::chrono::steady_clock::time_point::max());
   if (!keptKey) return std::nullopt;
-  return findRow(*keptKey);
-}
-
-std::optional<std::size_t> SqliteRecordset::findRow(const std::vector<Value>& key) const {
-  return PositionOfKey(access_.keyColumns, key);
+  return FindRow(*keptKey);
 }
 
 // ---------------------------------------------------------------------------
 // Finding one row
-
-std::vector<Value> SqliteRecordset::keyOf(const std::vector<Value>& row) const {
-  return KeyValues(row, access_.keyColumns);
-}
-
-std::string SqliteRecordset::whereKey(int firstIndex) const {
-  std::string sql = " WHERE ";
-  for (std::size_t k = 0; k < access_.keyColumns.size(); ++k) {
-    if (k > 0) sql += " AND ";
-    sql += access_.columnSql[access_.keyColumns[k]] + " = " +
-           Parameter(firstIndex + static_cast<int>(k));
-  }
-  return sql;
-}
 
 // Each cell is read into a column of its own of the recordset's kind and
 // scale, exactly as loading reads it, and taken out again as a value.
 template <class BindKey>
 std::optional<std::vector<Value>> SqliteRecordset::selectRow(BindKey&& bindKey) const {
   sqlite3* db = db_.get();
-  Statement statement = Prepare(db, access_.selectSql + whereKey(1));
+  Statement statement = Prepare(db, statements().SelectByKey());
   bindKey(statement.get());
   const int rc = sqlite3_step(statement.get());
   if (rc == SQLITE_DONE) return std::nullopt;
@@ -295,7 +267,7 @@ std::optional<std::vector<Value>> SqliteRecordset::selectRow(BindKey&& bindKey) 
 // the key's values were changed and reused, which the comparison of every
 // column catches too.
 void SqliteRecordset::checkRowUnchanged(const std::vector<Value>& asRead) const {
-  const std::vector<Value> key = keyOf(asRead);
+  const std::vector<Value> key = KeyOf(asRead);
   const auto current = selectRow([&](sqlite3_stmt* statement) {
     for (std::size_t k = 0; k < key.size(); ++k) {
       BindValue(db_.get(), statement, static_cast<int>(k) + 1, key[k]);
@@ -337,15 +309,6 @@ std::vector<Value> SqliteRecordset::writeAndReadBack(sqlite3_stmt* statement) co
   return std::move(*row);
 }
 
-std::string SqliteRecordset::returningKey() const {
-  std::string sql = " RETURNING ";
-  for (std::size_t k = 0; k < access_.keyColumns.size(); ++k) {
-    if (k > 0) sql += ", ";
-    sql += access_.columnSql[access_.keyColumns[k]];
-  }
-  return sql;
-}
-
 // ---------------------------------------------------------------------------
 // Writing
 
@@ -358,23 +321,19 @@ std::vector<Value> SqliteRecordset::WriteUpdate(std::size_t position, const RowC
   }
   std::vector<Value> asRead = RowValues(position);
   if (written.empty()) return asRead;
-  requireWritable();
+  RequireWritable();
 
   sqlite3* db = db_.get();
   WriteTransaction transaction(db, *busyWait_);
   checkRowUnchanged(asRead);
 
-  std::string sql = "UPDATE " + access_.quotedTable + " SET ";
+  std::vector<std::size_t> columns;
+  for (std::size_t i : written) columns.push_back(change.columns[i]);
+  const RowStatements sql = statements();
+  Statement statement = Prepare(db, sql.Update(columns) + sql.ReturningKey());
   int index = 0;
-  for (std::size_t i : written) {
-    if (index > 0) sql += ", ";
-    sql += access_.columnSql[change.columns[i]] + " = " + Parameter(++index);
-  }
-  sql += whereKey(index + 1) + returningKey();
-  Statement statement = Prepare(db, sql);
-  index = 0;
   for (std::size_t i : written) BindValue(db, statement.get(), ++index, change.values[i]);
-  const std::vector<Value> key = keyOf(asRead);
+  const std::vector<Value> key = KeyOf(asRead);
   for (const Value& value : key) BindValue(db, statement.get(), ++index, value);
   std::vector<Value> row = writeAndReadBack(statement.get());
   statement.reset();
@@ -384,7 +343,7 @@ std::vector<Value> SqliteRecordset::WriteUpdate(std::size_t position, const RowC
 }
 
 std::vector<Value> SqliteRecordset::WriteInsert(const RowChange& change) {
-  requireWritable();
+  RequireWritable();
   std::vector<std::size_t> written;
   for (std::size_t i = 0; i < change.columns.size(); ++i) {
     if (columns_[change.columns[i]].updatable) written.push_back(i);
@@ -392,25 +351,10 @@ std::vector<Value> SqliteRecordset::WriteInsert(const RowChange& change) {
 
   sqlite3* db = db_.get();
   WriteTransaction transaction(db, *busyWait_);
-  std::string sql = "INSERT INTO " + access_.quotedTable;
-  if (written.empty()) {
-    sql += " DEFAULT VALUES";
-  } else {
-    std::string names;
-    std::string parameters;
-    int index = 0;
-    for (std::size_t i : written) {
-      if (index > 0) {
-        names += ", ";
-        parameters += ", ";
-      }
-      names += access_.columnSql[change.columns[i]];
-      parameters += Parameter(++index);
-    }
-    sql += " (" + names + ") VALUES (" + parameters + ")";
-  }
-  sql += returningKey();
-  Statement statement = Prepare(db, sql);
+  std::vector<std::size_t> columns;
+  for (std::size_t i : written) columns.push_back(change.columns[i]);
+  const RowStatements sql = statements();
+  Statement statement = Prepare(db, sql.Insert(columns) + sql.ReturningKey());
   int index = 0;
   for (std::size_t i : written) BindValue(db, statement.get(), ++index, change.values[i]);
   std::vector<Value> row = writeAndReadBack(statement.get());
@@ -421,13 +365,13 @@ std::vector<Value> SqliteRecordset::WriteInsert(const RowChange& change) {
 }
 
 void SqliteRecordset::WriteDelete(std::size_t position) {
-  requireWritable();
+  RequireWritable();
   const std::vector<Value> asRead = RowValues(position);
   sqlite3* db = db_.get();
   WriteTransaction transaction(db, *busyWait_);
   checkRowUnchanged(asRead);
-  Statement statement = Prepare(db, "DELETE FROM " + access_.quotedTable + whereKey(1));
-  const std::vector<Value> key = keyOf(asRead);
+  Statement statement = Prepare(db, statements().Delete());
+  const std::vector<Value> key = KeyOf(asRead);
   for (std::size_t k = 0; k < key.size(); ++k) {
     BindValue(db, statement.get(), static_cast<int>(k) + 1, key[k]);
   }

@@ -11,31 +11,21 @@
 #include <vector>
 
 #include "data/recordset.h"
+#include "data/row_statements.h"
 #include "data/sqlite/sqlite_busy_wait.h"
 #include "data/sqlite/sqlite_cells.h"
 
 namespace rowdesk {
 
-// What a recordset needs to read its table again and to find one of its rows
-// in it.
-struct SqliteTableAccess {
-  std::string tableName;    // as given to OpenTable, for messages
-  std::string quotedTable;  // the name as an SQL identifier
-  std::string selectSql;    // "SELECT ... FROM table": every column, in the recordset's order
-  std::vector<std::string> columnSql;  // per column: its quoted name, or the rowid's own name
-  // The columns whose values find one row: the rowid (the column that is it,
-  // or the hidden rowid column), or else the primary key of a table without
-  // rowid. Empty when rows cannot be found again (a view).
-  std::vector<std::size_t> keyColumns;
-};
-
 class SqliteRecordset : public Recordset {
  public:
   // A recordset without rows over the table that `access` describes, on the
-  // shared handle db.
-  // `busyWait` is db's busy handler, which each write tells that it writes.
+  // shared handle db. Its key columns are the rowid (the column that is it,
+  // or a hidden rowid column), or else the primary key of a table without
+  // rowid; none for a view. `busyWait` is db's busy handler, which each
+  // write tells that it writes.
   SqliteRecordset(sqlite::DatabaseHandle db, std::shared_ptr<sqlite::BusyWait> busyWait,
-                  std::vector<ColumnInfo> columns, SqliteTableAccess access);
+                  std::vector<ColumnInfo> columns, TableAccess access);
 
   // Reads every row of the table into this recordset, which holds none yet.
   // Raises ProviderError with SQLite's text when the rows cannot be read.
@@ -90,17 +80,10 @@ class SqliteRecordset : public Recordset {
   bool writtenWhileReading(const Recordset& rows) const;
   // Notes a row written while reading by its key values.
   void noteWrittenWhileReading(const std::vector<Value>& row);
-  // Raises ProviderError when rows cannot be found again or written.
-  void requireWritable() const;
-  // The key values of a row, in the order of keyColumns.
-  std::vector<Value> keyOf(const std::vector<Value>& row) const;
-  // " WHERE k1 = ?n AND k2 = ?n+1 ...", for the key's values bound from
-  // parameter `firstIndex` on.
-  std::string whereKey(int firstIndex) const;
-  // " RETURNING k1, k2 ...": the key columns of the row a statement writes.
-  std::string returningKey() const;
-  // The row whose key is bound from parameter 1 of the statement made of
-  // selectSql + whereKey(1) by `bindKey`, with each value read as loading
+  // SQL in SQLite's dialect for the table's rows.
+  RowStatements statements() const;
+  // The row whose key is bound from parameter 1 of the statement
+  // statements().SelectByKey() by `bindKey`, with each value read as loading
   // reads it; nullopt when there is no such row.
   template <class BindKey>
   std::optional<std::vector<Value>> selectRow(BindKey&& bindKey) const;
@@ -110,12 +93,9 @@ class SqliteRecordset : public Recordset {
   // Runs a statement that ends in "RETURNING" the key columns and is bound
   // already, and returns the row it wrote as the table now holds it.
   std::vector<Value> writeAndReadBack(sqlite3_stmt* statement) const;
-  // The position of the row whose key values are `key`, if there is one.
-  std::optional<std::size_t> findRow(const std::vector<Value>& key) const;
 
   sqlite::DatabaseHandle db_;
   std::shared_ptr<sqlite::BusyWait> busyWait_;
-  SqliteTableAccess access_;
   std::vector<sqlite::CellReader> readers_;  // one per column, as loading reads it
 
   // Reading in steps: the rows still to be read, and the keys of rows
