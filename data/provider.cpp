@@ -9,6 +9,7 @@
 #include "data/exception.h"
 #include "data/mdb/mdb_password.h"
 #include "data/mdb/mdb_provider.h"
+#include "data/names.h"
 #include "data/postgres/pg_provider.h"
 #include "data/secret.h"
 #include "data/sqlite/sqlite_provider.h"
@@ -16,17 +17,6 @@
 namespace rowdesk {
 
 namespace {
-
-bool SameNameNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 std::unique_ptr<ProviderConnection> OpenSqlite(const std::string& dataSource,
                                                const ConnectionString& /*connectionString*/,
@@ -141,7 +131,7 @@ std::unique_ptr<ProviderConnection> OpenProvider(const ConnectionString& connect
   if (providerName && !providerName->empty()) {
     for (const ProviderEntry& entry : kProviders) {
       for (std::string_view name : entry.names) {
-        if (!name.empty() && SameNameNoCase(name, *providerName)) provider = &entry;
+        if (!name.empty() && SameNameIgnoringCase(name, *providerName)) provider = &entry;
       }
     }
     if (provider == nullptr) {

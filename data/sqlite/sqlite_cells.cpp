@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "data/exception.h"
+#include "data/names.h"
 
 namespace rowdesk::sqlite {
 
@@ -92,18 +93,6 @@ Statement Prepare(sqlite3* db, std::string_view sql) {
 void Execute(sqlite3* db, const char* sql) {
   const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) RaiseSqliteError(db, rc);
-}
-
-namespace {
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-}  // namespace
-
-bool SameNameNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
-  }
-  return true;
 }
 
 std::string_view TextOf(sqlite3_value* cell) {
@@ -359,8 +348,8 @@ void AppendCell(sqlite3_value* cell, const CellReader& reader, ValueColumn& colu
         }
       } else if (storage == SQLITE_TEXT) {
         const std::string_view text = TextOf(cell);
-        if (SameNameNoCase(text, "true") || SameNameNoCase(text, "false")) {
-          column.Append(Value{SameNameNoCase(text, "true")});
+        if (SameNameIgnoringCase(text, "true") || SameNameIgnoringCase(text, "false")) {
+          column.Append(Value{SameNameIgnoringCase(text, "true")});
           return;
         }
       }

@@ -39,9 +39,6 @@ Statement Prepare(sqlite3* db, std::string_view sql);
 // with SQLite's text on failure.
 void Execute(sqlite3* db, const char* sql);
 
-// Compares ASCII letters without regard to case.
-bool SameNameNoCase(std::string_view a, std::string_view b);
-
 // The text of a TEXT cell (or the text form of another).
 std::string_view TextOf(sqlite3_value* cell);
 
