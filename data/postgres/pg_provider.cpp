@@ -178,7 +178,7 @@ std::unique_ptr<Recordset> PgConnection::OpenTable(const std::string& tableName)
   if (firstRowsTime_) {
     recordset->StartReading(std::chrono::steady_clock::now() + *firstRowsTime_);
   } else {
-    recordset->ReadTable();
+    recordset->ReadAll();
   }
   return recordset;
 }

@@ -62,13 +62,8 @@ PgRecordset::PgRecordset(std::shared_ptr<Session> session, std::vector<ColumnInf
   for (const CellFormat format : formats_) fieldCount_ += FieldsOf(format);
 }
 
-PgRecordset::~PgRecordset() {
-  try {
-    abandonCopy();
-  } catch (...) {
-    // The reading connection closes with the recordset in any case.
-  }
-}
+// The scan uses reader_, which goes with this recordset.
+PgRecordset::~PgRecordset() { EndScan(); }
 
 double PgRecordset::ReadFraction() const {
   if (estimatedRows_ <= 0) return -1.0;
@@ -78,78 +73,63 @@ double PgRecordset::ReadFraction() const {
 // ---------------------------------------------------------------------------
 // Reading
 
-void PgRecordset::ReadTable() {
-  readsInSteps_ = false;
-  readRows(false, std::chrono::steady_clock::time_point::max());
-}
+namespace {
 
-void PgRecordset::StartReading(std::chrono::steady_clock::time_point firstRowsUntil) {
-  readsInSteps_ = true;
-  firstStep_ = std::max(firstRowsUntil - std::chrono::steady_clock::now(),
-                        std::chrono::steady_clock::duration{});
-  readRows(false, firstRowsUntil);
-}
+// A binary COPY running on the reading connection, read a message at a time.
+// Dropped before its end, it stops the COPY and leaves the connection ready
+// (or, lost, gone).
+class CopyScan final : public RowScan {
+ public:
+  CopyScan(ConnectionHandle& reader, std::string tableName, std::vector<CellFormat> formats,
+           std::size_t fieldCount)
+      : reader_(reader),
+        cancel_(PQgetCancel(reader.get())),
+        tableName_(std::move(tableName)),
+        formats_(std::move(formats)),
+        fieldCount_(fieldCount) {}
+  ~CopyScan() override {
+    abandonCopy();
+    if (cancel_ != nullptr) PQfreeCancel(cancel_);
+  }
 
-// The rows come over a connection of their own, so that rows can be written
-// while the rest are still read. The COPY reads one snapshot of the table:
-// rows this recordset writes meanwhile never arrive a second time.
-void PgRecordset::readRows(bool replacing, std::chrono::steady_clock::time_point deadline) {
-  abandonCopy();
-  const std::string sql = "COPY (" + statements().SelectAll() + ") TO STDOUT (FORMAT binary)";
-  // A reading connection that died while idle (the server restarted, say)
-  // is only found out by using it: reading has changed nothing, so it is
-  // made again and the read tried once more.
-  for (int attempt = 0;; ++attempt) {
-    if (!reader_ || Lost(reader_.get())) {
-      reader_.reset();
-      reader_ = session_->Connect();
-    }
-    PGconn* reader = reader_.get();
-    Result started;
-    if (PQsendQuery(reader, sql.c_str()) != 0) {
-      started.reset(PQgetResult(reader));
-      if (started && PQresultStatus(started.get()) == PGRES_COPY_OUT) break;
-      while (PGresult* rest = PQgetResult(reader)) PQclear(rest);
-    }
-    if (attempt == 0 && Lost(reader)) continue;
-    RaiseServerError(reader, started.get());
-  }
-  copying_ = true;
-  headerRead_ = false;
-  if (replacing) ClearRows();
-  if (!readsInSteps_ && estimatedRows_ > 0 && estimatedRows_ < kMostReservedRows) {
-    Reserve(static_cast<std::size_t>(estimatedRows_));
-  }
-  if (!readsInSteps_) {
+  bool ReadStep(Recordset& rows, const ScanStep& step) override {
+    if (Interrupted()) return true;
+    if (!copying_) return !ended_;
     try {
-      readCopy(deadline);
+      return readCopy(rows, step);
     } catch (...) {
-      // All at once: no rows rather than some.
       abandonCopy();
-      ClearRows();
       throw;
     }
-    return;
   }
-  BeginReading();
-  ReadMore(deadline);
-}
 
-bool PgRecordset::ReadRowsUntil(std::chrono::steady_clock::time_point deadline) {
-  if (!copying_) return false;
-  try {
-    return readCopy(deadline);
-  } catch (...) {
-    abandonCopy();
-    throw;
-  }
-}
+ protected:
+  // The server cancels the COPY, which ends a wait for its next rows.
+  void Wake() override { cancel(); }
 
-void PgRecordset::EndReading() { abandonCopy(); }
+ private:
+  bool readCopy(Recordset& rows, const ScanStep& step);
+  // Reads one COPY message (the header, a row, the end mark) into the rows.
+  // Returns false at the end mark.
+  bool takeMessage(Recordset& rows, const char* data, int length);
+  void cancel();
+  // Stops a COPY still running and leaves the reading connection ready.
+  void abandonCopy();
 
-bool PgRecordset::readCopy(std::chrono::steady_clock::time_point deadline) {
+  ConnectionHandle& reader_;
+  PGcancel* cancel_;
+  std::string tableName_;
+  std::vector<CellFormat> formats_;
+  std::size_t fieldCount_;
+  bool copying_ = true;  // the COPY runs on reader_
+  bool ended_ = false;   // it ended with its last row read
+  bool headerRead_ = false;
+};
+
+bool CopyScan::readCopy(Recordset& rows, const ScanStep& step) {
   PGconn* reader = reader_.get();
-  const bool timed = deadline != std::chrono::steady_clock::time_point::max();
+  const bool timed = step.deadline != std::chrono::steady_clock::time_point::max();
+  const std::size_t before = rows.RowCount();
   for (unsigned count = 1;; ++count) {
     char* buffer = nullptr;
     const int length = PQgetCopyData(reader, &buffer, 0);
@@ -158,22 +138,29 @@ bool PgRecordset::readCopy(std::chrono::steady_clock::time_point deadline) {
         void operator()(char* p) const { PQfreemem(p); }
       };
       const std::unique_ptr<char, Free> owned(buffer);
-      takeMessage(buffer, length);
-      if (timed && count % 256 == 0 && std::chrono::steady_clock::now() >= deadline) return true;
+      takeMessage(rows, buffer, length);
+      if (rows.RowCount() - before >= step.mostRows) return true;
+      if (count % 256 == 0 &&
+          (Interrupted() || (timed && std::chrono::steady_clock::now() >= step.deadline))) {
+        return true;
+      }
       continue;
     }
-    // The end of the data (-1) or an error (-2): the statement's result says which.
+    // The end of the data (-1) or an error (-2): the statement's result says
+    // which. A COPY cancelled to stop the scan ends in an error too.
     copying_ = false;
     Result result(PQgetResult(reader));
     while (PGresult* rest = PQgetResult(reader)) PQclear(rest);
     if (length == -2 || !result || PQresultStatus(result.get()) != PGRES_COMMAND_OK) {
+      if (Interrupted()) return true;
       RaiseServerError(reader, result.get());
     }
+    ended_ = true;
     return false;
   }
 }
 
-bool PgRecordset::takeMessage(const char* data, int length) {
+bool CopyScan::takeMessage(Recordset& rows, const char* data, int length) {
   const auto size = static_cast<std::size_t>(length);
   std::size_t at = 0;
   if (!headerRead_) {
@@ -191,11 +178,11 @@ bool PgRecordset::takeMessage(const char* data, int length) {
     at += 2;
     if (fields == -1) return false;
     if (fields < 0 || static_cast<std::size_t>(fields) != fieldCount_) {
-      throw ProviderError("The columns of '" + access_.tableName +
+      throw ProviderError("The columns of '" + tableName_ +
                           "' changed since it was opened; open it again");
     }
     try {
-      for (std::size_t c = 0; c < columns_.size(); ++c) {
+      for (std::size_t c = 0; c < formats_.size(); ++c) {
         const CellFormat format = formats_[c];
         std::array<Cell, kMostFieldsOfAColumn> cells;
         for (std::size_t f = 0; f < FieldsOf(format); ++f) {
@@ -206,44 +193,63 @@ bool PgRecordset::takeMessage(const char* data, int length) {
           cells[f] = Cell{data + at, length};
           if (length > 0) at += static_cast<std::size_t>(length);
         }
-        AppendCell(format, cells.data(), MutableColumn(c));
+        AppendCell(format, cells.data(), rows.MutableColumn(c));
       }
     } catch (...) {
-      DiscardUnfinishedRow();
+      rows.DiscardUnfinishedRow();
       throw;
     }
-    FinishRow();
+    rows.FinishRow();
   }
   return true;
 }
 
+void CopyScan::cancel() {
+  if (cancel_ == nullptr) return;
+  char error[256];
+  PQcancel(cancel_, error, sizeof error);
+}
+
 // A COPY cannot be ended from the client's side: it is cancelled on the
 // server and what is still on the way is read and dropped.
-void PgRecordset::abandonCopy() {
+void CopyScan::abandonCopy() {
   if (!copying_) return;
   copying_ = false;
+  cancel();
   PGconn* reader = reader_.get();
-  if (PGcancel* cancel = PQgetCancel(reader)) {
-    char error[256];
-    PQcancel(cancel, error, sizeof error);
-    PQfreeCancel(cancel);
-  }
   char* buffer = nullptr;
   while (PQgetCopyData(reader, &buffer, 0) > 0) PQfreemem(buffer);
   while (PGresult* rest = PQgetResult(reader)) PQclear(rest);
   if (Lost(reader)) reader_.reset();
 }
 
-std::optional<std::size_t> PgRecordset::ReadAgain(std::optional<std::size_t> keepPosition) {
-  std::optional<std::vector<Value>> keptKey;
-  if (keepPosition && *keepPosition < RowCount() && !access_.keyColumns.empty()) {
-    keptKey = KeyOf(RowValues(*keepPosition));
+}  // namespace
+
+// A reading connection that died while idle (the server restarted, say) is
+// only found out by using it: reading has changed nothing, so it is made
+// again and the read tried once more.
+std::unique_ptr<RowScan> PgRecordset::StartScan(const ScanStart& start) {
+  const std::string sql = "COPY (" + statements().SelectAll() + ") TO STDOUT (FORMAT binary)";
+  for (int attempt = 0;; ++attempt) {
+    if (!reader_ || Lost(reader_.get())) {
+      reader_.reset();
+      reader_ = session_->Connect();
+    }
+    PGconn* reader = reader_.get();
+    Result started;
+    if (PQsendQuery(reader, sql.c_str()) != 0) {
+      started.reset(PQgetResult(reader));
+      if (started && PQresultStatus(started.get()) == PGRES_COPY_OUT) break;
+      while (PGresult* rest = PQgetResult(reader)) PQclear(rest);
+    }
+    if (attempt == 0 && Lost(reader)) continue;
+    RaiseServerError(reader, started.get());
   }
-  StopReading();
-  readRows(true, readsInSteps_ ? std::chrono::steady_clock::now() + firstStep_
-                               : std::chrono::steady_clock::time_point::max());
-  if (!keptKey) return std::nullopt;
-  return FindRow(*keptKey);
+  auto scan = std::make_unique<CopyScan>(reader_, access_.tableName, formats_, fieldCount_);
+  if (!start.inSteps && estimatedRows_ > 0 && estimatedRows_ < kMostReservedRows) {
+    scan->SetExpectedRows(static_cast<std::size_t>(estimatedRows_));
+  }
+  return scan;
 }
 
 // ---------------------------------------------------------------------------

@@ -28,13 +28,6 @@ class PgRecordset : public Recordset {
               std::vector<CellFormat> formats, double estimatedRows);
   ~PgRecordset() override;
 
-  // Reads every row into this recordset, which holds none yet. Raises
-  // ProviderError with the server's message when the rows cannot be read.
-  void ReadTable();
-  // Reads the first rows until `firstRowsUntil` and leaves the rest to
-  // ReadMore; a refresh then reads in steps too. Raises as ReadTable.
-  void StartReading(std::chrono::steady_clock::time_point firstRowsUntil);
-
   bool CanModify() const override { return access_.readOnlyReason.empty(); }
   // Rows read against the rows the server's statistics expect.
   double ReadFraction() const override;
@@ -49,21 +42,13 @@ class PgRecordset : public Recordset {
   std::vector<Value> WriteUpdate(std::size_t position, const RowChange& change) override;
   std::vector<Value> WriteInsert(const RowChange& change) override;
   void WriteDelete(std::size_t position) override;
-  std::optional<std::size_t> ReadAgain(std::optional<std::size_t> keepPosition) override;
-  bool ReadRowsUntil(std::chrono::steady_clock::time_point deadline) override;
-  void EndReading() override;
+  // A binary COPY of the table on a connection of its own (made again when
+  // it was lost), so that rows can be written while the rest are still
+  // read. The COPY reads one snapshot of the table: rows this recordset
+  // writes meanwhile never arrive a second time.
+  std::unique_ptr<RowScan> StartScan(const ScanStart& start) override;
 
  private:
-  // Starts the COPY on the reading connection and reads until `deadline`.
-  void readRows(bool replacing, std::chrono::steady_clock::time_point deadline);
-  // Reads rows of the running COPY until `deadline` or its end; returns
-  // whether rows remain.
-  bool readCopy(std::chrono::steady_clock::time_point deadline);
-  // Reads one COPY message (the header, a row, the end mark) into the rows.
-  // Returns false at the end mark.
-  bool takeMessage(const char* data, int length);
-  // Stops a COPY still running and leaves the reading connection ready.
-  void abandonCopy();
   // SQL in PostgreSQL's dialect for the table's rows.
   RowStatements statements() const;
   // The single row of a binary result, each value read as loading reads it.
@@ -76,11 +61,9 @@ class PgRecordset : public Recordset {
   std::vector<CellFormat> formats_;  // per column: how its cells arrive
   double estimatedRows_ = -1.0;
   std::size_t fieldCount_ = 0;  // the fields of a row the SELECT list gives
-  ConnectionHandle reader_;     // reads the rows, beside the session's main connection
-  bool copying_ = false;        // a COPY is running on reader_
-  bool headerRead_ = false;
-  bool readsInSteps_ = false;
-  std::chrono::steady_clock::duration firstStep_{};
+  // Reads the rows, beside the session's main connection; kept from one
+  // reading to the next.
+  ConnectionHandle reader_;
 };
 
 }  // namespace rowdesk::pg

@@ -457,11 +457,9 @@ RowStream::RowStream(sqlite3* db, Statement rows, const std::vector<CellReader>&
                      std::size_t expectedRows)
     : db_(db), rows_(std::move(rows)), readers_(&readers), expectedRows_(expectedRows) {}
 
-void RowStream::Start(Recordset& recordset) {
+void RowStream::Start() {
   rc_ = sqlite3_step(rows_.get());
   if (rc_ != SQLITE_ROW && rc_ != SQLITE_DONE) RaiseSqliteError(db_, rc_);
-  recordset.ClearRows();
-  if (expectedRows_ > 0) recordset.Reserve(expectedRows_);
 }
 
 // Each cell is read through sqlite3_column_value once, then by its storage

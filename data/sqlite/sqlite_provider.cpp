@@ -566,7 +566,7 @@ std::unique_ptr<Recordset> SqliteConnection::OpenTable(const std::string& tableN
   if (firstRowsTime_) {
     recordset->StartReading(std::chrono::steady_clock::now() + *firstRowsTime_);
   } else {
-    recordset->ReadTable();
+    recordset->ReadAll();
   }
   return recordset;
 }

@@ -83,19 +83,46 @@ RowStatements SqliteRecordset::statements() const { return RowStatements(access_
 // ---------------------------------------------------------------------------
 // Reading
 
-void SqliteRecordset::ReadTable() {
-  readsInSteps_ = false;
-  readRows(false, std::chrono::steady_clock::time_point::max());
-}
+namespace {
 
-void SqliteRecordset::StartReading(std::chrono::steady_clock::time_point firstRowsUntil) {
-  readsInSteps_ = true;
-  firstStep_ = std::max(firstRowsUntil - std::chrono::steady_clock::now(),
-                        std::chrono::steady_clock::duration{});
-  readRows(false, firstRowsUntil);
-}
+// Steps through a statement's rows. It holds the connection and its own
+// readers, so that it needs nothing of the recordset.
+class SqliteScan final : public RowScan {
+ public:
+  SqliteScan(sqlite::DatabaseHandle db, Statement rows, std::vector<sqlite::CellReader> readers,
+             std::size_t expectedRows)
+      : db_(std::move(db)),
+        readers_(std::move(readers)),
+        stream_(db_.get(), std::move(rows), readers_, expectedRows) {
+    SetExpectedRows(expectedRows);
+  }
 
-std::size_t SqliteRecordset::expectedRows(bool replacing, bool inSteps) {
+  // Takes the first step. Raises ProviderError with SQLite's text.
+  void Start() { stream_.Start(); }
+
+  bool MeetsRowsWrittenMeanwhile() const override { return true; }
+
+  bool ReadStep(Recordset& rows, const ScanStep& step) override {
+    const auto interrupted = [this] { return Interrupted(); };
+    if (interrupted()) return true;
+    if (step.keep == nullptr) {
+      return stream_.ReadUntil(
+          rows, step.deadline, step.mostRows, [](const Recordset&) { return true; }, interrupted);
+    }
+    return stream_.ReadUntil(
+        rows, step.deadline, step.mostRows,
+        [&](const Recordset& appended) { return step.keep->Keep(appended); }, interrupted);
+  }
+
+ private:
+  sqlite::DatabaseHandle db_;
+  std::vector<sqlite::CellReader> readers_;
+  sqlite::RowStream stream_;
+};
+
+}  // namespace
+
+std::size_t SqliteRecordset::expectedRows(bool again, bool inSteps) {
   sqlite3* db = db_.get();
   keyRange_.reset();
   if (!inSteps) {
@@ -104,7 +131,7 @@ std::size_t SqliteRecordset::expectedRows(bool replacing, bool inSteps) {
     Statement count = Prepare(db, "SELECT count(*) FROM " + access_.quotedTable);
     const int rc = sqlite3_step(count.get());
     if (rc == SQLITE_ROW) return static_cast<std::size_t>(sqlite3_column_int64(count.get(), 0));
-    if (replacing) RaiseSqliteError(db, rc);
+    if (again) RaiseSqliteError(db, rc);
     return 0;
   }
   // The first and last key cost a look at two leaves; rows deleted in
@@ -136,9 +163,9 @@ std::size_t SqliteRecordset::expectedRows(bool replacing, bool inSteps) {
 // The statement is checked against the columns read when the table was
 // opened, so that a table whose columns changed since is refused instead of
 // read into the wrong columns.
-void SqliteRecordset::readRows(bool replacing, std::chrono::steady_clock::time_point deadline) {
+std::unique_ptr<RowScan> SqliteRecordset::StartScan(const ScanStart& start) {
   sqlite3* db = db_.get();
-  const std::size_t expected = expectedRows(replacing, readsInSteps_);
+  const std::size_t expected = expectedRows(start.again, start.inSteps);
   Statement rows = Prepare(db, statements().SelectAll());
   const int count = sqlite3_column_count(rows.get());
   bool sameColumns = count == static_cast<int>(columns_.size());
@@ -152,33 +179,9 @@ void SqliteRecordset::readRows(bool replacing, std::chrono::steady_clock::time_p
     throw ProviderError("The columns of '" + access_.tableName +
                         "' changed since it was opened; open it again");
   }
-  sqlite::RowStream stream(db, std::move(rows), readers_, expected);
-  stream.Start(*this);
-  if (!readsInSteps_) {
-    try {
-      stream.ReadUntil(*this, deadline);
-    } catch (...) {
-      // All at once: no rows rather than some.
-      ClearRows();
-      throw;
-    }
-    return;
-  }
-  stream_.emplace(std::move(stream));
-  BeginReading();
-  if (!ReadMore(deadline)) stream_.reset();
-}
-
-bool SqliteRecordset::ReadRowsUntil(std::chrono::steady_clock::time_point deadline) {
-  if (!stream_) return false;
-  if (writtenKeys_.empty()) return stream_->ReadUntil(*this, deadline);
-  return stream_->ReadUntil(*this, deadline,
-                            [this](const Recordset& rows) { return !writtenWhileReading(rows); });
-}
-
-void SqliteRecordset::EndReading() {
-  stream_.reset();
-  writtenKeys_.clear();
+  auto scan = std::make_unique<SqliteScan>(db_, std::move(rows), readers_, expected);
+  scan->Start();
+  return scan;
 }
 
 double SqliteRecordset::ReadFraction() const {
@@ -190,47 +193,6 @@ double SqliteRecordset::ReadFraction() const {
   if (end <= first) return 1.0;
   const double done = static_cast<double>(key.IntAt(last)) - static_cast<double>(first);
   return std::clamp(done / (static_cast<double>(end) - static_cast<double>(first)), 0.0, 1.0);
-}
-
-namespace {
-
-// One text for a row's key values, to look rows up by.
-std::string KeyText(const std::vector<Value>& key) {
-  std::string text;
-  for (const Value& value : key) {
-    text += static_cast<char>('0' + value.index());
-    text += ToText(value);
-    text += '\0';
-  }
-  return text;
-}
-
-}  // namespace
-
-bool SqliteRecordset::writtenWhileReading(const Recordset& rows) const {
-  std::vector<Value> key;
-  key.reserve(access_.keyColumns.size());
-  for (std::size_t column : access_.keyColumns) {
-    const ValueColumn& values = rows.ColumnData(column);
-    key.push_back(values.Get(values.Size() - 1));
-  }
-  return writtenKeys_.count(KeyText(key)) != 0;
-}
-
-void SqliteRecordset::noteWrittenWhileReading(const std::vector<Value>& row) {
-  if (Reading()) writtenKeys_.insert(KeyText(KeyOf(row)));
-}
-
-std::optional<std::size_t> SqliteRecordset::ReadAgain(std::optional<std::size_t> keepPosition) {
-  std::optional<std::vector<Value>> keptKey;
-  if (keepPosition && *keepPosition < RowCount() && !access_.keyColumns.empty()) {
-    keptKey = KeyOf(RowValues(*keepPosition));
-  }
-  StopReading();
-  readRows(true, readsInSteps_ ? std::chrono::steady_clock::now() + firstStep_
-                               : std::chrono::steady_clock::time_point::max());
-  if (!keptKey) return std::nullopt;
-  return FindRow(*keptKey);
 }
 
 // ---------------------------------------------------------------------------
@@ -338,7 +300,6 @@ std::vector<Value> SqliteRecordset::WriteUpdate(std::size_t position, const RowC
   std::vector<Value> row = writeAndReadBack(statement.get());
   statement.reset();
   transaction.Commit();
-  noteWrittenWhileReading(row);
   return row;
 }
 
@@ -360,7 +321,6 @@ std::vector<Value> SqliteRecordset::WriteInsert(const RowChange& change) {
   std::vector<Value> row = writeAndReadBack(statement.get());
   statement.reset();
   transaction.Commit();
-  noteWrittenWhileReading(row);
   return row;
 }
 

@@ -6,7 +6,6 @@
 #include <chrono>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -26,13 +25,6 @@ class SqliteRecordset : public Recordset {
   // write tells that it writes.
   SqliteRecordset(sqlite::DatabaseHandle db, std::shared_ptr<sqlite::BusyWait> busyWait,
                   std::vector<ColumnInfo> columns, TableAccess access);
-
-  // Reads every row of the table into this recordset, which holds none yet.
-  // Raises ProviderError with SQLite's text when the rows cannot be read.
-  void ReadTable();
-  // Reads the table's first rows, until `firstRowsUntil`, and leaves the
-  // rest to ReadMore; a refresh then reads in steps too. Raises as ReadTable.
-  void StartReading(std::chrono::steady_clock::time_point firstRowsUntil);
 
   // True when the file is open for writing and rows can be found again.
   bool CanModify() const override;
@@ -60,26 +52,18 @@ class SqliteRecordset : public Recordset {
   // table's defaults.
   std::vector<Value> WriteInsert(const RowChange& change) override;
   void WriteDelete(std::size_t position) override;
-  // Reads the table as loading does; the kept row is found by its key (none
-  // when the rows have no key).
-  std::optional<std::size_t> ReadAgain(std::optional<std::size_t> keepPosition) override;
-  bool ReadRowsUntil(std::chrono::steady_clock::time_point deadline) override;
-  void EndReading() override;
+  // Steps through the table's rows in its own order (the rowid's or the
+  // primary key's), and so may meet rows written meanwhile again. Raises
+  // ProviderError with SQLite's text, or when the table's columns changed
+  // since it was opened. Reading again may fail at its first step (the
+  // table locked, say): the rows held then stay as they are.
+  std::unique_ptr<RowScan> StartScan(const ScanStart& start) override;
 
  private:
-  // Reads the rows into this recordset, until `deadline`; rows that remain
-  // are read by ReadMore. `replacing`: it holds rows already, which stay as
-  // they are when the table cannot be read at all.
-  void readRows(bool replacing, std::chrono::steady_clock::time_point deadline);
   // The rows the table is expected to hold, for sizing the columns: counted
   // when all are read at once, estimated from the key range (which also
   // measures ReadFraction) when read in steps.
-  std::size_t expectedRows(bool replacing, bool inSteps);
-  // Whether a row just read (values appended, row not finished) is one this
-  // recordset wrote while reading, and so holds already.
-  bool writtenWhileReading(const Recordset& rows) const;
-  // Notes a row written while reading by its key values.
-  void noteWrittenWhileReading(const std::vector<Value>& row);
+  std::size_t expectedRows(bool again, bool inSteps);
   // SQL in SQLite's dialect for the table's rows.
   RowStatements statements() const;
   // The row whose key is bound from parameter 1 of the statement
@@ -97,14 +81,6 @@ class SqliteRecordset : public Recordset {
   sqlite::DatabaseHandle db_;
   std::shared_ptr<sqlite::BusyWait> busyWait_;
   std::vector<sqlite::CellReader> readers_;  // one per column, as loading reads it
-
-  // Reading in steps: the rows still to be read, and the keys of rows
-  // written meanwhile (the scan may meet them again: a new row at the end, or
-  // a row whose key moved ahead).
-  bool readsInSteps_ = false;
-  std::chrono::steady_clock::duration firstStep_{};
-  std::optional<sqlite::RowStream> stream_;
-  std::set<std::string> writtenKeys_;
   // The first and last key of a table found by one integer, when read in steps.
   std::optional<std::pair<std::int64_t, std::int64_t>> keyRange_;
 };
