@@ -8,21 +8,11 @@
 #include "data/connection_string.h"
 #include "data/engine.h"
 #include "data/exception.h"
+#include "data/names.h"
 
 namespace rowdesk {
 
 namespace {
-
-bool SameNameNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // The keys that may give a database password.
 constexpr std::array<std::string_view, 2> kPasswordKeys{"Password", "PWD"};
@@ -75,7 +65,7 @@ const Engine* EngineNamedIn(const ConnectionString& connectionString) {
   const Engine* named = nullptr;
   for (const Engine* engine : Engines()) {
     for (std::string_view name : engine->ProviderNames()) {
-      if (!name.empty() && SameNameNoCase(name, *providerName)) named = engine;
+      if (!name.empty() && SameNameIgnoringCase(name, *providerName)) named = engine;
     }
   }
   return named;
