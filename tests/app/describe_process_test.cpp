@@ -1,0 +1,114 @@
+// rowdesk --describe as a script runs it: the real executable without a
+// display, what it prints for a table of each kind, and its exit codes.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <string>
+
+#include "tests/app/rowdesk_process.h"
+#include "tests/data/mdb_test_support.h"
+#include "tests/data/sqlite_test_support.h"
+
+namespace rowdesk {
+namespace {
+
+using testing::Finished;
+using testing::RunToEnd;
+
+// Tables whose names need every escape, a composite key and foreign keys
+// of one and two columns, one naming no columns (the key of its table).
+constexpr const char* kShopSql = R"sql(
+CREATE TABLE customers (id INTEGER PRIMARY KEY, name TEXT NOT NULL DEFAULT 'someone');
+CREATE TABLE "odd	name" ("a\b" INTEGER, "line
+break" TEXT, "c,d" INT, PRIMARY KEY ("c,d", "a\b"));
+CREATE TABLE orders (
+  no INTEGER PRIMARY KEY, customer INT REFERENCES customers, "when" DATETIME NOT NULL,
+  total DECIMAL(10,2), doubled INT GENERATED ALWAYS AS (total * 2), oc, oa,
+  FOREIGN KEY (oc, oa) REFERENCES "odd	name");
+CREATE VIEW recent AS SELECT no, total FROM orders;
+CREATE TABLE lines (k TEXT PRIMARY KEY, v BLOB) WITHOUT ROWID;
+INSERT INTO orders (customer, "when", total) VALUES (1, '2024-01-01', 1), (1, '2024-01-02', 2),
+  (2, '2024-01-03', 3);
+ANALYZE;
+)sql";
+
+TEST(DescribeProcess, PrintsTheColumnsKeyReferencesAndRowsOfASqliteTable) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("shop.sqlite");
+  testing::RunSql(path.toStdString(), kShopSql);
+  struct Case {
+    const char* table;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"orders",
+       "column\tno\tINTEGER\tftAutoInc\tnot null\tauto-increment,read-only\n"
+       "column\tcustomer\tINT\tftInteger\tnull\t\n"
+       "column\twhen\tDATETIME\tftDateTime\tnot null\t\n"
+       "column\ttotal\tDECIMAL(10,2)\tftBCD\tnull\t\n"
+       "column\tdoubled\tINT\tftInteger\tnull\tgenerated,read-only\n"
+       "column\toc\t\tftWideString\tnull\t\n"
+       "column\toa\t\tftWideString\tnull\t\n"
+       "key\tno\n"
+       "reference\t\tcustomer\tcustomers\tid\n"
+       "reference\t\toc,oa\todd\\tname\tc\\,d,a\\\\b\n"
+       "rows\t3\n"},
+      {"odd\tname",
+       "column\ta\\\\b\tINTEGER\tftInteger\tnull\t\n"
+       "column\tline\\nbreak\tTEXT\tftWideString\tnull\t\n"
+       "column\tc,d\tINT\tftInteger\tnull\t\n"
+       "key\tc,d\ta\\\\b\n"
+       "rows\tunknown\n"},
+      {"main.RECENT",
+       "column\tno\tINTEGER\tftInteger\tnull\t\n"
+       "column\ttotal\tDECIMAL(10,2)\tftBCD\tnull\t\n"
+       "rows\tunknown\n"},
+      {"lines",
+       "column\tk\tTEXT\tftWideString\tnot null\t\n"
+       "column\tv\tBLOB\tftBlob\tnull\t\n"
+       "key\tk\n"
+       "rows\tunknown\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    const Finished run = RunToEnd({"--describe", path, QString::fromUtf8(c.table)});
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out.toStdString(), c.expected);
+    EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+  }
+}
+
+// A table or database that cannot be read ends with code 1 and the
+// reason, a command line without a table with code 2; nothing is created.
+TEST(DescribeProcess, AMissingTableOrDatabaseIsAnErrorAndNothingIsCreated) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("shop.sqlite");
+  testing::RunSql(path.toStdString(), "CREATE TABLE t (a);");
+  const std::string before = testing::ReadBytes(path.toStdString());
+
+  const Finished noTable = RunToEnd({"--describe", path, "nope"});
+  EXPECT_EQ(noTable.code, 1);
+  EXPECT_TRUE(noTable.out.isEmpty());
+  EXPECT_EQ(noTable.err.toStdString(), "rowdesk: no such table: nope\n");
+
+  const Finished noDatabase = RunToEnd({"--describe", dir.filePath("none.sqlite"), "t"});
+  EXPECT_EQ(noDatabase.code, 1);
+  EXPECT_TRUE(noDatabase.err.startsWith("rowdesk: Could not find file"))
+      << noDatabase.err.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath("none.sqlite")));
+
+  const Finished unnamed = RunToEnd({"--describe", path});
+  EXPECT_EQ(unnamed.code, 2);
+  EXPECT_TRUE(unnamed.out.isEmpty());
+  EXPECT_TRUE(unnamed.err.contains("--describe needs a table")) << unnamed.err.toStdString();
+
+  EXPECT_EQ(testing::ReadBytes(path.toStdString()), before);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"shop.sqlite"});
+}
+
+}  // namespace
+}  // namespace rowdesk
