@@ -157,10 +157,6 @@ std::unique_ptr<ProviderConnection> OpenProvider(const ConnectionString& connect
   return provider->open(dataSource, connectionString, request, mode);
 }
 
-TableDescription ProviderConnection::DescribeTable(const std::string& /*tableName*/) {
-  throw ProviderError("This database cannot describe its tables");
-}
-
 bool GivesDatabasePassword(const ConnectionString& connectionString) {
   for (std::string_view key : kMdbPasswordKeys) {
     if (connectionString.Get(key)) return true;

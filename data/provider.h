@@ -45,7 +45,7 @@ class ProviderConnection {
   // it, from the database's catalog alone: its rows are neither read nor
   // counted. Raises ProviderError when there is no such table or the
   // catalog cannot be read.
-  virtual TableDescription DescribeTable(const std::string& tableName);
+  virtual TableDescription DescribeTable(const std::string& tableName) = 0;
   // Who is told while a write waits for another program's lock (null: no
   // one; the write waits silently up to its timeout). Engines without such
   // locks ignore it. The LockWait must outlive the connection's recordsets.

@@ -82,6 +82,68 @@ TEST(DescribeProcess, PrintsTheColumnsKeyReferencesAndRowsOfASqliteTable) {
   }
 }
 
+// nwind.mdb's Orders: the file's own types, its auto-number key, and its
+// relationships to Customers, Employees and Shippers (by their names); the
+// row count is the one the table's definition keeps.
+TEST(DescribeProcess, PrintsTheRelationshipsOfAnMdbTable) {
+  if (!testing::HaveMdbFixtures()) GTEST_SKIP() << "the .mdb samples are not here";
+  const QString nwind = QString::fromStdString(testing::MdbFixture("nwind.mdb"));
+  const Finished orders = RunToEnd({"--describe", nwind, "orders"});
+  EXPECT_EQ(orders.code, 0) << orders.err.toStdString();
+  EXPECT_EQ(orders.out.toStdString(),
+            "column\tOrderID\tLong Integer\tftAutoInc\tnot null\tauto-increment,read-only\n"
+            "column\tCustomerID\tText(5)\tftWideString\tnull\tread-only\n"
+            "column\tEmployeeID\tLong Integer\tftInteger\tnull\tread-only\n"
+            "column\tOrderDate\tDate/Time\tftDateTime\tnull\tread-only\n"
+            "column\tRequiredDate\tDate/Time\tftDateTime\tnull\tread-only\n"
+            "column\tShippedDate\tDate/Time\tftDateTime\tnull\tread-only\n"
+            "column\tShipVia\tLong Integer\tftInteger\tnull\tread-only\n"
+            "column\tFreight\tCurrency\tftBCD\tnull\tread-only\n"
+            "column\tShipName\tText(40)\tftWideString\tnull\tread-only\n"
+            "column\tShipAddress\tText(60)\tftWideString\tnull\tread-only\n"
+            "column\tShipCity\tText(15)\tftWideString\tnull\tread-only\n"
+            "column\tShipRegion\tText(15)\tftWideString\tnull\tread-only\n"
+            "column\tShipPostalCode\tText(10)\tftWideString\tnull\tread-only\n"
+            "column\tShipCountry\tText(15)\tftWideString\tnull\tread-only\n"
+            "key\tOrderID\n"
+            "reference\tCustomersOrders\tCustomerID\tCustomers\tCustomerID\n"
+            "reference\tEmployeesOrders\tEmployeeID\tEmployees\tEmployeeID\n"
+            "reference\tShippersOrders\tShipVia\tShippers\tShipperID\n"
+            "rows\t830\n");
+
+  // A key of two columns; a column the file requires is not nullable.
+  const Finished details = RunToEnd({"--describe", nwind, "Order Details"});
+  EXPECT_EQ(details.code, 0) << details.err.toStdString();
+  EXPECT_EQ(details.out.toStdString(),
+            "column\tOrderID\tLong Integer\tftInteger\tnot null\tread-only\n"
+            "column\tProductID\tLong Integer\tftInteger\tnot null\tread-only\n"
+            "column\tUnitPrice\tCurrency\tftBCD\tnot null\tread-only\n"
+            "column\tQuantity\tInteger\tftSmallint\tnot null\tread-only\n"
+            "column\tDiscount\tSingle\tftFloat\tnot null\tread-only\n"
+            "key\tOrderID\tProductID\n"
+            "reference\tOrdersOrder Details\tOrderID\tOrders\tOrderID\n"
+            "reference\tProductsOrder Details\tProductID\tProducts\tProductID\n"
+            "rows\t2155\n");
+
+  // A calculated column is generated; a file without relationships has none.
+  const Finished calculated =
+      RunToEnd({"--describe",
+                QString::fromStdString(testing::MdbFixture("calcFieldTestV2010.accdb")), "Table1"});
+  EXPECT_EQ(calculated.code, 0) << calculated.err.toStdString();
+  EXPECT_TRUE(
+      calculated.out.contains("\tCalculated Text(254)\tftWideString\tnull\t"
+                              "generated,read-only\n"))
+      << calculated.out.toStdString();
+  EXPECT_FALSE(calculated.out.contains("reference\t")) << calculated.out.toStdString();
+
+  const Finished missing = RunToEnd({"--describe", nwind, "nope"});
+  EXPECT_EQ(missing.code, 1);
+  EXPECT_TRUE(missing.out.isEmpty());
+  EXPECT_EQ(missing.err.toStdString(), "rowdesk: Could not read table 'nope' of file '" +
+                                           testing::MdbFixture("nwind.mdb") +
+                                           "': there is no such table\n");
+}
+
 // A table or database that cannot be read ends with code 1 and the
 // reason, a command line without a table with code 2; nothing is created.
 TEST(DescribeProcess, AMissingTableOrDatabaseIsAnErrorAndNothingIsCreated) {
