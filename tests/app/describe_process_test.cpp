@@ -31,6 +31,7 @@ CREATE TABLE orders (
   FOREIGN KEY (oc, oa) REFERENCES "odd	name");
 CREATE VIEW recent AS SELECT no, total FROM orders;
 CREATE TABLE lines (k TEXT PRIMARY KEY, v BLOB) WITHOUT ROWID;
+CREATE VIRTUAL TABLE notes USING fts5(body, tag UNINDEXED);
 INSERT INTO orders (customer, "when", total) VALUES (1, '2024-01-01', 1), (1, '2024-01-02', 2),
   (2, '2024-01-03', 3);
 ANALYZE;
@@ -66,6 +67,11 @@ TEST(DescribeProcess, PrintsTheColumnsKeyReferencesAndRowsOfASqliteTable) {
       {"main.RECENT",
        "column\tno\tINTEGER\tftInteger\tnull\t\n"
        "column\ttotal\tDECIMAL(10,2)\tftBCD\tnull\t\n"
+       "rows\tunknown\n"},
+      // A virtual table's hidden columns are no columns of its rows.
+      {"notes",
+       "column\tbody\t\tftWideString\tnull\t\n"
+       "column\ttag\t\tftWideString\tnull\t\n"
        "rows\tunknown\n"},
       {"lines",
        "column\tk\tTEXT\tftWideString\tnot null\t\n"
