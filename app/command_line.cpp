@@ -37,6 +37,18 @@ QString HelpText() {
       "                          CSV file <file> and exits: UTF-8, a header line of\n"
       "                          the column names, commas, CR LF line ends, Null as\n"
       "                          an empty field and empty text as \"\".\n"
+      "  --describe              Prints what the table is and exits, one record a\n"
+      "                          line, its fields separated by tabs:\n"
+      "                            column, name, declared type, field type,\n"
+      "                              null or not null, flags (generated,\n"
+      "                              auto-increment, read-only; comma-separated)\n"
+      "                            key, the primary key's columns in order\n"
+      "                            reference, name, own columns, table, their\n"
+      "                              columns (columns comma-separated)\n"
+      "                            rows, the engine's estimate or unknown\n"
+      "                          In names a backslash is \\\\, a tab \\t, a line\n"
+      "                          break \\n, a carriage return \\r, and in a list of\n"
+      "                          columns a comma \\,.\n"
       "\n"
       "Arguments:\n"
       "  database                A database file, a connection string such as\n"
@@ -134,6 +146,9 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
   parser.addOption(listTables);
   parser.addOption(table);
   parser.addOption(exportCsv);
+  const QCommandLineOption describe(QStringLiteral("describe"),
+                                    QStringLiteral("Prints what the table is."));
+  parser.addOption(describe);
   const bool parsed = parser.parse(arguments);
 
   CommandLine result;
@@ -212,6 +227,19 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
       return refuse(QStringLiteral("--export-csv needs a database on the command line"));
     }
     result.action = CommandLine::Action::kExportCsv;
+  }
+
+  if (parser.isSet(describe)) {
+    if (parser.isSet(listTables) || parser.isSet(exportCsv)) {
+      return refuse(parser.isSet(listTables)
+                        ? QStringLiteral("--describe and --list-tables cannot be used together")
+                        : QStringLiteral("--describe and --export-csv cannot be used together"));
+    }
+    if (!result.connectionString) {
+      return refuse(QStringLiteral("--describe needs a database on the command line"));
+    }
+    if (!result.tableName) return refuse(QStringLiteral("--describe needs a table"));
+    result.action = CommandLine::Action::kDescribe;
   }
 
   const bool fromFile = parser.isSet(passwordFile);

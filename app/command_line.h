@@ -16,6 +16,9 @@
 //   rowdesk --export-csv OUT DATABASE [TABLE]
 //                                 writes the table (test unless named) to the
 //                                 CSV file OUT, for scripts
+//   rowdesk --describe DATABASE TABLE
+//                                 prints what the table is (its columns, key,
+//                                 references and rows), for scripts
 //   rowdesk --help | --version
 #pragma once
 
@@ -28,17 +31,18 @@
 namespace rowdesk {
 
 struct CommandLine {
-  enum class Action { kRun, kListTables, kExportCsv, kHelp, kVersion, kError };
+  enum class Action { kRun, kListTables, kExportCsv, kDescribe, kHelp, kVersion, kError };
   Action action = Action::kRun;
   // For kRun: the connection string that replaces the description's, if any;
-  // for kListTables and kExportCsv: the database's, always set.
+  // for kListTables, kExportCsv and kDescribe: the database's, always set.
   std::optional<std::string> connectionString;
   // For kRun: the table that replaces the description's, if any (only with
-  // a database on the line); for kExportCsv: the table to export, if named.
+  // a database on the line); for kExportCsv: the table to export, if named;
+  // for kDescribe: the table to describe, always set.
   std::optional<std::string> tableName;
   // For kExportCsv: the CSV file to write, never empty.
   QString exportPath;
-  // For kRun, kListTables and kExportCsv: where the password of that
+  // For kRun, kListTables, kExportCsv and kDescribe: where the password of that
   // database is to be read from (it is never taken from the command line
   // itself).
   enum class PasswordInput { kNone, kFile, kStandardInput };

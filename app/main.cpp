@@ -1,6 +1,6 @@
 // rowdesk: shows the table "test" of a database in a grid (or, with
 // --list-tables, names a database's tables; with --export-csv, writes a
-// table to a CSV file).
+// table to a CSV file; with --describe, says what a table is).
 #include <QStringList>
 
 #include <unistd.h>
@@ -12,6 +12,7 @@
 
 #include "app/application.h"
 #include "app/command_line.h"
+#include "app/describe_table.h"
 #include "app/engine_libraries.h"
 #include "app/export_csv.h"
 #include "app/list_tables.h"
@@ -74,11 +75,20 @@ int ExportCsv(const rowdesk::CommandLine& line) {
   });
 }
 
+// rowdesk --describe DATABASE TABLE, without a display.
+int Describe(const rowdesk::CommandLine& line) {
+  return RunHeadless(line, [&line](std::optional<rowdesk::Secret> password) {
+    return rowdesk::DescribeTable(*line.connectionString, *line.tableName, std::move(password),
+                                  stdout, stderr);
+  });
+}
+
 // Whether the raw command line asks for a command that runs without a
 // display (and so reports its usage errors without one too).
 bool AsksForHeadlessCommand(const QStringList& arguments) {
   for (const QString& argument : arguments) {
     if (argument == QStringLiteral("--list-tables") || argument == QStringLiteral("--export-csv") ||
+        argument == QStringLiteral("--describe") ||
         argument.startsWith(QStringLiteral("--export-csv="))) {
       return true;
     }
@@ -101,8 +111,9 @@ int main(int argc, char** argv) {
   }
   if (early.action == rowdesk::CommandLine::Action::kListTables) return ListTables(early);
   if (early.action == rowdesk::CommandLine::Action::kExportCsv) return ExportCsv(early);
-  // --list-tables and --export-csv need no display either, not even to say
-  // what is wrong.
+  if (early.action == rowdesk::CommandLine::Action::kDescribe) return Describe(early);
+  // --list-tables, --export-csv and --describe need no display either, not
+  // even to say what is wrong.
   if (early.action == rowdesk::CommandLine::Action::kError &&
       AsksForHeadlessCommand(rawArguments)) {
     Print(early.text, stderr);
@@ -127,6 +138,9 @@ int main(int argc, char** argv) {
   }
   if (commandLine.action == rowdesk::CommandLine::Action::kExportCsv) {
     return ExportCsv(commandLine);
+  }
+  if (commandLine.action == rowdesk::CommandLine::Action::kDescribe) {
+    return Describe(commandLine);
   }
 
   rowdesk::StartOptions options;

@@ -12,6 +12,7 @@
 #include "data/database_file.h"
 #include "data/password_request.h"
 #include "data/recordset.h"
+#include "data/table_description.h"
 
 namespace rowdesk {
 
@@ -40,6 +41,11 @@ class ProviderConnection {
   // regard to case), the database's own tables left out. Raises
   // ProviderError when the database cannot be read.
   virtual std::vector<TableListing> ListTables() = 0;
+  // What the table is (data/table_description.h), found as OpenTable finds
+  // it, from the database's catalog alone: its rows are neither read nor
+  // counted. Raises ProviderError when there is no such table or the
+  // catalog cannot be read.
+  virtual TableDescription DescribeTable(const std::string& tableName) = 0;
   // Who is told while a write waits for another program's lock (null: no
   // one; the write waits silently up to its timeout). Engines without such
   // locks ignore it. The LockWait must outlive the connection's recordsets.

@@ -111,6 +111,35 @@ std::unique_ptr<Recordset> MdbConnection::OpenTable(const std::string& tableName
   return recordset;
 }
 
+// Described by the reader without its rows; the references are ordered by
+// the relationships' names.
+TableDescription MdbConnection::DescribeTable(const std::string& tableName) {
+  if (tableName.find('\0') != std::string::npos) {
+    Raise("The table name contains a NUL character");
+  }
+  mdb::TableSource source;
+  source.program = readerProgram_;
+  source.path = path_;
+  source.table = tableName;
+  source.silenceLimit = silenceLimit_;
+  source.stuck = stuck_;
+  source.context = "Could not read table '" + tableName + "' of file '" + path_ + "': ";
+  std::error_code error;
+  const std::uintmax_t fileSize = std::filesystem::file_size(path_, error);
+  if (error) Raise(source.context + "the file can no longer be read");
+  const mdb::ReaderRun run =
+      mdb::RunReader(readerProgram_, {"--describe", path_, tableName},
+                     mdb::ReaderLimitsFor(source, static_cast<std::size_t>(fileSize)));
+  if (!run.exited || (run.exitCode != 0 && run.exitCode != mdb::kExitFailed)) {
+    mdb::RaiseForRun(source, run);
+  }
+  TableDescription description = mdb::DescriptionFromStream(run.output, source.context);
+  std::stable_sort(
+      description.references.begin(), description.references.end(),
+      [](const TableReference& a, const TableReference& b) { return a.name < b.name; });
+  return description;
+}
+
 std::vector<TableListing> MdbConnection::ListTables() {
   mdb::TableSource source;
   source.program = readerProgram_;

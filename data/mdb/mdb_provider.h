@@ -66,6 +66,10 @@ class MdbConnection : public ProviderConnection {
   // The file's user tables (its system tables and the hidden tables of
   // complex columns left out).
   std::vector<TableListing> ListTables() override;
+  // The table's columns, primary key, relationships to the tables it refers
+  // to (from the file's MSysRelationships) and the number of rows its
+  // definition records, read by the reader without the rows.
+  TableDescription DescribeTable(const std::string& tableName) override;
   void SetReadInSteps(std::optional<std::chrono::milliseconds> firstRowsTime) override {
     firstRowsTime_ = firstRowsTime;
   }

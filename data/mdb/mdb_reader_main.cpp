@@ -1,5 +1,6 @@
 // rowdesk-mdb-reader FILE TABLE: reads one table of an .mdb/.accdb file
-// (and rowdesk-mdb-reader --tables FILE names the file's user tables)
+// (rowdesk-mdb-reader --tables FILE names the file's user tables, and
+// rowdesk-mdb-reader --describe FILE TABLE describes one without its rows)
 // through libmdb and writes it to standard output in the stream of
 // data/mdb/mdb_wire.h. The provider starts it as a process of its own for
 // every table it opens, so that libmdb, which trusts the file it reads, can
@@ -470,63 +471,10 @@ struct ColumnPlan {
   std::optional<ComplexColumn> complex;
 };
 
-}  // namespace
-
-// The user tables of the file, by name.
-[[noreturn]] void ListTables(Output& out, MdbHandle* mdb) {
-  std::uint32_t count = 0;
-  for (unsigned i = 0; i < mdb->num_catalog; ++i) {
-    auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
-    if (entry->object_type != MDB_TABLE || !mdb_is_user_table(entry)) continue;
-    out.U8(wire::kTable);
-    out.Text(std::string_view(entry->object_name,
-                              strnlen(entry->object_name, sizeof entry->object_name)));
-    ++count;
-  }
-  out.U8(wire::kEnd);
-  out.U32(count);
-  out.Flush();
-  std::fflush(stderr);
-  _exit(0);
-}
-
-int main(int argc, char** argv) {
-  const bool listing = argc == 3 && std::string_view(argv[1]) == "--tables";
-  if (argc != 3) {
-    std::fputs("usage: rowdesk-mdb-reader FILE TABLE | --tables FILE\n", stderr);
-    return wire::kExitUsage;
-  }
-  const char* path = listing ? argv[2] : argv[1];
-  // No core files for a damaged database, and no reader left behind when
-  // rowdesk ends, however it ends (it passes its process id, so that a
-  // reader whose rowdesk is already gone ends at once).
-  const rlimit noCore{0, 0};
-  setrlimit(RLIMIT_CORE, &noCore);
-  prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (const char* parent = std::getenv("ROWDESK_PARENT_PID");
-      parent != nullptr && std::strtol(parent, nullptr, 10) != static_cast<long>(getppid())) {
-    _exit(wire::kExitFailed);
-  }
-
-  Output out;
-  out.Bytes(wire::kMagic.data(), wire::kMagic.size());
-
-  MdbHandle* mdb = mdb_open(path, MDB_NOFLAGS);
-  if (mdb == nullptr) Fail(out, "the file is damaged or encrypted (its header cannot be read)");
-  if (mdb_read_catalog(mdb, MDB_TABLE) == nullptr)
-    Fail(out, "the file is damaged or encrypted (its catalog cannot be read)");
-  if (listing) ListTables(out, mdb);
-
-  MdbCatalogEntry* entry = FindTable(mdb, argv[2]);
-  if (entry == nullptr) Fail(out, "there is no such table");
-  MdbTableDef* table = OpenTable(out, entry);
-
-  struct stat info {};
-  const std::size_t pageCount =
-      (fstat(fileno(mdb->f->stream), &info) == 0 && mdb->fmt->pg_size > 0)
-          ? static_cast<std::size_t>(info.st_size) / static_cast<std::size_t>(mdb->fmt->pg_size)
-          : 0;
-
+// Sends the table's header record (see data/mdb/mdb_wire.h) and returns
+// what is sent for each column.
+std::vector<ColumnPlan> SendHeader(Output& out, MdbHandle* mdb, MdbCatalogEntry* entry,
+                                   MdbTableDef* table, std::size_t pageCount) {
   std::vector<ColumnPlan> plans(table->num_cols);
   for (unsigned i = 0; i < table->num_cols; ++i) {
     const MdbColumn* column = ColumnAt(table, i);
@@ -570,6 +518,182 @@ int main(int argc, char** argv) {
       out.I32(plan.complex->itemScale);
     }
   }
+  return plans;
+}
+
+}  // namespace
+
+// The user tables of the file, by name.
+[[noreturn]] void ListTables(Output& out, MdbHandle* mdb) {
+  std::uint32_t count = 0;
+  for (unsigned i = 0; i < mdb->num_catalog; ++i) {
+    auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
+    if (entry->object_type != MDB_TABLE || !mdb_is_user_table(entry)) continue;
+    out.U8(wire::kTable);
+    out.Text(std::string_view(entry->object_name,
+                              strnlen(entry->object_name, sizeof entry->object_name)));
+    ++count;
+  }
+  out.U8(wire::kEnd);
+  out.U32(count);
+  out.Flush();
+  std::fflush(stderr);
+  _exit(0);
+}
+
+// Whether a property's text says yes.
+bool PropertySaysYes(const char* text) {
+  return text != nullptr && (g_ascii_strcasecmp(text, "yes") == 0 ||
+                             g_ascii_strcasecmp(text, "true") == 0 || std::strcmp(text, "1") == 0);
+}
+
+// The table's relationships to the tables it refers to, from the file's
+// MSysRelationships: each relationship's name, the table referred to, and
+// its pairs of columns (own, theirs) in the relationship's order. None when
+// the file keeps no relationships, or not in the way this reads them.
+struct Relationship {
+  std::string name;
+  std::string table;
+  std::vector<std::pair<long, std::pair<std::string, std::string>>> pairs;  // (place, columns)
+};
+
+std::vector<Relationship> ReadRelationships(Output& out, MdbHandle* mdb, const char* tableName) {
+  std::vector<Relationship> relationships;
+  MdbCatalogEntry* entry = FindTable(mdb, "MSysRelationships");
+  if (entry == nullptr) return relationships;
+  MdbTableDef* list = OpenTable(out, entry);
+  std::vector<char> name(MDB_BIND_SIZE), place(MDB_BIND_SIZE), object(MDB_BIND_SIZE),
+      column(MDB_BIND_SIZE), referenced(MDB_BIND_SIZE), referencedColumn(MDB_BIND_SIZE);
+  const std::pair<const char*, char*> bindings[] = {
+      {"szRelationship", name.data()},
+      {"icolumn", place.data()},
+      {"szObject", object.data()},
+      {"szColumn", column.data()},
+      {"szReferencedObject", referenced.data()},
+      {"szReferencedColumn", referencedColumn.data()},
+  };
+  for (const auto& [columnName, buffer] : bindings) {
+    if (mdb_bind_column_by_name(list, const_cast<gchar*>(columnName), buffer, nullptr) < 0) {
+      mdb_free_tabledef(list);
+      return relationships;
+    }
+  }
+  mdb_rewind_table(list);
+  while (mdb_fetch_row(list)) {
+    if (g_ascii_strcasecmp(object.data(), tableName) != 0) continue;
+    auto found = std::find_if(relationships.begin(), relationships.end(),
+                              [&name](const Relationship& r) { return r.name == name.data(); });
+    if (found == relationships.end()) {
+      relationships.push_back({name.data(), referenced.data(), {}});
+      found = relationships.end() - 1;
+    }
+    found->pairs.push_back(
+        {std::strtol(place.data(), nullptr, 10), {column.data(), referencedColumn.data()}});
+  }
+  mdb_free_tabledef(list);
+  for (Relationship& relationship : relationships) {
+    std::stable_sort(relationship.pairs.begin(), relationship.pairs.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+  }
+  return relationships;
+}
+
+// The rest of a description, after the table's header: each column's
+// facts, the primary key and the relationships (see data/mdb/mdb_wire.h).
+[[noreturn]] void Describe(Output& out, MdbHandle* mdb, MdbTableDef* table) {
+  out.U8(wire::kDescription);
+  for (unsigned i = 0; i < table->num_cols; ++i) {
+    const MdbColumn* column = ColumnAt(table, i);
+    std::uint8_t facts = 0;
+    if (PropertySaysYes(mdb_col_get_prop(column, "Required"))) facts |= wire::kFactRequired;
+    const char* defaultValue = mdb_col_get_prop(column, "DefaultValue");
+    if (defaultValue != nullptr && *defaultValue != '\0') facts |= wire::kFactDefault;
+    out.U8(facts);
+    if ((facts & wire::kFactDefault) != 0) out.Text(defaultValue);
+  }
+
+  // The primary key is the index of type 1; it names its columns by their
+  // number in the row (col_num) plus one.
+  std::vector<std::uint32_t> key;
+  mdb_read_indices(table);
+  for (unsigned i = 0; table->indices != nullptr && i < table->indices->len; ++i) {
+    const auto* index = static_cast<const MdbIndex*>(g_ptr_array_index(table->indices, i));
+    if (index->index_type != 1) continue;
+    for (unsigned k = 0; k < index->num_keys && k < MDB_MAX_IDX_COLS; ++k) {
+      unsigned found = table->num_cols;
+      for (unsigned c = 0; c < table->num_cols; ++c) {
+        if (ColumnAt(table, c)->col_num + 1 == index->key_col_num[k]) found = c;
+      }
+      if (found == table->num_cols) {
+        Fail(out, "the file is damaged (the primary key names a column the table lacks)");
+      }
+      key.push_back(found);
+    }
+    break;
+  }
+  out.U32(static_cast<std::uint32_t>(key.size()));
+  for (const std::uint32_t column : key) out.U32(column);
+
+  const std::vector<Relationship> relationships = ReadRelationships(out, mdb, table->name);
+  out.U32(static_cast<std::uint32_t>(relationships.size()));
+  for (const Relationship& relationship : relationships) {
+    out.Text(relationship.name);
+    out.Text(relationship.table);
+    out.U32(static_cast<std::uint32_t>(relationship.pairs.size()));
+    for (const auto& [place, columns] : relationship.pairs) {
+      out.Text(columns.first);
+      out.Text(columns.second);
+    }
+  }
+  out.U8(wire::kEnd);
+  out.U32(static_cast<std::uint32_t>(relationships.size()));
+  out.Flush();
+  std::fflush(stderr);
+  _exit(0);
+}
+
+int main(int argc, char** argv) {
+  const bool listing = argc == 3 && std::string_view(argv[1]) == "--tables";
+  const bool describing = argc == 4 && std::string_view(argv[1]) == "--describe";
+  if (argc != 3 && !describing) {
+    std::fputs("usage: rowdesk-mdb-reader FILE TABLE | --tables FILE | --describe FILE TABLE\n",
+               stderr);
+    return wire::kExitUsage;
+  }
+  const char* path = (listing || describing) ? argv[2] : argv[1];
+  const char* tableName = describing ? argv[3] : argv[2];
+  // No core files for a damaged database, and no reader left behind when
+  // rowdesk ends, however it ends (it passes its process id, so that a
+  // reader whose rowdesk is already gone ends at once).
+  const rlimit noCore{0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (const char* parent = std::getenv("ROWDESK_PARENT_PID");
+      parent != nullptr && std::strtol(parent, nullptr, 10) != static_cast<long>(getppid())) {
+    _exit(wire::kExitFailed);
+  }
+
+  Output out;
+  out.Bytes(wire::kMagic.data(), wire::kMagic.size());
+
+  MdbHandle* mdb = mdb_open(path, MDB_NOFLAGS);
+  if (mdb == nullptr) Fail(out, "the file is damaged or encrypted (its header cannot be read)");
+  if (mdb_read_catalog(mdb, MDB_TABLE) == nullptr)
+    Fail(out, "the file is damaged or encrypted (its catalog cannot be read)");
+  if (listing) ListTables(out, mdb);
+
+  MdbCatalogEntry* entry = FindTable(mdb, tableName);
+  if (entry == nullptr) Fail(out, "there is no such table");
+  MdbTableDef* table = OpenTable(out, entry);
+
+  struct stat info {};
+  const std::size_t pageCount =
+      (fstat(fileno(mdb->f->stream), &info) == 0 && mdb->fmt->pg_size > 0)
+          ? static_cast<std::size_t>(info.st_size) / static_cast<std::size_t>(mdb->fmt->pg_size)
+          : 0;
+
+  const std::vector<ColumnPlan> plans = SendHeader(out, mdb, entry, table, pageCount);
+  if (describing) Describe(out, mdb, table);
 
   Rows rows(out, table, pageCount);
   std::string value;

@@ -413,7 +413,9 @@ bool StreamParser::ParseHeader() {
     const std::uint32_t columnCount = in.U32();
     if (columnCount > 4096) in.Malformed("not a table (too many columns)");
     std::vector<ColumnInfo> columns;
+    std::vector<StoredColumn> stored;
     columns.reserve(columnCount);
+    stored.reserve(columnCount);
     table->lists.resize(columnCount);
     for (std::size_t c = 0; c < columnCount; ++c) {
       StoredColumn column;
@@ -424,6 +426,7 @@ bool StreamParser::ParseHeader() {
       column.scale = in.I32();
       column.flags = in.U8();
       columns.push_back(ColumnInfoFor(column, table->version));
+      stored.push_back(column);
       table->decodes.push_back(DecodeFor(column, columns.back(), table->version));
       table->fixedSizes.push_back(FixedSize(table->decodes.back()));
       if (IsComplex(column.type)) {
@@ -440,12 +443,15 @@ bool StreamParser::ParseHeader() {
     }
     consumed_ = buffer_.size() - in.Left();
     columns_ = std::move(columns);
+    stored_ = std::move(stored);
     table_ = std::move(table);
     return true;
   } catch (const StreamReader::Incomplete&) {
     return false;
   }
 }
+
+std::uint32_t StreamParser::FormatVersion() const { return table_ ? table_->version : 0; }
 
 StreamParser::Step StreamParser::ParseRow(Recordset& into) {
   if (!table_ && !ParseHeader()) return Step::kMore;
@@ -511,6 +517,63 @@ std::unique_ptr<Recordset> RecordsetFromStream(std::string_view stream,
   while (parser.ParseRow(*recordset) == StreamParser::Step::kRow) {
   }
   return recordset;
+}
+
+// A Yes/No column, an auto-number and the primary key's columns always
+// hold a value; a column the file requires to is not nullable either. Every column is read-only, as
+// the file is only read.
+TableDescription DescriptionFromStream(std::string_view stream, const std::string& context) {
+  StreamParser parser(context);
+  parser.Feed(stream);
+  parser.Close();
+  parser.ParseHeader();
+  const std::vector<ColumnInfo>& columns = parser.Columns();
+  const std::vector<StoredColumn>& stored = parser.StoredColumns();
+  StreamReader in(parser.Unparsed(), context);
+  const std::uint8_t record = in.U8();
+  if (record == kError) in.Sent();
+  if (record != kDescription) in.Malformed("malformed (no description)");
+
+  TableDescription description;
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    const std::uint8_t facts = in.U8();
+    DescribedColumn column;
+    column.name = columns[c].name;
+    column.declaredType = StoredTypeName(stored[c], parser.FormatVersion());
+    column.fieldType = columns[c].type;
+    column.generated = (stored[c].flags & kColumnCalculated) != 0;
+    column.autoIncrement = (stored[c].flags & (kColumnAutoNumber | kColumnAutoGuid)) != 0;
+    column.nullable = (facts & kFactRequired) == 0 && !column.autoIncrement &&
+                      !(stored[c].type == kBoolean && !column.generated);
+    column.readOnly = !columns[c].updatable;
+    if ((facts & kFactDefault) != 0) column.defaultValue = std::string(in.Sized());
+    description.columns.push_back(std::move(column));
+  }
+  const std::uint32_t keyColumns = in.U32();
+  if (keyColumns > columns.size()) in.Malformed("inconsistent (key)");
+  for (std::uint32_t k = 0; k < keyColumns; ++k) {
+    const std::uint32_t column = in.U32();
+    if (column >= columns.size()) in.Malformed("inconsistent (key)");
+    description.primaryKey.push_back(columns[column].name);
+    description.columns[column].nullable = false;  // a key's columns always hold a value
+  }
+  const std::uint32_t references = in.U32();
+  for (std::uint32_t r = 0; r < references; ++r) {
+    TableReference reference;
+    reference.name = std::string(in.Sized());
+    reference.referencedTable = std::string(in.Sized());
+    const std::uint32_t pairs = in.U32();
+    for (std::uint32_t p = 0; p < pairs; ++p) {
+      reference.columns.emplace_back(in.Sized());
+      reference.referencedColumns.emplace_back(in.Sized());
+    }
+    description.references.push_back(std::move(reference));
+  }
+  const std::uint8_t end = in.U8();
+  if (end == kError) in.Sent();
+  if (end != kEnd || in.U32() != references) in.Malformed("inconsistent (reference count)");
+  description.estimatedRows = parser.RowsHint();
+  return description;
 }
 
 std::vector<std::string> TableNamesFromStream(std::string_view stream, const std::string& context) {

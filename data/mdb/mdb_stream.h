@@ -9,7 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "data/mdb/mdb_values.h"
 #include "data/recordset.h"
+#include "data/table_description.h"
 
 namespace rowdesk::mdb {
 
@@ -34,6 +36,12 @@ class StreamParser {
   // (for progress; the rows read may differ), once the header is parsed.
   const std::vector<ColumnInfo>& Columns() const { return columns_; }
   std::uint32_t RowsHint() const { return rowsHint_; }
+  // The columns as the header describes them, and the file's format
+  // version, once the header is parsed.
+  const std::vector<StoredColumn>& StoredColumns() const { return stored_; }
+  std::uint32_t FormatVersion() const;
+  // The bytes fed and not yet parsed.
+  std::string_view Unparsed() const { return std::string_view(buffer_).substr(consumed_); }
 
   enum class Step {
     kRow,   // a row was appended to the recordset
@@ -55,6 +63,7 @@ class StreamParser {
   bool closed_ = false;
   std::unique_ptr<Table> table_;  // set once the header is parsed
   std::vector<ColumnInfo> columns_;
+  std::vector<StoredColumn> stored_;
   std::uint32_t rowsHint_ = 0;
   std::uint32_t rows_ = 0;
 };
@@ -63,6 +72,13 @@ class StreamParser {
 // after `context`, for an error the reader sent or for a stream that is cut
 // short or malformed.
 std::unique_ptr<Recordset> RecordsetFromStream(std::string_view stream, const std::string& context);
+
+// The description of a stream of the reader's --describe mode: the
+// header's columns with the facts that follow it, the primary key, the
+// relationships in which the table refers to others (by name), and the
+// number of rows the table's definition records. Raises ProviderError as
+// RecordsetFromStream does.
+TableDescription DescriptionFromStream(std::string_view stream, const std::string& context);
 
 // The table names of a stream of the reader's --tables mode. Raises
 // ProviderError as RecordsetFromStream does.

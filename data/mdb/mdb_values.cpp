@@ -124,6 +124,81 @@ std::string FromOtherCodePage(std::string_view stored, std::uint32_t codePage) {
 
 }  // namespace
 
+std::string StoredTypeName(const StoredColumn& stored, std::uint32_t formatVersion) {
+  std::string name;
+  switch (stored.type) {
+    case kBoolean:
+      name = "Yes/No";
+      break;
+    case kByte:
+      name = "Byte";
+      break;
+    case kInteger:
+      name = "Integer";
+      break;
+    case kLongInteger:
+      name = "Long Integer";
+      break;
+    case kCurrency:
+      name = "Currency";
+      break;
+    case kSingle:
+      name = "Single";
+      break;
+    case kDouble:
+      name = "Double";
+      break;
+    case kDateTime:
+      name = "Date/Time";
+      break;
+    case kBinary:
+      name = "Binary(" + std::to_string(stored.size) + ")";
+      break;
+    case kText:
+      name = "Text(" + std::to_string(formatVersion == kVersion3 ? stored.size : stored.size / 2) +
+             ")";
+      break;
+    case kOle:
+      name = "OLE Object";
+      break;
+    case kMemo:
+      name = "Memo";
+      break;
+    case kReplicationId:
+      name = "Replication ID";
+      break;
+    case kDecimal:
+      name =
+          "Decimal(" + std::to_string(stored.precision) + "," + std::to_string(stored.scale) + ")";
+      break;
+    case kBigInt:
+      name = "Large Number";
+      break;
+    case kDateTimeExtended:
+      name = "Date/Time Extended";
+      break;
+    case kMultiValue:
+      name = "Multiple Values";
+      break;
+    case kAttachment:
+      name = "Attachment";
+      break;
+    case kVersionHistory:
+      name = "Memo with Version History";
+      break;
+    default: {
+      static constexpr char kHex[] = "0123456789abcdef";
+      name = "type 0x";
+      for (int shift = stored.type > 0xff ? 12 : 4; shift >= 0; shift -= 4) {
+        name += kHex[(static_cast<std::uint32_t>(stored.type) >> shift) & 0xf];
+      }
+      break;
+    }
+  }
+  if ((stored.flags & kColumnCalculated) != 0) name = "Calculated " + name;
+  return name;
+}
+
 ColumnInfo ColumnInfoFor(const StoredColumn& stored, std::uint32_t formatVersion) {
   ColumnInfo column;
   column.name = stored.name;

@@ -37,6 +37,12 @@ struct StoredColumn {
 // read-only: the file is only read.
 ColumnInfo ColumnInfoFor(const StoredColumn& stored, std::uint32_t formatVersion);
 
+// The column's type in the words of the program that makes these files
+// ("Long Integer", "Text(50)", "Decimal(18,4)", "Yes/No", ...), a
+// calculated column's as "Calculated" and its results' type. A type this
+// does not know is named by its number ("type 0x11").
+std::string StoredTypeName(const StoredColumn& stored, std::uint32_t formatVersion);
+
 // A Date/Time value: days since 1899-12-30 as a double, whose whole part is
 // the date (counted back for negative values) and whose fraction, taken
 // without its sign, is the time of day; the time is rounded to the

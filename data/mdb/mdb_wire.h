@@ -83,6 +83,20 @@ inline constexpr std::uint8_t kHeader = 4;
 // magic, one kTable record per user table (u32 length and its name), then
 // kEnd with their number; or kError.
 inline constexpr std::uint8_t kTable = 6;
+// Run as "rowdesk-mdb-reader --describe FILE TABLE", the reader sends, after
+// the magic, the table's kHeader (no rows follow), then one kDescription
+// record: per column of the header u8 facts (kFact*), followed for
+// kFactDefault by the default's text (u32 length and the text); u32 number
+// of the primary key's columns and, for each in key order, u32 its place in
+// the header; u32 number of relationships in which the table refers to
+// another, and for each its name and the other table's (u32 length and the
+// text each), u32 number of column pairs and, for each pair in the
+// relationship's order, the table's column and the other's (likewise).
+// Then kEnd with the number of relationships; or kError in place of any
+// record.
+inline constexpr std::uint8_t kDescription = 7;
+inline constexpr std::uint8_t kFactRequired = 0x01;  // the column refuses Null
+inline constexpr std::uint8_t kFactDefault = 0x02;   // the column has a default value
 inline constexpr std::uint8_t kNull = 0;
 inline constexpr std::uint8_t kBytes = 1;  // the value's stored bytes (long values joined whole)
 inline constexpr std::uint8_t kValueText = 2;  // a decimal as its exact text

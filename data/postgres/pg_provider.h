@@ -43,6 +43,10 @@ class PgConnection : public ProviderConnection {
   // server's own schemas: by their name when the search path finds them, as
   // schema.name otherwise.
   std::vector<TableListing> ListTables() override;
+  // The relation's columns (a domain's by its name, mapped as its base
+  // type), primary key, foreign keys (across schemas too) and the server's
+  // estimate of its rows.
+  TableDescription DescribeTable(const std::string& tableName) override;
   void SetReadInSteps(std::optional<std::chrono::milliseconds> firstRowsTime) override;
 
  private:

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -434,6 +435,24 @@ QualifiedTableName ResolveTableName(sqlite3* db, const std::string& tableName) {
   return {{}, tableName};
 }
 
+// The columns SELECT * gives, each mapped by its declared type, with
+// SQLite's error ("no such table: x") when there is no table. Preparing the
+// statement reads no row.
+std::vector<ColumnInfo> SelectedColumns(sqlite3* db, const std::string& quotedTable) {
+  std::vector<ColumnInfo> columns;
+  Statement all = Prepare(db, "SELECT * FROM " + quotedTable);
+  const int count = sqlite3_column_count(all.get());
+  columns.reserve(static_cast<std::size_t>(count) + 1);
+  for (int c = 0; c < count; ++c) {
+    const char* declared = sqlite3_column_decltype(all.get(), c);
+    ColumnInfo column = ColumnInfoForDeclaredType(declared ? declared : "");
+    const char* name = sqlite3_column_name(all.get(), c);
+    column.name = name ? name : "";
+    columns.push_back(std::move(column));
+  }
+  return columns;
+}
+
 // The name of `table` as the database stores it (its own spelling of a name
 // found in any case), with its schema when one other than main was named;
 // the name as resolved when the catalog does not have it.
@@ -482,20 +501,7 @@ std::unique_ptr<Recordset> SqliteConnection::OpenTable(const std::string& tableN
                            ? QuotedIdentifier(table.name)
                            : QuotedIdentifier(table.schema) + "." + QuotedIdentifier(table.name);
 
-  // The columns, with SQLite's error ("no such table: x") when there is no table.
-  std::vector<ColumnInfo> columns;
-  {
-    Statement all = Prepare(db, "SELECT * FROM " + access.quotedTable);
-    const int count = sqlite3_column_count(all.get());
-    columns.reserve(static_cast<std::size_t>(count) + 1);
-    for (int c = 0; c < count; ++c) {
-      const char* declared = sqlite3_column_decltype(all.get(), c);
-      ColumnInfo column = ColumnInfoForDeclaredType(declared ? declared : "");
-      const char* name = sqlite3_column_name(all.get(), c);
-      column.name = name ? name : "";
-      columns.push_back(std::move(column));
-    }
-  }
+  std::vector<ColumnInfo> columns = SelectedColumns(db, access.quotedTable);
 
   // Generated columns cannot be written; the primary key tells the rowid,
   // or, in a table without one, is what finds a row (in the key's order).
@@ -587,6 +593,201 @@ std::vector<TableListing> SqliteConnection::ListTables() {
     tables.push_back({name != nullptr ? name : "", sqlite3_column_int(list.get(), 1) != 0});
   }
   return tables;
+}
+
+namespace {
+
+// A statement with text parameters ?1, ?2, ... bound to `texts`; raises
+// ProviderError with SQLite's text when it cannot be prepared.
+Statement PrepareWithTexts(sqlite3* db, const std::string& sql,
+                           std::initializer_list<std::string_view> texts) {
+  Statement statement = Prepare(db, sql);
+  int index = 0;
+  for (std::string_view text : texts) {
+    sqlite3_bind_text(statement.get(), ++index, text.data(), static_cast<int>(text.size()),
+                      SQLITE_TRANSIENT);
+  }
+  return statement;
+}
+
+std::string TextColumn(sqlite3_stmt* statement, int column) {
+  return std::string(TextOf(sqlite3_column_value(statement, column)));
+}
+
+// Where a resolved table lives, and what it is: the schema that holds it
+// (where an unqualified name finds it: temp before main before attached
+// files) and its kind ("table", "view", "virtual"). Empty when the catalog
+// does not have it.
+struct TablePlace {
+  std::string schema;
+  std::string type;
+};
+
+TablePlace PlaceOf(sqlite3* db, const QualifiedTableName& table) {
+  Statement place =
+      PrepareWithTexts(db,
+                       "SELECT schema, type FROM pragma_table_list WHERE name = ?1 COLLATE NOCASE"
+                       " AND (?2 = '' OR schema = ?2 COLLATE NOCASE)"
+                       " ORDER BY schema = 'temp' DESC, schema = 'main' DESC LIMIT 1",
+                       {table.name, table.schema});
+  const int rc = sqlite3_step(place.get());
+  if (rc == SQLITE_ROW) return {TextColumn(place.get(), 0), TextColumn(place.get(), 1)};
+  if (rc != SQLITE_DONE) RaiseSqliteError(db, rc);
+  return {};
+}
+
+// The primary key's columns of a table in `schema`, in key order.
+std::vector<std::string> PrimaryKeyOf(sqlite3* db, const std::string& schema,
+                                      const std::string& table) {
+  Statement key = PrepareWithTexts(
+      db, "SELECT name FROM pragma_table_info(?1, ?2) WHERE pk > 0 ORDER BY pk", {table, schema});
+  std::vector<std::string> columns;
+  int rc;
+  while ((rc = sqlite3_step(key.get())) == SQLITE_ROW) columns.push_back(TextColumn(key.get(), 0));
+  if (rc != SQLITE_DONE) RaiseSqliteError(db, rc);
+  return columns;
+}
+
+// The number of rows ANALYZE last counted in the table (the first number
+// of each of its rows in sqlite_stat1: the table's rows, or, for a partial
+// index, fewer); nullopt when the schema has no statistics or none for it.
+std::optional<std::uint64_t> EstimatedRows(sqlite3* db, const std::string& schema,
+                                           const std::string& table) {
+  sqlite3_stmt* raw = nullptr;
+  const std::string sql = "SELECT stat FROM " + QuotedIdentifier(schema) +
+                          ".sqlite_stat1 WHERE tbl = ?1 COLLATE NOCASE";
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(raw);
+    return std::nullopt;  // never analysed: no sqlite_stat1
+  }
+  const Statement stat(raw);
+  sqlite3_bind_text(raw, 1, table.data(), static_cast<int>(table.size()), SQLITE_TRANSIENT);
+  std::optional<std::uint64_t> rows;
+  while (sqlite3_step(raw) == SQLITE_ROW) {
+    const std::string_view text = TextOf(sqlite3_column_value(raw, 0));
+    std::uint64_t number = 0;
+    std::size_t digits = 0;
+    for (; digits < text.size() && digits < 19 && text[digits] >= '0' && text[digits] <= '9';
+         ++digits) {
+      number = number * 10 + static_cast<std::uint64_t>(text[digits] - '0');
+    }
+    if (digits > 0 && (!rows || number > *rows)) rows = number;
+  }
+  return rows;
+}
+
+}  // namespace
+
+// The columns as pragma table_xinfo lists them, hidden columns of a virtual
+// table left out as SELECT * leaves them out, each with the field type
+// OpenTable gives it. The primary key as the pragma numbers it (a view has
+// none); the foreign keys in the order they were declared, those that name
+// no columns of their table referring to its primary key. SQLite keeps no
+// names for foreign keys, and its only count of rows is ANALYZE's.
+TableDescription SqliteConnection::DescribeTable(const std::string& tableName) {
+  if (tableName.find('\0') != std::string::npos) {
+    throw ProviderError("The table name contains a NUL character");
+  }
+  sqlite3* db = db_.get();
+  const QualifiedTableName table = ResolveTableName(db, tableName);
+  const std::string quotedTable =
+      table.schema.empty() ? QuotedIdentifier(table.name)
+                           : QuotedIdentifier(table.schema) + "." + QuotedIdentifier(table.name);
+  std::vector<ColumnInfo> columns = SelectedColumns(db, quotedTable);
+  const TablePlace place = PlaceOf(db, table);
+  const std::string schema =
+      !place.schema.empty() ? place.schema : (table.schema.empty() ? "main" : table.schema);
+
+  TableDescription description;
+  std::vector<bool> primaryKey(columns.size(), false);
+  std::vector<std::size_t> columnOf;                  // the column of each described column
+  std::vector<std::pair<int, std::string>> keyOrder;  // (place in the key, name)
+  {
+    Statement info = PrepareWithTexts(
+        db,
+        "SELECT name, type, \"notnull\", dflt_value, pk, hidden FROM pragma_table_xinfo(?1, ?2)",
+        {table.name, schema});
+    int rc;
+    while ((rc = sqlite3_step(info.get())) == SQLITE_ROW) {
+      const int hidden = sqlite3_column_int(info.get(), 5);
+      if (hidden == 1) continue;  // a virtual table's hidden column
+      DescribedColumn column;
+      column.name = TextColumn(info.get(), 0);
+      column.declaredType = TextColumn(info.get(), 1);
+      column.nullable = sqlite3_column_int(info.get(), 2) == 0;
+      if (sqlite3_column_type(info.get(), 3) != SQLITE_NULL) {
+        column.defaultValue = TextColumn(info.get(), 3);
+      }
+      column.generated = hidden >= 2;  // 2: virtual, 3: stored
+      column.readOnly = column.generated;
+      const int key = sqlite3_column_int(info.get(), 4);
+      std::size_t found = columns.size();
+      for (std::size_t c = 0; c < columns.size(); ++c) {
+        if (OneNameToSqlite(columns[c].name, column.name)) found = c;
+      }
+      if (found < columns.size()) {
+        column.fieldType = columns[found].type;
+        primaryKey[found] = key != 0;
+      }
+      if (key != 0) keyOrder.emplace_back(key, column.name);
+      columnOf.push_back(found);
+      description.columns.push_back(std::move(column));
+    }
+    if (rc != SQLITE_DONE) RaiseSqliteError(db, rc);
+  }
+  std::sort(keyOrder.begin(), keyOrder.end());
+  for (auto& [order, name] : keyOrder) description.primaryKey.push_back(std::move(name));
+
+  // The INTEGER PRIMARY KEY that is the rowid is numbered by SQLite and
+  // never holds Null, whatever its declaration says.
+  const RowIdentity identity = FindRowIdentity(db, quotedTable, columns, primaryKey);
+  if (identity.aliasColumn >= 0) {
+    for (std::size_t d = 0; d < description.columns.size(); ++d) {
+      if (columnOf[d] != static_cast<std::size_t>(identity.aliasColumn)) continue;
+      DescribedColumn& column = description.columns[d];
+      column.fieldType = FieldType::ftAutoInc;
+      column.autoIncrement = true;
+      column.readOnly = true;
+      column.nullable = false;
+    }
+  }
+
+  if (place.type != "view") {
+    Statement keys = PrepareWithTexts(db,
+                                      "SELECT id, \"table\", \"from\", \"to\""
+                                      " FROM pragma_foreign_key_list(?1, ?2) ORDER BY id DESC, seq",
+                                      {table.name, schema});
+    int rc;
+    int current = -1;
+    bool toPrimaryKey = false;
+    auto finish = [&] {
+      if (current < 0 || !toPrimaryKey) return;
+      TableReference& reference = description.references.back();
+      reference.referencedColumns = PrimaryKeyOf(db, schema, reference.referencedTable);
+    };
+    while ((rc = sqlite3_step(keys.get())) == SQLITE_ROW) {
+      const int id = sqlite3_column_int(keys.get(), 0);
+      if (id != current) {
+        finish();
+        current = id;
+        toPrimaryKey = sqlite3_column_type(keys.get(), 3) == SQLITE_NULL;
+        description.references.emplace_back();
+        description.references.back().referencedTable = TextColumn(keys.get(), 1);
+      }
+      TableReference& reference = description.references.back();
+      reference.columns.push_back(TextColumn(keys.get(), 2));
+      if (!toPrimaryKey) reference.referencedColumns.push_back(TextColumn(keys.get(), 3));
+    }
+    if (rc != SQLITE_DONE) RaiseSqliteError(db, rc);
+    finish();
+    // The table referred to is in the table's own schema, named as the
+    // database stores it.
+    for (TableReference& reference : description.references) {
+      reference.referencedTable = StoredTableName(db, {schema, reference.referencedTable});
+    }
+    description.estimatedRows = EstimatedRows(db, schema, table.name);
+  }
+  return description;
 }
 
 }  // namespace rowdesk

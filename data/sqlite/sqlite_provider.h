@@ -65,6 +65,9 @@ class SqliteConnection : public ProviderConnection {
   std::unique_ptr<Recordset> OpenTable(const std::string& tableName) override;
   // The main schema's tables and views; SQLite's own (sqlite_...) left out.
   std::vector<TableListing> ListTables() override;
+  // The table's columns, primary key, foreign keys (SQLite names none) and
+  // the number of rows ANALYZE last counted, if it did.
+  TableDescription DescribeTable(const std::string& tableName) override;
   // The database file and the files SQLite keeps beside it: its rollback
   // journal, its write-ahead log and the log's shared-memory index.
   std::vector<DatabaseFile> Files() const override;

@@ -119,6 +119,46 @@ TEST(CommandLineTest, ExportCsvTakesTheFileTheDatabaseAndTheTable) {
   EXPECT_TRUE(Parse({"--help"}).text.contains("--export-csv <file>"));
 }
 
+// --describe: the database and the table are both needed (the table as the
+// second argument or with --table); it goes with no other command, and the
+// password options work with it as with --list-tables.
+TEST(CommandLineTest, DescribeTakesTheDatabaseAndTheTable) {
+  struct Case {
+    QStringList arguments;
+    const char* table;  // null: refused
+    const char* error;  // for a refused line, a piece of its text
+  };
+  const Case cases[] = {
+      {{"--describe", "shop.sqlite", "Order Lines"}, "Order Lines", nullptr},
+      {{"shop.sqlite", "--describe", "--table=main.orders"}, "main.orders", nullptr},
+      {{"--password-stdin", "--describe", "db.accdb", "Orders"}, "Orders", nullptr},
+      {{"--describe", "shop.sqlite"}, nullptr, "--describe needs a table"},
+      {{"--describe"}, nullptr, "--describe needs a database"},
+      {{"--describe", "shop.sqlite", ""}, nullptr, "table name is empty"},
+      {{"--describe", "--list-tables", "shop.sqlite"}, nullptr, "together"},
+      {{"--describe", "--export-csv", "o.csv", "shop.sqlite", "t"}, nullptr, "together"},
+      {{"--describe", "s.sqlite", "t", "--table", "u"}, nullptr, "twice"},
+      {{"--describe", "s.sqlite", "t", "u"}, nullptr, "more than a database and a table"},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = Parse(c.arguments);
+    SCOPED_TRACE(c.arguments.join(' ').toStdString());
+    if (c.table == nullptr) {
+      EXPECT_EQ(line.action, Action::kError);
+      EXPECT_TRUE(line.text.contains(c.error)) << line.text.toStdString();
+      continue;
+    }
+    EXPECT_EQ(line.action, Action::kDescribe);
+    EXPECT_TRUE(line.connectionString.has_value());
+    EXPECT_EQ(line.tableName, std::optional<std::string>(c.table));
+  }
+  EXPECT_EQ(Parse({"--password-stdin", "--describe", "db.accdb", "Orders"}).passwordInput,
+            CommandLine::PasswordInput::kStandardInput);
+  const QString help = Parse({"--help"}).text;
+  EXPECT_TRUE(help.contains("--describe")) << help.toStdString();
+  EXPECT_TRUE(help.contains("a tab \\t")) << help.toStdString();
+}
+
 // The options that read the database's password for scripts: where the
 // password comes from, or the usage error (a piece of its text).
 struct PasswordOptionCase {

@@ -608,13 +608,14 @@ std::pair<int, std::string> RunWithBytes(const std::vector<std::string>& argumen
 }
 
 // A table whose name is not UTF-8 is listed with its very bytes, for a
-// script to hand back, and those bytes open it.
-TEST(ExportCsvProcess, ATableWhoseNameIsNotUtf8IsListedAndExportedByItsBytes) {
+// script to hand back, and those bytes open and describe it (its names
+// again with their very bytes).
+TEST(ExportCsvProcess, ATableWhoseNameIsNotUtf8IsListedExportedAndDescribedByItsBytes) {
   testing::TempDir dir;
   const std::string db = dir.File("odd\xfe.sqlite");
   testing::RunSql(db,
                   "CREATE TABLE \"t\xff\" (a); INSERT INTO \"t\xff\" VALUES ('x');"
-                  "CREATE TABLE \"t\xfe\" (a);");
+                  "CREATE TABLE \"t\xfe\" (\"b\xfe\" INT PRIMARY KEY, c REFERENCES \"t\xff\");");
   const auto [listed, names] = RunWithBytes({"--list-tables", db});
   EXPECT_EQ(listed, 0);
   EXPECT_EQ(names, "t\xfe\nt\xff\n");
@@ -623,6 +624,14 @@ TEST(ExportCsvProcess, ATableWhoseNameIsNotUtf8IsListedAndExportedByItsBytes) {
   EXPECT_EQ(exported, 0);
   EXPECT_TRUE(printed.empty());
   EXPECT_EQ(testing::ReadBytes(out), "a\r\nx\r\n");
+  const auto [described, description] = RunWithBytes({"--describe", db, "t\xfe"});
+  EXPECT_EQ(described, 0);
+  EXPECT_EQ(description,
+            "column\tb\xfe\tINT\tftInteger\tnull\t\n"
+            "column\tc\t\tftWideString\tnull\t\n"
+            "key\tb\xfe\n"
+            "reference\t\tc\tt\xff\t\n"
+            "rows\tunknown\n");
 }
 
 }  // namespace

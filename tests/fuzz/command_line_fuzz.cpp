@@ -38,10 +38,13 @@ void CheckCommandLine(const QStringList& arguments) {
   // The commands for scripts always have their database; the other actions
   // but kRun have none and say something.
   const bool headless = line.action == CommandLine::Action::kListTables ||
-                        line.action == CommandLine::Action::kExportCsv;
+                        line.action == CommandLine::Action::kExportCsv ||
+                        line.action == CommandLine::Action::kDescribe;
   if (headless) {
     ROWDESK_FUZZ_CHECK(line.connectionString.has_value(),
                        "a command for scripts without a database");
+    ROWDESK_FUZZ_CHECK(line.action != CommandLine::Action::kDescribe || line.tableName.has_value(),
+                       "--describe without a table");
   } else if (line.action != CommandLine::Action::kRun) {
     ROWDESK_FUZZ_CHECK(!line.connectionString.has_value(), "a connection string without kRun");
     ROWDESK_FUZZ_CHECK(line.text.endsWith(QLatin1Char('\n')), "[%s] does not end a line",

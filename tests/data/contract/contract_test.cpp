@@ -1,0 +1,302 @@
+// The promises every engine keeps, each written once and run over every
+// engine's adapter (contract_engine.h): values read exactly, reading in
+// steps, reading again, refused conflicting posts, Null apart from empty
+// text, and a table's description. The promises that write are skipped for
+// an engine that can only read, with its reason.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "data/exception.h"
+#include "data/recordset.h"
+#include "tests/data/contract/contract_engine.h"
+
+namespace rowdesk::testing {
+
+ExpectedRows ThingRows() {
+  const auto id = [](std::int64_t n) { return Value{n}; };
+  const auto text = [](const char* t) { return Value{std::string(t)}; };
+  const auto bytes = [](std::initializer_list<std::uint8_t> b) { return Value{Bytes(b)}; };
+  const Value null;
+  ExpectedRows expected;
+  expected.table = "things";
+  expected.columns = {"id", "label", "amount", "ratio", "day", "flag", "data"};
+  expected.rows = {
+      {id(1), text("plain"), Value{Decimal{1250, 2}}, Value{0.5}, Value{Date::FromYmd(2024, 2, 29)},
+       Value{true}, bytes({0x00, 0xff})},
+      {id(2), text(""), Value{Decimal{-775, 2}}, Value{-2.5e-300},
+       Value{Date::FromYmd(1899, 12, 30)}, Value{false}, bytes({})},
+      {id(3), null, null, null, null, null, null},
+      {id(4), text("张家村 – ü\n\"q\", 'r'"), Value{Decimal{9999999999, 2}}, Value{1e300},
+       Value{Date::FromYmd(9999, 12, 31)}, Value{true}, bytes({0x2c, 0x0d, 0x0a})},
+  };
+  return expected;
+}
+
+namespace {
+
+constexpr const char* kRowChanged =
+    "The row was changed or deleted by another user since it was read";
+
+// The place of each named column among the recordset's.
+std::vector<std::size_t> ColumnsNamed(const Recordset& rows,
+                                      const std::vector<std::string>& names) {
+  std::vector<std::size_t> places;
+  for (const std::string& name : names) {
+    std::size_t place = rows.Columns().size();
+    for (std::size_t c = 0; c < rows.Columns().size(); ++c) {
+      if (rows.Columns()[c].name == name) place = c;
+    }
+    EXPECT_LT(place, rows.Columns().size()) << "no column " << name;
+    places.push_back(place);
+  }
+  return places;
+}
+
+// The position of the row whose first named column holds `key`.
+std::optional<std::size_t> RowWithKey(const Recordset& rows, std::size_t keyColumn,
+                                      const Value& key) {
+  for (std::size_t r = 0; r < rows.RowCount(); ++r) {
+    if (SameValue(rows.GetValue(r, keyColumn), key)) return r;
+  }
+  return std::nullopt;
+}
+
+std::string Shown(const Value& value) {
+  return IsNull(value) ? "<Null>"
+                       : "'" + ToText(value) + "' (kind " + std::to_string(value.index()) + ")";
+}
+
+// Every expected row is there with exactly its values.
+void ExpectRows(const Recordset& rows, const ExpectedRows& expected) {
+  const std::vector<std::size_t> columns = ColumnsNamed(rows, expected.columns);
+  if (::testing::Test::HasFailure()) return;
+  if (expected.complete) {
+    EXPECT_EQ(rows.RowCount(), expected.rows.size());
+  }
+  for (const std::vector<Value>& row : expected.rows) {
+    const std::optional<std::size_t> at = RowWithKey(rows, columns[0], row[0]);
+    ASSERT_TRUE(at.has_value()) << "no row " << Shown(row[0]);
+    for (std::size_t c = 1; c < columns.size(); ++c) {
+      const Value read = rows.GetValue(*at, columns[c]);
+      EXPECT_TRUE(SameValue(read, row[c]))
+          << "row " << Shown(row[0]) << ", " << expected.columns[c] << ": read " << Shown(read)
+          << ", expected " << Shown(row[c]);
+    }
+  }
+}
+
+std::string ErrorOf(const std::function<void()>& operation) {
+  try {
+    operation();
+  } catch (const ProviderError& e) {
+    return e.Message();
+  }
+  return "no error";
+}
+
+#define SKIP_WHEN_READ_ONLY()                                              \
+  do {                                                                     \
+    if (const std::string why = Engine().ReadOnlyReason(); !why.empty()) { \
+      GTEST_SKIP() << GetParam().name << " only reads: " << why;           \
+    }                                                                      \
+  } while (false)
+
+// ---------------------------------------------------------------------------
+// Reading
+
+TEST_P(ProviderContract, ReadsEveryValueExactly) {
+  const auto connection = Engine().Connect();
+  const ExpectedRows expected = Engine().ReadRows();
+  const std::unique_ptr<Recordset> rows = connection->OpenTable(expected.table);
+  ExpectRows(*rows, expected);
+  EXPECT_FALSE(rows->Reading());
+  EXPECT_FALSE(rows->Partial());
+}
+
+TEST_P(ProviderContract, ReadingInStepsEqualsReadingAtOnce) {
+  const auto atOnce = Engine().Connect()->OpenTable(Engine().ManyRowsTable());
+  const auto connection = Engine().Connect();
+  connection->SetReadInSteps(std::chrono::milliseconds(0));
+  const std::unique_ptr<Recordset> inSteps = connection->OpenTable(Engine().ManyRowsTable());
+  int steps = 1;
+  while (inSteps->Reading()) {
+    inSteps->ReadMore(std::chrono::steady_clock::now() + std::chrono::microseconds(200));
+    ASSERT_LT(++steps, 1000000);
+  }
+  EXPECT_FALSE(inSteps->Partial());
+  ASSERT_EQ(inSteps->Columns().size(), atOnce->Columns().size());
+  ASSERT_EQ(inSteps->RowCount(), atOnce->RowCount());
+  EXPECT_GE(atOnce->RowCount(), 800u);
+  for (std::size_t r = 0; r < atOnce->RowCount(); ++r) {
+    for (std::size_t c = 0; c < atOnce->Columns().size(); ++c) {
+      ASSERT_TRUE(SameValue(inSteps->GetValue(r, c), atOnce->GetValue(r, c)))
+          << "row " << r << ", column " << atOnce->Columns()[c].name;
+    }
+  }
+}
+
+// Reading again keeps the focused row, found by its key, wherever the rows
+// others added or deleted meanwhile put it.
+TEST_P(ProviderContract, ReadingAgainKeepsTheFocusedRowByItsKey) {
+  const auto connection = Engine().Connect();
+  const ExpectedRows expected = Engine().ReadRows();
+  const std::unique_ptr<Recordset> rows = connection->OpenTable(expected.table);
+  const std::size_t key = ColumnsNamed(*rows, expected.columns)[0];
+  const Value focusedKey = expected.rows.back()[0];
+  const std::optional<std::size_t> focused = RowWithKey(*rows, key, focusedKey);
+  ASSERT_TRUE(focused.has_value());
+  const std::size_t before = rows->RowCount();
+  if (Engine().ReadOnlyReason().empty()) {
+    Engine().RunElsewhere(
+        "DELETE FROM things WHERE id = 1; INSERT INTO things (id, label) VALUES (0, 'new');"
+        " INSERT INTO things (id, label) VALUES (5, 'newer')");
+  }
+  const std::optional<std::size_t> kept = rows->Requery(*focused);
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_TRUE(SameValue(rows->GetValue(*kept, key), focusedKey));
+  EXPECT_EQ(rows->RowCount(), Engine().ReadOnlyReason().empty() ? before + 1 : before);
+  if (Engine().ReadOnlyReason().empty()) {
+    EXPECT_FALSE(RowWithKey(*rows, key, Value{std::int64_t{1}}).has_value());
+    EXPECT_TRUE(RowWithKey(*rows, key, Value{std::int64_t{0}}).has_value());
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+// A post to a row another connection changed since it was read is refused
+// with the engine's word for it; the record keeps the values it had, and
+// the other connection's change stays.
+TEST_P(ProviderContract, AConflictingPostIsRefusedAndKeepsItsValues) {
+  SKIP_WHEN_READ_ONLY();
+  const auto connection = Engine().Connect();
+  const std::unique_ptr<Recordset> rows = connection->OpenTable("things");
+  const std::vector<std::size_t> columns = ColumnsNamed(*rows, {"id", "label", "amount"});
+  const std::size_t first = RowWithKey(*rows, columns[0], Value{std::int64_t{1}}).value();
+  const std::vector<Value> asRead = {rows->GetValue(first, columns[1]),
+                                     rows->GetValue(first, columns[2])};
+  Engine().RunElsewhere("UPDATE things SET amount = 1 WHERE id = 1");
+
+  RowChange change;
+  change.columns = {columns[1]};
+  change.values = {Value{std::string("mine")}};
+  EXPECT_EQ(ErrorOf([&] { rows->UpdateRow(first, change); }), kRowChanged);
+  EXPECT_TRUE(SameValue(rows->GetValue(first, columns[1]), asRead[0]));
+  EXPECT_TRUE(SameValue(rows->GetValue(first, columns[2]), asRead[1]));
+  EXPECT_EQ(ErrorOf([&] { rows->DeleteRow(first); }), kRowChanged);
+  EXPECT_EQ(rows->RowCount(), 4u);
+
+  // The database holds the other connection's change, and nothing of ours.
+  ExpectedRows now = ThingRows();
+  now.rows[0][2] = Value{Decimal{100, 2}};
+  ExpectRows(*Engine().Connect()->OpenTable("things"), now);
+  // A row no one else changed is written as usual.
+  const std::size_t second = RowWithKey(*rows, columns[0], Value{std::int64_t{2}}).value();
+  rows->UpdateRow(second, change);
+  EXPECT_TRUE(SameValue(rows->GetValue(second, columns[1]), Value{std::string("mine")}));
+}
+
+// Null and empty text are two values: each is written and read back as
+// itself, by an update and by an insert (which the engine numbers).
+TEST_P(ProviderContract, NullIsNotEmptyText) {
+  SKIP_WHEN_READ_ONLY();
+  const auto connection = Engine().Connect();
+  const std::unique_ptr<Recordset> rows = connection->OpenTable("things");
+  const std::vector<std::size_t> columns = ColumnsNamed(*rows, {"id", "label"});
+  const auto change = [&](const Value& label) {
+    RowChange labelled;
+    labelled.columns = {columns[1]};
+    labelled.values = {label};
+    return labelled;
+  };
+  const auto update = [&](std::int64_t id, const Value& label) {
+    rows->UpdateRow(RowWithKey(*rows, columns[0], Value{id}).value(), change(label));
+  };
+  update(1, Value{std::string()});  // text to empty text
+  update(2, Value{});               // empty text to Null
+  update(3, Value{std::string()});  // Null to empty text
+  std::vector<Value> inserted;
+  for (const Value& label : {Value{std::string()}, Value{}}) {
+    const Bookmark bookmark = rows->InsertRow(rows->RowCount(), change(label));
+    inserted.push_back(rows->GetValue(rows->PositionOf(bookmark).value(), columns[0]));
+    EXPECT_FALSE(IsNull(inserted.back()));
+  }
+
+  ExpectedRows expected;
+  expected.table = "things";
+  expected.columns = {"id", "label"};
+  expected.rows = {{Value{std::int64_t{1}}, Value{std::string()}},
+                   {Value{std::int64_t{2}}, Value{}},
+                   {Value{std::int64_t{3}}, Value{std::string()}},
+                   {Value{std::int64_t{4}}, ThingRows().rows[3][1]},
+                   {inserted[0], Value{std::string()}},
+                   {inserted[1], Value{}}};
+  ExpectRows(*rows, expected);
+  ExpectRows(*Engine().Connect()->OpenTable("things"), expected);
+}
+
+// Batches (several posts and deletes written in one transaction) join the
+// writing promises here once the recordsets write them.
+
+// ---------------------------------------------------------------------------
+// Describing
+
+// The description is the table as it was made: its columns with their
+// types, nullability and flags, its key and its references.
+TEST_P(ProviderContract, TheDescriptionIsTheTableAsMade) {
+  const auto connection = Engine().Connect();
+  const TableDescription described = connection->DescribeTable(Engine().DescribedTable());
+  const TableDescription expected = Engine().ExpectedDescription();
+  ASSERT_EQ(described.columns.size(), expected.columns.size());
+  for (std::size_t c = 0; c < expected.columns.size(); ++c) {
+    const DescribedColumn& is = described.columns[c];
+    const DescribedColumn& was = expected.columns[c];
+    SCOPED_TRACE(was.name);
+    EXPECT_EQ(is.name, was.name);
+    EXPECT_EQ(is.declaredType, was.declaredType);
+    EXPECT_EQ(FieldTypeName(is.fieldType), FieldTypeName(was.fieldType));
+    EXPECT_EQ(is.nullable, was.nullable);
+    EXPECT_EQ(is.generated, was.generated);
+    EXPECT_EQ(is.autoIncrement, was.autoIncrement);
+    EXPECT_EQ(is.readOnly, was.readOnly);
+    EXPECT_EQ(is.defaultValue, was.defaultValue);
+  }
+  EXPECT_EQ(described.primaryKey, expected.primaryKey);
+  ASSERT_EQ(described.references.size(), expected.references.size());
+  for (std::size_t r = 0; r < expected.references.size(); ++r) {
+    EXPECT_EQ(described.references[r], expected.references[r]);
+  }
+  EXPECT_EQ(described.estimatedRows, expected.estimatedRows);
+}
+
+// A table is described with the columns and field types it opens with
+// (a hidden row identifier aside), and one that is not there is an error.
+TEST_P(ProviderContract, ATableIsDescribedAsItOpens) {
+  const auto connection = Engine().Connect();
+  for (const std::string& table :
+       {Engine().DescribedTable(), Engine().ReadRows().table, Engine().ManyRowsTable()}) {
+    SCOPED_TRACE(table);
+    const TableDescription described = connection->DescribeTable(table);
+    std::vector<std::string> opened;
+    const std::unique_ptr<Recordset> rows = connection->OpenTable(table);
+    for (const ColumnInfo& column : rows->Columns()) {
+      if (column.rowIdentifier) continue;
+      opened.push_back(column.name + " " + std::string(FieldTypeName(column.type)));
+    }
+    std::vector<std::string> listed;
+    for (const DescribedColumn& column : described.columns) {
+      listed.push_back(column.name + " " + std::string(FieldTypeName(column.fieldType)));
+    }
+    EXPECT_EQ(listed, opened);
+  }
+  EXPECT_THROW(connection->DescribeTable("no_such_table"), ProviderError);
+  EXPECT_THROW(connection->DescribeTable(std::string("things\0x", 8)), ProviderError);
+}
+
+}  // namespace
+}  // namespace rowdesk::testing
