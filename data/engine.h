@@ -40,9 +40,10 @@ class Engine {
                                                    const PasswordRequest& request,
                                                    OpenMode mode) const = 0;
 
-  // What the window calls a database on the engine's server (UTF-8 text
-  // that never holds a password); empty for an engine of files, whose
-  // databases are named by their file.
+  // What the window calls a database on the engine's server, in the bytes
+  // the connection string gives (the window reads them as UTF-8), never
+  // holding a password; empty for an engine of files, whose databases are
+  // named by their file.
   virtual std::string DatabaseLabel(const ConnectionString& connectionString) const;
   // Whether the connection string gives the database's password in any form
   // the engine takes; by default a Password= or PWD= entry
