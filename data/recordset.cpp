@@ -53,6 +53,11 @@ void RaiseRowChanged() {
   throw ProviderError("The row was changed or deleted by another user since it was read");
 }
 
+void RaiseColumnsChanged(const std::string& tableName) {
+  throw ProviderError("The columns of '" + tableName +
+                      "' changed since it was opened; open it again");
+}
+
 Recordset::Recordset(std::vector<ColumnInfo> columns, TableAccess access)
     : columns_(std::move(columns)), access_(std::move(access)) {
   columns_data_.reserve(columns_.size());

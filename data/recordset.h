@@ -50,6 +50,10 @@ bool SameValue(const Value& a, const Value& b);
 // someone else since it was read (ProviderError).
 [[noreturn]] void RaiseRowChanged();
 
+// Raises the error a reading gives when the columns of `tableName` are not
+// those it had when it was opened (ProviderError).
+[[noreturn]] void RaiseColumnsChanged(const std::string& tableName);
+
 // The values a post writes into a row: the columns assigned, in the order
 // they were first assigned, each with its new value (Null clears a column).
 struct RowChange {

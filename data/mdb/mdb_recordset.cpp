@@ -71,22 +71,22 @@ ReaderLimits LimitsOf(const TableSource& source) {
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// TableRun
+// MdbScan
 
-TableRun::TableRun(const TableSource& source)
+MdbScan::MdbScan(const TableSource& source)
     : source_(source),
       process_(source.program, {source.path, source.table}, LimitsOf(source)),
       parser_(source.context) {
   if (!process_.Run().started) RaiseForRun(source_, process_.Run());
 }
 
-void TableRun::ReadHeader() {
+void MdbScan::ReadHeader() {
   while (!parser_.ParseHeader()) Receive(Clock::time_point::max());
 }
 
 // An interruption is noticed at each row, and when the reader sends more
 // or the step's deadline comes.
-bool TableRun::ReadStep(Recordset& rows, const ScanStep& step) {
+bool MdbScan::ReadStep(Recordset& rows, const ScanStep& step) {
   const std::size_t before = rows.RowCount();
   for (unsigned count = 1;; ++count) {
     if (Interrupted()) return true;
@@ -107,7 +107,7 @@ bool TableRun::ReadStep(Recordset& rows, const ScanStep& step) {
   }
 }
 
-bool TableRun::Receive(Clock::time_point deadline) {
+bool MdbScan::Receive(Clock::time_point deadline) {
   received_.clear();
   switch (process_.Read(received_, deadline)) {
     case ReaderProcess::Got::kData:
@@ -158,8 +158,8 @@ void RaiseForRun(const TableSource& source, const ReaderRun& run) {
 
 namespace {
 
-std::unique_ptr<TableRun> StartRun(const TableSource& source) {
-  auto run = std::make_unique<TableRun>(source);
+std::unique_ptr<MdbScan> StartRun(const TableSource& source) {
+  auto run = std::make_unique<MdbScan>(source);
   run->ReadHeader();
   return run;
 }
@@ -188,7 +188,7 @@ bool SameColumns(const std::vector<ColumnInfo>& a, const std::vector<ColumnInfo>
 
 MdbRecordset::MdbRecordset(TableSource source) : MdbRecordset(source, StartRun(source)) {}
 
-MdbRecordset::MdbRecordset(TableSource source, std::unique_ptr<TableRun> run)
+MdbRecordset::MdbRecordset(TableSource source, std::unique_ptr<MdbScan> run)
     : Recordset(run->Columns(), AccessOf(source)),
       source_(std::move(source)),
       firstRun_(std::move(run)) {
@@ -201,11 +201,11 @@ double MdbRecordset::ReadFraction() const {
 }
 
 std::unique_ptr<RowScan> MdbRecordset::StartScan(const ScanStart& start) {
-  std::unique_ptr<TableRun> run = std::move(firstRun_);
+  std::unique_ptr<MdbScan> run = std::move(firstRun_);
   if (!run) {
     run = StartRun(source_);
     if (!SameColumns(run->Columns(), Columns())) {
-      Raise("The columns of '" + source_.table + "' changed since it was opened; open it again");
+      RaiseColumnsChanged(access_.tableName);
     }
   }
   rowsHint_ = run->RowsHint();

@@ -45,10 +45,10 @@ ReaderLimits ReaderLimitsFor(const TableSource& source, std::size_t fileSize);
 
 // One run of the reader over a table, parsed as it arrives: the scan of an
 // Access table.
-class TableRun final : public RowScan {
+class MdbScan final : public RowScan {
  public:
   // Starts the reader. Raises ProviderError when it cannot be started.
-  explicit TableRun(const TableSource& source);
+  explicit MdbScan(const TableSource& source);
 
   // Waits for the stream's header. Raises ProviderError when the table
   // cannot be read.
@@ -86,10 +86,10 @@ class MdbRecordset : public Recordset {
   std::unique_ptr<RowScan> StartScan(const ScanStart& start) override;
 
  private:
-  MdbRecordset(TableSource source, std::unique_ptr<TableRun> run);
+  MdbRecordset(TableSource source, std::unique_ptr<MdbScan> run);
 
   TableSource source_;
-  std::unique_ptr<TableRun> firstRun_;  // the run that told the columns, until read
+  std::unique_ptr<MdbScan> firstRun_;  // the run that told the columns, until read
   std::uint32_t rowsHint_ = 0;
 };
 

@@ -76,18 +76,19 @@ double PgRecordset::ReadFraction() const {
 namespace {
 
 // A binary COPY running on the reading connection, read a message at a time.
-// Dropped before its end, it stops the COPY and leaves the connection ready
-// (or, lost, gone).
-class CopyScan final : public RowScan {
+// The recordset lends it the connection and does not use it while the scan
+// lives. Dropped before its end, it stops the COPY and leaves the connection
+// ready (or, lost, gone).
+class PgScan final : public RowScan {
  public:
-  CopyScan(ConnectionHandle& reader, std::string tableName, std::vector<CellFormat> formats,
-           std::size_t fieldCount)
+  PgScan(ConnectionHandle& reader, std::string tableName, std::vector<CellFormat> formats,
+         std::size_t fieldCount)
       : reader_(reader),
         cancel_(PQgetCancel(reader.get())),
         tableName_(std::move(tableName)),
         formats_(std::move(formats)),
         fieldCount_(fieldCount) {}
-  ~CopyScan() override {
+  ~PgScan() override {
     abandonCopy();
     if (cancel_ != nullptr) PQfreeCancel(cancel_);
   }
@@ -126,7 +127,7 @@ class CopyScan final : public RowScan {
   bool headerRead_ = false;
 };
 
-bool CopyScan::readCopy(Recordset& rows, const ScanStep& step) {
+bool PgScan::readCopy(Recordset& rows, const ScanStep& step) {
   PGconn* reader = reader_.get();
   const bool timed = step.deadline != std::chrono::steady_clock::time_point::max();
   const std::size_t before = rows.RowCount();
@@ -160,7 +161,7 @@ bool CopyScan::readCopy(Recordset& rows, const ScanStep& step) {
   }
 }
 
-bool CopyScan::takeMessage(Recordset& rows, const char* data, int length) {
+bool PgScan::takeMessage(Recordset& rows, const char* data, int length) {
   const auto size = static_cast<std::size_t>(length);
   std::size_t at = 0;
   if (!headerRead_) {
@@ -178,8 +179,7 @@ bool CopyScan::takeMessage(Recordset& rows, const char* data, int length) {
     at += 2;
     if (fields == -1) return false;
     if (fields < 0 || static_cast<std::size_t>(fields) != fieldCount_) {
-      throw ProviderError("The columns of '" + tableName_ +
-                          "' changed since it was opened; open it again");
+      RaiseColumnsChanged(tableName_);
     }
     try {
       for (std::size_t c = 0; c < formats_.size(); ++c) {
@@ -204,7 +204,7 @@ bool CopyScan::takeMessage(Recordset& rows, const char* data, int length) {
   return true;
 }
 
-void CopyScan::cancel() {
+void PgScan::cancel() {
   if (cancel_ == nullptr) return;
   char error[256];
   PQcancel(cancel_, error, sizeof error);
@@ -212,7 +212,7 @@ void CopyScan::cancel() {
 
 // A COPY cannot be ended from the client's side: it is cancelled on the
 // server and what is still on the way is read and dropped.
-void CopyScan::abandonCopy() {
+void PgScan::abandonCopy() {
   if (!copying_) return;
   copying_ = false;
   cancel();
@@ -245,7 +245,7 @@ std::unique_ptr<RowScan> PgRecordset::StartScan(const ScanStart& start) {
     if (attempt == 0 && Lost(reader)) continue;
     RaiseServerError(reader, started.get());
   }
-  auto scan = std::make_unique<CopyScan>(reader_, access_.tableName, formats_, fieldCount_);
+  auto scan = std::make_unique<PgScan>(reader_, access_.tableName, formats_, fieldCount_);
   if (!start.inSteps && estimatedRows_ > 0 && estimatedRows_ < kMostReservedRows) {
     scan->SetExpectedRows(static_cast<std::size_t>(estimatedRows_));
   }
@@ -259,8 +259,7 @@ RowStatements PgRecordset::statements() const { return RowStatements(access_, kD
 
 std::vector<Value> PgRecordset::rowOf(const PGresult* result) const {
   if (PQnfields(result) < 0 || static_cast<std::size_t>(PQnfields(result)) != fieldCount_) {
-    throw ProviderError("The columns of '" + access_.tableName +
-                        "' changed since it was opened; open it again");
+    RaiseColumnsChanged(access_.tableName);
   }
   std::vector<Value> row;
   row.reserve(columns_.size());

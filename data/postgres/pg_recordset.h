@@ -4,7 +4,6 @@
 // provider makes one (PgConnection::OpenTable); others see a Recordset.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>

@@ -176,8 +176,7 @@ std::unique_ptr<RowScan> SqliteRecordset::StartScan(const ScanStart& start) {
     sameColumns = column.rowIdentifier || (name != nullptr && column.name == name);
   }
   if (!sameColumns) {
-    throw ProviderError("The columns of '" + access_.tableName +
-                        "' changed since it was opened; open it again");
+    RaiseColumnsChanged(access_.tableName);
   }
   auto scan = std::make_unique<SqliteScan>(db_, std::move(rows), readers_, expected);
   scan->Start();
@@ -209,8 +208,7 @@ std::optional<std::vector<Value>> SqliteRecordset::selectRow(BindKey&& bindKey) 
   if (rc == SQLITE_DONE) return std::nullopt;
   if (rc != SQLITE_ROW) RaiseSqliteError(db, rc);
   if (sqlite3_column_count(statement.get()) != static_cast<int>(columns_.size())) {
-    throw ProviderError("The columns of '" + access_.tableName +
-                        "' changed since it was opened; open it again");
+    RaiseColumnsChanged(access_.tableName);
   }
   std::vector<Value> row;
   row.reserve(columns_.size());

@@ -3,7 +3,6 @@
 // makes one (SqliteConnection::OpenTable); others see a Recordset.
 #pragma once
 
-#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>

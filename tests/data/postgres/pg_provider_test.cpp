@@ -657,6 +657,47 @@ TEST_F(PgProviderTest, TlsRequiredByTheServerAndVerified) {
   EXPECT_NE(mismatch.find("does not match host name"), std::string::npos) << mismatch;
 }
 
+// A key of two columns finds each row by both: the written values are bound
+// before the key, a change of one key column writes the row it names, and a
+// refresh keeps the row by its whole key.
+TEST_F(PgProviderTest, AKeyOfTwoColumnsFindsTheRowBothName) {
+  server_.Exec(db_,
+               "CREATE TABLE pairs (a text, b int, v text, PRIMARY KEY (b, a));"
+               "INSERT INTO pairs VALUES ('x', 1, 'one'), ('x', 2, 'two'), ('y', 1, 'three')");
+  auto connection = Open(Connection());
+  auto rows = connection->OpenTable("pairs");
+  ASSERT_TRUE(rows->CanModify());
+  ASSERT_EQ(rows->RowCount(), 3u);
+  std::optional<std::size_t> y1;
+  for (std::size_t r = 0; r < rows->RowCount(); ++r) {
+    if (rows->GetValue(r, 0) == Text("y")) y1 = r;
+  }
+  ASSERT_TRUE(y1);
+  RowChange change;
+  change.columns = {2, 0};
+  change.values = {Text("THREE"), Text("z")};
+  rows->UpdateRow(*y1, change);
+  EXPECT_EQ(rows->GetValue(*y1, 0), Text("z"));
+  EXPECT_EQ(One(server_, db_, "SELECT string_agg(a || b || v, ',' ORDER BY b, a) FROM pairs"),
+            "x1one,z1THREE,x2two");
+
+  server_.Exec(db_, "UPDATE pairs SET v = 'theirs' WHERE a = 'x' AND b = 2");
+  std::optional<std::size_t> x2;
+  for (std::size_t r = 0; r < rows->RowCount(); ++r) {
+    if (rows->GetValue(r, 1) == Value{std::int64_t{2}}) x2 = r;
+  }
+  ASSERT_TRUE(x2);
+  EXPECT_EQ(ErrorOf([&] { rows->UpdateRow(*x2, Change(2, Text("mine"))); }), kRowChanged);
+  const std::optional<std::size_t> kept = rows->Requery(*x2);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(rows->GetValue(*kept, 0), Text("x"));
+  EXPECT_EQ(rows->GetValue(*kept, 1), Value{std::int64_t{2}});
+  EXPECT_EQ(rows->GetValue(*kept, 2), Text("theirs"));
+  rows->DeleteRow(*kept);
+  EXPECT_EQ(One(server_, db_, "SELECT string_agg(a || b || v, ',' ORDER BY b, a) FROM pairs"),
+            "x1one,z1THREE");
+}
+
 // ---------------------------------------------------------------------------
 // Reading in steps
 
