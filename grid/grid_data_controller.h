@@ -183,10 +183,12 @@ class GridDataController : public DataLink {
   std::chrono::steady_clock::duration ArrangingTime() const;
 
   // The filter drop-down's value list (DistinctValueRecords) of many
-  // records works on the column's ranks, which are worked out in the
-  // background as an arrangement is, when they are not known.
+  // records is worked out in the background as an arrangement is, from
+  // the column's ranks (known ones, else ranks made for it and let go);
+  // the list is kept.
   // Whether DistinctValueRecords(column) answers at once: few records, or
-  // the column's ranks are known.
+  // the column's list is known (known ranks still take a pass over every
+  // record, which is made in the background too).
   bool ValueListReady(int column) const;
   // Works out the column's ranks in the background and calls `ready` on the
   // message loop once they are known (at once when ValueListReady). A new

@@ -890,8 +890,15 @@ bool GridTableView::ColumnHasBlanks(int column) const {
   const ValueColumn* values = controller_.ColumnValues(column);
   if (values == nullptr) return controller_.RecordCount() > 0;  // every value is Null
   const bool text = values->Kind() == ValueKind::Text || values->Kind() == ValueKind::Bytes;
-  const std::size_t count = static_cast<std::size_t>(controller_.RecordCount());
-  for (std::size_t record = 0; record < count; ++record) {
+  // Each distinct value once when the value list is at hand: a blank is
+  // one of them (Null and empty text are values of their own).
+  std::vector<std::uint32_t> records;
+  const bool distinct = controller_.ValueListReady(column);
+  if (distinct) records = controller_.DistinctValueRecords(column);
+  const std::size_t count =
+      distinct ? records.size() : static_cast<std::size_t>(controller_.RecordCount());
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t record = distinct ? records[i] : i;
     switch (values->TagAt(record)) {
       case ValueColumn::Tag::Null:
         return true;
