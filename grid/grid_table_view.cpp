@@ -877,10 +877,14 @@ std::vector<FilterValueEntry> GridTableView::ColumnFilterValues(int column) cons
       continue;
     }
     // The entry shows the value's beginning; it filters by the whole value.
-    const Value head =
-        values->GetPrefix(record, field != nullptr ? ShownBytes(*field) : kShownValueBytes);
-    QString shown = field != nullptr ? DisplayText(head, *field, locale_)
-                                     : QString::fromStdString(ToText(head));
+    // Most texts are shorter than what an entry shows: read once.
+    const std::size_t shownBytes = field != nullptr ? ShownBytes(*field) : kShownValueBytes;
+    const auto* whole = std::get_if<std::string>(&value);
+    std::optional<Value> head;
+    if (whole == nullptr || whole->size() > shownBytes) head = values->GetPrefix(record, shownBytes);
+    const Value& shownValue = head ? *head : value;
+    QString shown = field != nullptr ? DisplayText(shownValue, *field, locale_)
+                                     : QString::fromStdString(ToText(shownValue));
     entries.push_back({std::move(shown), std::move(value)});
   }
   return entries;
