@@ -99,6 +99,10 @@ class GridDataController : public DataLink {
   Value GetValue(int record, int column) const { return store_.Get(record, column); }
   // The stored values of a view column, or null while it is unbound.
   const ValueColumn* ColumnValues(int column) const { return store_.Column(column); }
+  // The same, shared: readable for as long as it is held.
+  std::shared_ptr<const ValueColumn> SharedColumnValues(int column) const {
+    return store_.SharedColumn(column);
+  }
   std::size_t MemoryBytes() const;
 
   // --- The table's rows read in steps (DataSet::LoadMore) ---
