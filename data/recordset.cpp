@@ -67,13 +67,15 @@ Recordset::Recordset(std::vector<ColumnInfo> columns, TableAccess access)
 }
 
 void Recordset::FinishRow() {
-  rowIds_.push_back(nextRowId_++);
+  if (!idsFollowPositions_) rowIds_.push_back(nextRowId_);
+  ++nextRowId_;
+  ++rowCount_;
   positionsValid_ = false;
 }
 
 void Recordset::DiscardUnfinishedRow() {
   for (auto& column : columns_data_) {
-    if (column->Size() > rowIds_.size()) column->Erase(column->Size() - 1);
+    if (column->Size() > rowCount_) column->Erase(column->Size() - 1);
   }
 }
 
@@ -118,6 +120,13 @@ void Recordset::noteWritten(const std::vector<Value>& row) {
 }
 
 Recordset::~Recordset() = default;
+
+void Recordset::KeepRowIds() {
+  if (!idsFollowPositions_) return;
+  rowIds_.Reserve(rowCount_);
+  for (std::uint32_t id = 0; id < rowCount_; ++id) rowIds_.push_back(id);
+  idsFollowPositions_ = false;
+}
 
 bool Recordset::ReadMore(std::chrono::steady_clock::time_point deadline) {
   return ReadMore(deadline, SIZE_MAX);
@@ -224,13 +233,14 @@ std::unique_ptr<RowScan> Recordset::StartScan(const ScanStart& start) {
 }
 
 void Recordset::Reserve(std::size_t rows) {
-  rowIds_.reserve(rows);
   for (auto& column : columns_data_) column->Reserve(rows);
 }
 
 void Recordset::ClearRows() {
   partial_ = false;
   rowIds_.clear();
+  idsFollowPositions_ = true;
+  rowCount_ = 0;
   nextRowId_ = 0;
   positionOfId_.clear();
   positionsValid_ = false;
@@ -241,10 +251,15 @@ std::optional<std::size_t> Recordset::PositionOf(Bookmark bookmark) const {
   if (bookmark == kNoBookmark) return std::nullopt;
   const std::uint64_t id = bookmark - 1;
   // The common case: nothing was inserted or deleted, so id and position agree.
-  if (id < rowIds_.size() && rowIds_[id] == id) return static_cast<std::size_t>(id);
+  if (idsFollowPositions_) {
+    return id < rowCount_ ? std::optional<std::size_t>(static_cast<std::size_t>(id)) : std::nullopt;
+  }
+  if (id < rowCount_ && rowIds_[id] == id) return static_cast<std::size_t>(id);
   if (!positionsValid_) {
-    positionOfId_.assign(nextRowId_, UINT32_MAX);
-    for (std::size_t position = 0; position < rowIds_.size(); ++position) {
+    positionOfId_.clear();
+    positionOfId_.Reserve(nextRowId_);
+    for (std::uint32_t i = 0; i < nextRowId_; ++i) positionOfId_.push_back(UINT32_MAX);
+    for (std::size_t position = 0; position < rowCount_; ++position) {
       positionOfId_[rowIds_[position]] = static_cast<std::uint32_t>(position);
     }
     positionsValid_ = true;
@@ -316,10 +331,12 @@ Bookmark Recordset::InsertRow(std::size_t position, const RowChange& change) {
   std::vector<Value> written = WriteInsert(change);
   written.resize(columns_.size());
   noteWritten(written);
-  position = std::min(position, rowIds_.size());
+  position = std::min(position, rowCount_);
   for (std::size_t c = 0; c < columns_.size(); ++c) columns_data_[c]->Insert(position, written[c]);
+  KeepRowIds();
   const std::uint32_t id = nextRowId_++;
-  rowIds_.insert(rowIds_.begin() + static_cast<std::ptrdiff_t>(position), id);
+  rowIds_.Insert(position, id);
+  ++rowCount_;
   positionsValid_ = false;
   return Bookmark{id} + 1;
 }
@@ -327,7 +344,9 @@ Bookmark Recordset::InsertRow(std::size_t position, const RowChange& change) {
 void Recordset::DeleteRow(std::size_t position) {
   WriteDelete(position);
   for (auto& column : columns_data_) column->Erase(position);
-  rowIds_.erase(rowIds_.begin() + static_cast<std::ptrdiff_t>(position));
+  KeepRowIds();
+  rowIds_.Erase(position);
+  --rowCount_;
   positionsValid_ = false;
 }
 
@@ -373,8 +392,7 @@ std::optional<std::size_t> Recordset::ReadAgain(std::optional<std::size_t> keepP
 }
 
 std::size_t Recordset::MemoryBytes() const {
-  std::size_t bytes =
-      rowIds_.capacity() * sizeof(std::uint32_t) + positionOfId_.capacity() * sizeof(std::uint32_t);
+  std::size_t bytes = rowIds_.MemoryBytes() + positionOfId_.MemoryBytes();
   for (const auto& column : columns_data_) bytes += column->MemoryBytes();
   return bytes;
 }

@@ -72,7 +72,7 @@ class Recordset {
   Recordset& operator=(const Recordset&) = delete;
 
   const std::vector<ColumnInfo>& Columns() const { return columns_; }
-  std::size_t RowCount() const { return rowIds_.size(); }
+  std::size_t RowCount() const { return rowCount_; }
   // The table's name as its database knows it (its own spelling, the quotes
   // of the name it was opened by taken off, its schema only where the name
   // alone would not find it); empty when the provider does not say.
@@ -91,7 +91,9 @@ class Recordset {
     return columns_data_[column];
   }
 
-  Bookmark BookmarkAt(std::size_t position) const { return Bookmark{rowIds_[position]} + 1; }
+  Bookmark BookmarkAt(std::size_t position) const {
+    return Bookmark{idsFollowPositions_ ? position : rowIds_[position]} + 1;
+  }
   std::optional<std::size_t> PositionOf(Bookmark bookmark) const;
 
   // Filling, for providers: append a value to every column, then FinishRow.
@@ -250,6 +252,9 @@ class Recordset {
     return false;
   }
   virtual void EndReading() {}
+  // Gives every row its identity in rowIds_, before the first insert or
+  // delete sets positions and identities apart.
+  void KeepRowIds();
 
   std::vector<ColumnInfo> columns_;
   TableAccess access_;
@@ -257,11 +262,14 @@ class Recordset {
   // The values, one column per column, each indexed by row position.
   std::vector<std::shared_ptr<ValueColumn>> columns_data_;
   // Each row's identity, which its bookmark names: rows keep theirs while
-  // others are inserted or deleted before them.
-  std::vector<std::uint32_t, LargeBlockAllocator<std::uint32_t>> rowIds_;
+  // others are inserted or deleted before them. Until the first insert or
+  // delete every row's identity is its position (idsFollowPositions_), and
+  // rowIds_ stays empty; from then on it holds one per row.
+  std::size_t rowCount_ = 0;
+  bool idsFollowPositions_ = true;
+  GrowingArray<std::uint32_t> rowIds_{ValueColumn::kMostRows};
   std::uint32_t nextRowId_ = 0;
-  mutable std::vector<std::uint32_t, LargeBlockAllocator<std::uint32_t>>
-      positionOfId_;  // built on demand
+  mutable GrowingArray<std::uint32_t> positionOfId_{ValueColumn::kMostRows};  // built on demand
   mutable bool positionsValid_ = false;
   bool canModify_ = false;
   bool reading_ = false;

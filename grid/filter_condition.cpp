@@ -233,14 +233,18 @@ Value Normalized(const ValueColumn& column, const Value& value) {
   return value;
 }
 
-Encoded Encode(const ValueColumn& column, const Value& value) {
+// `probe` is an empty column of the kind and scale of the column the value
+// is for; it is left empty again.
+Encoded Encode(ValueColumn& probe, const Value& value) {
   Encoded encoded;
   if (IsNull(value)) return encoded;
-  ValueColumn probe(column.Kind(), column.Scale());
   probe.Append(value);
-  if (probe.TagAt(0) != ValueColumn::Tag::Normal) return encoded;
+  if (probe.TagAt(0) != ValueColumn::Tag::Normal) {
+    probe.Clear();
+    return encoded;
+  }
   encoded.fits = true;
-  switch (column.StorageKind()) {
+  switch (probe.StorageKind()) {
     case Storage::Int:
       encoded.integer = probe.IntAt(0);
       break;
@@ -251,6 +255,7 @@ Encoded Encode(const ValueColumn& column, const Value& value) {
       encoded.text = std::string(probe.TextAt(0));
       break;
   }
+  probe.Clear();
   return encoded;
 }
 
@@ -414,13 +419,15 @@ FilterMatcher::FilterMatcher(const FilterGroup& filter, std::vector<const ValueC
         }
         if (c.column != nullptr) {
           c.storage = c.column->StorageKind();
+          // One column to encode every value in, its memory used again.
+          ValueColumn probe(c.column->Kind(), c.column->Scale());
           if (item.op == FilterOperator::InList) {
             for (const Value& listed : item.values) {
               if (IsNull(listed)) {
                 c.listsNull = true;
                 continue;
               }
-              Encoded e = Encode(*c.column, Normalized(*c.column, listed));
+              Encoded e = Encode(probe, Normalized(*c.column, listed));
               if (e.fits && c.storage == Storage::Int) {
                 c.integers.insert(e.integer);
               } else if (e.fits && c.storage == Storage::Text) {
@@ -432,7 +439,7 @@ FilterMatcher::FilterMatcher(const FilterGroup& filter, std::vector<const ValueC
             for (const std::string& text : c.texts) c.textViews.insert(text);
           } else {
             c.value = Normalized(*c.column, item.value);
-            c.encoded = Encode(*c.column, c.value);
+            c.encoded = Encode(probe, c.value);
           }
         } else {
           for (const Value& listed : item.values) {

@@ -862,7 +862,7 @@ void GridDataController::ResumeArranging() {
 bool GridDataController::ValueListReady(int column) const {
   if (column < 0 || static_cast<std::size_t>(column) >= columns_.size()) return true;
   return store_.Count() < backgroundFrom_ || store_.Column(column) == nullptr ||
-         store_.KnownRanks(column) != nullptr;
+         store_.KnowsDistinct(column);
 }
 
 void GridDataController::PrepareValueList(int column, std::function<void()> ready) {
@@ -877,7 +877,9 @@ void GridDataController::PrepareValueList(int column, std::function<void()> read
     input.columns.push_back(store_.SharedColumn(static_cast<int>(c)));
     input.ranks.push_back(store_.KnownRanks(static_cast<int>(c)));
   }
-  input.rankColumns.push_back(column);
+  // Only the distinct records are kept, not the ranks they come from: a
+  // rank per record would stay in memory for a list of a few.
+  input.distinctColumns.push_back(column);
   DataSet* dataSet = GetDataSet();
   if (dataSet != nullptr) {
     dataSet->HoldLoading();
@@ -912,6 +914,7 @@ void GridDataController::FinishReadingValues() {
   NotifyArrangingChanged();
   ArrangedRows rows = job->TakeRows();  // an error is reported by the message loop
   for (auto& [column, ranks] : rows.newRanks) store_.KeepRanks(column, std::move(ranks));
+  for (auto& [column, records] : rows.newDistinct) store_.KeepDistinct(column, std::move(records));
   if (ready) ready();
 }
 

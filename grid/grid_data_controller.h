@@ -99,6 +99,10 @@ class GridDataController : public DataLink {
   Value GetValue(int record, int column) const { return store_.Get(record, column); }
   // The stored values of a view column, or null while it is unbound.
   const ValueColumn* ColumnValues(int column) const { return store_.Column(column); }
+  // The same, shared: readable for as long as it is held.
+  std::shared_ptr<const ValueColumn> SharedColumnValues(int column) const {
+    return store_.SharedColumn(column);
+  }
   std::size_t MemoryBytes() const;
 
   // --- The table's rows read in steps (DataSet::LoadMore) ---
@@ -183,10 +187,12 @@ class GridDataController : public DataLink {
   std::chrono::steady_clock::duration ArrangingTime() const;
 
   // The filter drop-down's value list (DistinctValueRecords) of many
-  // records works on the column's ranks, which are worked out in the
-  // background as an arrangement is, when they are not known.
+  // records is worked out in the background as an arrangement is, from
+  // the column's ranks (known ones, else ranks made for it and let go);
+  // the list is kept.
   // Whether DistinctValueRecords(column) answers at once: few records, or
-  // the column's ranks are known.
+  // the column's list is known (known ranks still take a pass over every
+  // record, which is made in the background too).
   bool ValueListReady(int column) const;
   // Works out the column's ranks in the background and calls `ready` on the
   // message loop once they are known (at once when ValueListReady). A new

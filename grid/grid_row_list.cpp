@@ -14,7 +14,6 @@ void GridRowList::AssignIdentity(int recordCount) {
   recordOfRow_.clear();
   recordOfRow_.shrink_to_fit();
   rowOfRecord_.clear();
-  rowOfRecord_.shrink_to_fit();
   rowOfGroup_.clear();
   rowOfGroup_.shrink_to_fit();
 }
@@ -25,7 +24,7 @@ void GridRowList::AddRecords(int recordCount) {
     count_ = recordCount_ = recordCount;
     return;
   }
-  rowOfRecord_.resize(static_cast<std::size_t>(recordCount), -1);
+  rowOfRecord_.GrowZeroed(static_cast<std::size_t>(recordCount));
   recordCount_ = recordCount;
 }
 
@@ -40,12 +39,8 @@ void GridRowList::AssignRows(std::vector<std::uint32_t> entries, int recordCount
   recordOfRow_ = std::move(entries);
   count_ = static_cast<int>(recordOfRow_.size());
   recordCount_ = recordCount;
-  try {
-    AssignInBlocks(rowOfRecord_, static_cast<std::size_t>(recordCount), -1, stop);
-  } catch (const ArrangingStopped&) {
-    AssignIdentity(0);
-    throw;
-  }
+  rowOfRecord_.clear();
+  rowOfRecord_.GrowZeroed(static_cast<std::size_t>(recordCount));
   rowOfGroup_.assign(static_cast<std::size_t>(std::max(groupCount, 0)), -1);
   for (int row = 0; row < count_; ++row) {
     if ((row & 0xFFFF) == 0 && stop.stop_requested()) {
@@ -56,7 +51,7 @@ void GridRowList::AssignRows(std::vector<std::uint32_t> entries, int recordCount
     if ((entry & kGroupFlag) != 0) {
       rowOfGroup_[entry & ~kGroupFlag] = row;
     } else {
-      rowOfRecord_[entry] = row;
+      rowOfRecord_[entry] = static_cast<std::uint32_t>(row) + 1;
     }
   }
 }
@@ -64,7 +59,7 @@ void GridRowList::AssignRows(std::vector<std::uint32_t> entries, int recordCount
 int GridRowList::RowOfRecord(int record) const {
   if (record < 0 || record >= recordCount_) return -1;
   if (identity_) return record;
-  return rowOfRecord_[static_cast<std::size_t>(record)];
+  return static_cast<int>(rowOfRecord_[static_cast<std::size_t>(record)]) - 1;
 }
 
 int GridRowList::RowOfGroup(int group) const {
@@ -86,10 +81,13 @@ void GridRowList::InsertRecord(int record, int row) {
   for (std::uint32_t& entry : recordOfRow_) {
     entry += (entry >= shiftedRecord && entry < kGroupFlag) ? 1u : 0u;
   }
-  for (std::int32_t& entry : rowOfRecord_) entry += entry >= row ? 1 : 0;
+  // Rows from `row` on (stored plus one) move down one; 0 (no row) stays.
+  const auto shiftedRow = static_cast<std::uint32_t>(row);
+  std::uint32_t* rowOf = rowOfRecord_.data();
+  for (std::size_t r = 0; r < rowOfRecord_.size(); ++r) rowOf[r] += rowOf[r] > shiftedRow ? 1u : 0u;
   for (std::int32_t& entry : rowOfGroup_) entry += entry >= row ? 1 : 0;
   recordOfRow_.insert(recordOfRow_.begin() + row, shiftedRecord);
-  rowOfRecord_.insert(rowOfRecord_.begin() + record, row);
+  rowOfRecord_.Insert(static_cast<std::size_t>(record), shiftedRow + 1);
   ++count_;
   ++recordCount_;
 }
@@ -101,11 +99,15 @@ void GridRowList::EraseRecord(int record) {
     --recordCount_;
     return;
   }
-  const std::int32_t row = rowOfRecord_[static_cast<std::size_t>(record)];
-  rowOfRecord_.erase(rowOfRecord_.begin() + record);
+  const int row = static_cast<int>(rowOfRecord_[static_cast<std::size_t>(record)]) - 1;
+  rowOfRecord_.Erase(static_cast<std::size_t>(record));
   if (row >= 0) {
     recordOfRow_.erase(recordOfRow_.begin() + row);
-    for (std::int32_t& entry : rowOfRecord_) entry -= entry > row ? 1 : 0;
+    // Rows after `row` (stored plus one) move up one.
+    const auto erasedRow = static_cast<std::uint32_t>(row) + 1;
+    std::uint32_t* rowOf = rowOfRecord_.data();
+    for (std::size_t r = 0; r < rowOfRecord_.size(); ++r)
+      rowOf[r] -= rowOf[r] > erasedRow ? 1u : 0u;
     for (std::int32_t& entry : rowOfGroup_) entry -= entry > row ? 1 : 0;
     --count_;
   }

@@ -78,13 +78,16 @@ class GridRowList {
   // Invariant: identity_ implies all vectors are empty and record == row for
   // every row below count_ == recordCount_; otherwise recordOfRow_ has count_
   // entries (records, or kGroupFlag | group), rowOfRecord_ has recordCount_
-  // entries mapping each record to its row or -1, and rowOfGroup_ maps each
+  // entries mapping each record to its row (plus one) or 0, and rowOfGroup_ maps each
   // group to its row or -1, the maps being inverse to recordOfRow_.
   bool identity_ = true;
   int count_ = 0;
   int recordCount_ = 0;
   std::vector<std::uint32_t> recordOfRow_;
-  std::vector<std::int32_t, LargeBlockAllocator<std::int32_t>> rowOfRecord_;
+  // Each record's row plus one, 0 for none: records that arrive while the
+  // rows wait for an arrangement join without a write (fresh memory reads
+  // as zero) and without moving the others (GrowingArray).
+  GrowingArray<std::uint32_t> rowOfRecord_{std::size_t{1} << 31};
   std::vector<std::int32_t> rowOfGroup_;
 };
 

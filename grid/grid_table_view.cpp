@@ -366,13 +366,18 @@ EditorKind GridTableView::ColumnEditorKind(int column) const {
 
 QString GridTableView::DisplayText(const Value& value, const Field& field, const QLocale& locale) {
   if (IsNull(value)) return {};
-  const EditorKind kind = DefaultEditorKind(&field);
+  return DisplayText(value, DefaultEditorKind(&field), field.Attachments(), locale);
+}
+
+QString GridTableView::DisplayText(const Value& value, EditorKind kind, bool attachments,
+                                   const QLocale& locale) {
+  if (IsNull(value)) return {};
   switch (kind) {
     case EditorKind::MemoEditor:
       if (const auto* text = std::get_if<std::string>(&value)) return FirstLine(*text);
       break;
     case EditorKind::BlobEditor:
-      if (const auto* bytes = std::get_if<Bytes>(&value); bytes != nullptr && field.Attachments()) {
+      if (const auto* bytes = std::get_if<Bytes>(&value); bytes != nullptr && attachments) {
         if (const std::optional<std::string> names = AttachmentNames(*bytes)) {
           return QString::fromUtf8(names->data(), static_cast<qsizetype>(names->size()));
         }
@@ -864,34 +869,66 @@ void GridTableView::RenumberFilterColumns(const std::vector<int>& newIndexOf) {
 
 std::vector<FilterValueEntry> GridTableView::ColumnFilterValues(int column) const {
   std::vector<FilterValueEntry> entries;
-  const ValueColumn* values = controller_.ColumnValues(column);
-  if (values == nullptr) return entries;
-  const std::vector<std::uint32_t> records = controller_.DistinctValueRecords(column);
-  const GridColumn* target = Column(column);
-  const Field* field = target != nullptr ? target->BoundField() : nullptr;
-  entries.reserve(records.size());
-  for (std::uint32_t record : records) {
-    if (values->IsNull(record)) continue;
-    Value value = values->Get(record);
-    if (const auto* text = std::get_if<std::string>(&value); text != nullptr && text->empty()) {
-      continue;
-    }
+  const FilterValueList list = ColumnFilterValueList(column);
+  entries.reserve(list.records.size());
+  for (const std::uint32_t record : list.records) {
     // The entry shows the value's beginning; it filters by the whole value.
-    const Value head =
-        values->GetPrefix(record, field != nullptr ? ShownBytes(*field) : kShownValueBytes);
-    QString shown = field != nullptr ? DisplayText(head, *field, locale_)
-                                     : QString::fromStdString(ToText(head));
-    entries.push_back({std::move(shown), std::move(value)});
+    entries.push_back({list.text(record), list.values->Get(record)});
   }
   return entries;
+}
+
+GridTableView::FilterValueList GridTableView::ColumnFilterValueList(int column) const {
+  FilterValueList list;
+  list.values = controller_.SharedColumnValues(column);
+  if (list.values == nullptr) return list;
+  const ValueColumn& values = *list.values;
+  const bool text = values.Kind() == ValueKind::Text;
+  for (const std::uint32_t record : controller_.DistinctValueRecords(column)) {
+    // Null and empty text are the blanks.
+    const ValueColumn::Tag tag = values.TagAt(record);
+    if (tag == ValueColumn::Tag::Null) continue;
+    if (tag == ValueColumn::Tag::Normal && text && values.TextAt(record).empty()) continue;
+    if (tag == ValueColumn::Tag::Other) {
+      const Value value = values.Get(record);
+      if (const auto* other = std::get_if<std::string>(&value); other != nullptr && other->empty()) {
+        continue;
+      }
+    }
+    list.records.push_back(record);
+  }
+  const GridColumn* target = Column(column);
+  const Field* field = target != nullptr ? target->BoundField() : nullptr;
+  // What the text needs of the field, taken now: the field may go before
+  // the list does.
+  const std::size_t shownBytes = field != nullptr ? ShownBytes(*field) : kShownValueBytes;
+  const std::optional<EditorKind> kind =
+      field != nullptr ? std::optional<EditorKind>(DefaultEditorKind(field)) : std::nullopt;
+  const bool attachments = field != nullptr && field->Attachments();
+  list.text = [values = list.values, shownBytes, kind, attachments,
+               locale = locale_](std::uint32_t record) {
+    // Rows read again since (a refresh) may be fewer.
+    if (record >= values->Size()) return QString();
+    const Value head = values->GetPrefix(record, shownBytes);
+    return kind ? DisplayText(head, *kind, attachments, locale)
+                : QString::fromStdString(ToText(head));
+  };
+  return list;
 }
 
 bool GridTableView::ColumnHasBlanks(int column) const {
   const ValueColumn* values = controller_.ColumnValues(column);
   if (values == nullptr) return controller_.RecordCount() > 0;  // every value is Null
   const bool text = values->Kind() == ValueKind::Text || values->Kind() == ValueKind::Bytes;
-  const std::size_t count = static_cast<std::size_t>(controller_.RecordCount());
-  for (std::size_t record = 0; record < count; ++record) {
+  // Each distinct value once when the value list is at hand: a blank is
+  // one of them (Null and empty text are values of their own).
+  std::vector<std::uint32_t> records;
+  const bool distinct = controller_.ValueListReady(column);
+  if (distinct) records = controller_.DistinctValueRecords(column);
+  const std::size_t count =
+      distinct ? records.size() : static_cast<std::size_t>(controller_.RecordCount());
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t record = distinct ? records[i] : i;
     switch (values->TagAt(record)) {
       case ValueColumn::Tag::Null:
         return true;

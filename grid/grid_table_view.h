@@ -9,6 +9,8 @@
 #include <QLocale>
 #include <QString>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -183,6 +185,16 @@ class GridTableView : public Component {
   // not), as the cells show them, in value order; Null and empty text left
   // out (they are "(Blanks)").
   std::vector<FilterValueEntry> ColumnFilterValues(int column) const;
+  // The same list read as it is shown, an entry at a time: the records
+  // that hold the values, in that order, and how each one's text is made.
+  // A drop-down of tens of thousands of values makes the texts it shows.
+  struct FilterValueList {
+    std::shared_ptr<const ValueColumn> values;  // null: an unbound column, no entries
+    std::vector<std::uint32_t> records;
+    // The text of the value of a record of `values`.
+    std::function<QString(std::uint32_t record)> text;
+  };
+  FilterValueList ColumnFilterValueList(int column) const;
   // Whether any stored value of the column is Null or empty text.
   bool ColumnHasBlanks(int column) const;
 
@@ -294,6 +306,10 @@ class GridTableView : public Component {
   // joined by ", " (nothing for no files; "(BLOB)" for bytes that are not
   // packed files).
   static QString DisplayText(const Value& value, const Field& field, const QLocale& locale);
+  // The same for a field whose editor is of `kind`, its values attached
+  // files or not.
+  static QString DisplayText(const Value& value, EditorKind kind, bool attachments,
+                             const QLocale& locale);
   const QLocale& Locale() const { return locale_; }
   void SetLocale(const QLocale& locale) { locale_ = locale; }
 

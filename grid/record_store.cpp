@@ -9,13 +9,21 @@
 
 namespace rowdesk {
 
-std::size_t RecordStore::MemoryBytes() const { return ranks_.MemoryBytes(); }
+std::size_t RecordStore::MemoryBytes() const {
+  std::size_t bytes = ranks_.MemoryBytes();
+  for (const auto& kept : distinct_) {
+    if (kept != nullptr) bytes += kept->records.capacity() * sizeof(std::uint32_t);
+  }
+  return bytes;
+}
 
 void RecordStore::Clear(std::size_t columnCount) {
   values_.clear();
   values_.resize(columnCount);
   rewritesSeen_.assign(columnCount, 0);
   ranks_.Reset(columnCount);
+  distinct_.clear();
+  distinct_.resize(columnCount);
   count_ = 0;
 }
 
@@ -34,6 +42,7 @@ void RecordStore::Grow(int count) {
   if (count == count_) return;
   count_ = count;
   ranks_.InvalidateAll();
+  ForgetDistinct();
 }
 
 void RecordStore::Inserted(int record) {
@@ -41,6 +50,7 @@ void RecordStore::Inserted(int record) {
   ++count_;
   NoteRewrites();
   ranks_.InvalidateAll();
+  ForgetDistinct();
 }
 
 void RecordStore::Updated(int record) {
@@ -49,6 +59,7 @@ void RecordStore::Updated(int record) {
     if (values_[c] == nullptr || values_[c]->Rewrites() == rewritesSeen_[c]) continue;
     rewritesSeen_[c] = values_[c]->Rewrites();
     ranks_.Invalidate(static_cast<int>(c));
+    if (c < distinct_.size()) distinct_[c].reset();
   }
 }
 
@@ -56,6 +67,7 @@ void RecordStore::Erased(int record) {
   --count_;
   NoteRewrites();
   ranks_.EraseRecord(static_cast<std::uint32_t>(record));
+  ForgetDistinct();
 }
 
 void RecordStore::NoteRewrites() {
@@ -68,18 +80,30 @@ void RecordStore::MoveColumn(int from, int to) {
   MoveInList(values_, from, to);
   MoveInList(rewritesSeen_, from, to);
   ranks_.MoveColumn(from, to);
+  if (from >= 0 && to >= 0 && static_cast<std::size_t>(from) < distinct_.size() &&
+      static_cast<std::size_t>(to) < distinct_.size()) {
+    MoveInList(distinct_, from, to);
+  }
+}
+
+bool RecordStore::KnowsDistinct(int column) const {
+  if (column < 0 || static_cast<std::size_t>(column) >= distinct_.size()) return false;
+  const auto& kept = distinct_[static_cast<std::size_t>(column)];
+  return kept != nullptr && kept->recordCount == static_cast<std::uint32_t>(count_);
+}
+
+void RecordStore::KeepDistinct(int column, std::shared_ptr<const DistinctRecords> distinct) const {
+  if (column < 0 || static_cast<std::size_t>(column) >= distinct_.size() || distinct == nullptr ||
+      distinct->recordCount != static_cast<std::uint32_t>(count_)) {
+    return;
+  }
+  distinct_[static_cast<std::size_t>(column)] = std::move(distinct);
 }
 
 std::vector<std::uint32_t> RecordStore::DistinctValueRecords(int column) const {
+  if (KnowsDistinct(column)) return distinct_[static_cast<std::size_t>(column)]->records;
   const auto count = static_cast<std::uint32_t>(count_);
-  const ColumnRankCache::Ranks& ranks = RanksOf(column);
-  std::vector<std::uint32_t> first(ranks.distinct, UINT32_MAX);
-  for (std::uint32_t record = 0; record < count; ++record) {
-    std::uint32_t& slot = first[ranks.ranks[record]];
-    if (slot == UINT32_MAX) slot = record;
-  }
-  first.erase(std::remove(first.begin(), first.end(), UINT32_MAX), first.end());
-  return first;
+  return FirstRecordOfEachRank(RanksOf(column), count)->records;
 }
 
 }  // namespace rowdesk

@@ -53,8 +53,8 @@ class RecordStore {
     if (column < 0 || static_cast<std::size_t>(column) >= values_.size()) return nullptr;
     return values_[static_cast<std::size_t>(column)];
   }
-  // The bytes the store holds of its own (the ranks); the values are the
-  // table's.
+  // The bytes the store holds of its own (the ranks and distinct records);
+  // the values are the table's.
   std::size_t MemoryBytes() const;
 
   // Forgets every record and every known rank, making room for
@@ -101,10 +101,22 @@ class RecordStore {
     }
   }
   // One record for each distinct stored value of a column, in the order of
-  // the values (Null first), over every stored record.
+  // the values (Null first), over every stored record: kept when known
+  // (KeepDistinct), else from the column's ranks.
   std::vector<std::uint32_t> DistinctValueRecords(int column) const;
-  // Forgets every known rank; they are worked out again when next needed.
-  void DropRanks() { ranks_.InvalidateAll(); }
+  // Whether a column's distinct records are kept for the records there are.
+  bool KnowsDistinct(int column) const;
+  // Keeps a column's distinct records worked out elsewhere from its current
+  // values (see BuildArrangedRows); those of another number of records are
+  // ignored. They are forgotten when the ranks would be, and whenever a
+  // record is inserted or erased.
+  void KeepDistinct(int column, std::shared_ptr<const DistinctRecords> distinct) const;
+  // Forgets every known rank and distinct record; they are worked out again
+  // when next needed.
+  void DropRanks() {
+    ranks_.InvalidateAll();
+    ForgetDistinct();
+  }
 
  private:
   // Whether `values` holds a value of `record`: a column can hold fewer
@@ -116,6 +128,9 @@ class RecordStore {
   }
   // Notes each column's rewrites as seen.
   void NoteRewrites();
+  void ForgetDistinct() const {
+    for (auto& entry : distinct_) entry.reset();
+  }
 
   // Invariant: values_ and rewritesSeen_ have one entry per view column; an
   // entry of values_ is null when its column was unbound at the last load.
@@ -125,6 +140,9 @@ class RecordStore {
   std::vector<std::uint64_t> rewritesSeen_;
   int count_ = 0;
   mutable ColumnRankCache ranks_;  // a cache: filling it changes no value
+  // Per view column, its distinct records when kept (a filter value
+  // list's), else null; a cache as ranks_ is, with no ranks held for it.
+  mutable std::vector<std::shared_ptr<const DistinctRecords>> distinct_;
 };
 
 }  // namespace rowdesk

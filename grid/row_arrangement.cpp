@@ -56,6 +56,23 @@ std::shared_ptr<const ColumnRankCache::Ranks> ComputeRanks(const ValueColumn* va
   return ranks;
 }
 
+std::shared_ptr<const DistinctRecords> FirstRecordOfEachRank(const ColumnRankCache::Ranks& ranks,
+                                                             std::uint32_t recordCount,
+                                                             const std::stop_token& stop) {
+  auto distinct = std::make_shared<DistinctRecords>();
+  distinct->recordCount = recordCount;
+  std::vector<std::uint32_t> first(ranks.distinct, UINT32_MAX);
+  StopCheck check(stop);
+  for (std::uint32_t record = 0; record < recordCount; ++record) {
+    check.Step();
+    std::uint32_t& slot = first[ranks.ranks[record]];
+    if (slot == UINT32_MAX) slot = record;
+  }
+  first.erase(std::remove(first.begin(), first.end(), UINT32_MAX), first.end());
+  distinct->records = std::move(first);
+  return distinct;
+}
+
 const ColumnRankCache::Ranks& ColumnRankCache::Get(int column, const ValueColumn* values,
                                                    std::uint32_t recordCount) {
   if (column < 0) column = 0;
@@ -263,6 +280,17 @@ ArrangedRows BuildArrangedRows(const ArrangeInput& input, const std::stop_token&
     const auto c = static_cast<std::size_t>(column);
     if (column < 0 || column >= columnCount || (c < input.ranks.size() && input.ranks[c])) continue;
     result.newRanks.emplace_back(column, ComputeRanks(input.columns[c].get(), count, stop));
+  }
+  for (const int column : input.distinctColumns) {
+    const auto c = static_cast<std::size_t>(column);
+    if (column < 0 || column >= columnCount) continue;
+    std::shared_ptr<const ColumnRankCache::Ranks> ranks =
+        c < input.ranks.size() ? input.ranks[c] : nullptr;
+    for (const auto& [ranked, made] : result.newRanks) {
+      if (ranked == column) ranks = made;
+    }
+    if (ranks == nullptr) ranks = ComputeRanks(input.columns[c].get(), count, stop);
+    result.newDistinct.emplace_back(column, FirstRecordOfEachRank(*ranks, count, stop));
   }
   if (count == 0 || arrangement.Identity()) {
     result.rows.AssignIdentity(static_cast<int>(count));

@@ -90,6 +90,17 @@ class ColumnRankCache {
   std::vector<std::shared_ptr<const Ranks>> entries_;
 };
 
+// One record for each distinct value of a column, in the order of the
+// values (Null first), worked out from its ranks of `recordCount` records:
+// the first record of each rank. What a filter drop-down lists.
+struct DistinctRecords {
+  std::uint32_t recordCount = 0;
+  std::vector<std::uint32_t> records;
+};
+std::shared_ptr<const DistinctRecords> FirstRecordOfEachRank(const ColumnRankCache::Ranks& ranks,
+                                                             std::uint32_t recordCount,
+                                                             const std::stop_token& stop = {});
+
 // Works out the ranks of a column's first `recordCount` values (see
 // DenseRanksInto); null `values` ranks every record 0.
 std::shared_ptr<const ColumnRankCache::Ranks> ComputeRanks(const ValueColumn* values,
@@ -175,6 +186,9 @@ struct ArrangeInput {
   // Columns whose ranks are wanted besides those the arrangement needs
   // (a value list's).
   std::vector<int> rankColumns;
+  // Columns whose distinct records are wanted (a value list's): worked out
+  // from their ranks, known or new.
+  std::vector<int> distinctColumns;
 };
 
 // What arranging produced: the rows (every group expanded), the arranged
@@ -186,6 +200,7 @@ struct ArrangedRows {
   GroupTree groups;
   std::vector<ArrangementKey> groupKeys;  // the grouping keys, one per level
   std::vector<std::pair<int, std::shared_ptr<const ColumnRankCache::Ranks>>> newRanks;
+  std::vector<std::pair<int, std::shared_ptr<const DistinctRecords>>> newDistinct;
 };
 
 // Arranges the records of `input` by its arrangement: those that meet the

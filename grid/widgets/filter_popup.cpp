@@ -124,7 +124,7 @@ class FilterPopup::EntryModel final : public QAbstractListModel {
     if (entry == nullptr) return {};
     switch (role) {
       case Qt::DisplayRole:
-        return entry->text;
+        return popup_.textOf(*entry);
       case Qt::CheckStateRole:
         if (entry->kind != EntryKind::Value) return {};
         return entry->checked ? Qt::Checked : Qt::Unchecked;
@@ -191,21 +191,17 @@ FilterPopup::FilterPopup(const GridTableView& view, int column, QWidget* parent)
                static_cast<int>(i));
     }
   }
-  auto entries = view.ColumnFilterValues(column);
+  // The values (blanks have entries of their own), their texts made when
+  // shown.
+  valueList_ = view.ColumnFilterValueList(column);
   const std::vector<Value> kept = KeptValues(view.ColumnFilter(column), column);
-  bool separated = false;
-  values_.reserve(entries.size());
-  entries_.reserve(entries_.size() + entries.size() + 1);
-  for (auto& entry : entries) {
-    if (IsNull(entry.value)) continue;  // blanks have their own entries
-    if (!separated) {
-      addSeparator();
-      separated = true;
-    }
-    const bool checked = std::find(kept.begin(), kept.end(), entry.value) != kept.end();
-    values_.push_back(std::move(entry.value));
-    addEntry(std::move(entry.text), EntryKind::Value, static_cast<int>(values_.size() - 1),
-             checked);
+  const auto valueCount = static_cast<int>(valueList_.records.size());
+  entries_.reserve(entries_.size() + valueList_.records.size() + 1);
+  if (valueCount > 0) addSeparator();
+  for (int value = 0; value < valueCount; ++value) {
+    const bool checked =
+        !kept.empty() && std::find(kept.begin(), kept.end(), valueOf(value)) != kept.end();
+    entries_.push_back({EntryKind::Value, value, QString(), checked, false});
   }
 
   // The entries are complete: the model reads them from here on.
@@ -235,6 +231,21 @@ void FilterPopup::addEntry(QString text, EntryKind kind, int index, bool checked
   entries_.push_back({kind, index, std::move(text), checked});
 }
 
+const QString& FilterPopup::textOf(const Entry& entry) const {
+  if (!entry.textMade) {
+    entry.text = valueList_.text(valueList_.records[static_cast<std::size_t>(entry.index)]);
+    entry.textMade = true;
+  }
+  return entry.text;
+}
+
+Value FilterPopup::valueOf(int index) const {
+  const std::uint32_t record = valueList_.records[static_cast<std::size_t>(index)];
+  // Rows read again since (a refresh) may be fewer.
+  if (valueList_.values == nullptr || record >= valueList_.values->Size()) return Value{};
+  return valueList_.values->Get(record);
+}
+
 void FilterPopup::addSeparator() {
   entries_.push_back({EntryKind::Separator, 0, QString(), false});
 }
@@ -248,7 +259,7 @@ const FilterPopup::Entry* FilterPopup::entryOf(const QModelIndex& index) const {
 
 int FilterPopup::RowOfText(const QString& text) const {
   for (std::size_t row = 0; row < entries_.size(); ++row) {
-    if (entries_[row].kind != EntryKind::Separator && entries_[row].text == text) {
+    if (entries_[row].kind != EntryKind::Separator && textOf(entries_[row]) == text) {
       return static_cast<int>(row);
     }
   }
@@ -259,7 +270,7 @@ std::vector<Value> FilterPopup::CheckedValues() const {
   std::vector<Value> checked;
   for (const Entry& entry : entries_) {
     if (entry.kind == EntryKind::Value && entry.checked) {
-      checked.push_back(values_[static_cast<std::size_t>(entry.index)]);
+      checked.push_back(valueOf(entry.index));
     }
   }
   return checked;
@@ -273,7 +284,7 @@ void FilterPopup::Popup(const QPoint& globalTopLeft, int minWidth) {
   int textWidth = 0;
   for (int row = 0; row < count && row < 200; ++row) {
     textWidth = std::max(textWidth,
-                         metrics.horizontalAdvance(entries_[static_cast<std::size_t>(row)].text));
+                         metrics.horizontalAdvance(textOf(entries_[static_cast<std::size_t>(row)])));
   }
   // One height for all rows: that of the tallest among the first rows and
   // the last (the values are alike; measuring them all would cost what the
@@ -328,7 +339,7 @@ void FilterPopup::choose(const QModelIndex& index) {
     case EntryKind::Value:
       // A value chosen by its text stands alone.
       choice.kind = Choice::Kind::Values;
-      choice.values = {values_[static_cast<std::size_t>(entry->index)]};
+      choice.values = {valueOf(entry->index)};
       break;
     case EntryKind::Separator:
       return;

@@ -16,8 +16,9 @@
 // itself when it closes.
 //
 // The list is a view over the drop-down's own entries (one per row, through
-// a small list model): no object per row, and rows of one height, so that a
-// column of tens of thousands of distinct values opens at once.
+// a small list model): no object per row, rows of one height, and a value's
+// text made when its row is first shown, so that a column of tens of
+// thousands of distinct values opens at once.
 #pragma once
 
 #include <QFrame>
@@ -27,13 +28,12 @@
 
 #include "data/value.h"
 #include "grid/filter_condition.h"
+#include "grid/grid_table_view.h"
 
 class QListView;
 class QModelIndex;
 
 namespace rowdesk {
-
-class GridTableView;
 
 class FilterPopup : public QFrame {
   Q_OBJECT
@@ -89,14 +89,20 @@ class FilterPopup : public QFrame {
   enum class EntryKind { All, Custom, Blanks, NonBlanks, Recent, Value, Separator };
   struct Entry {
     EntryKind kind;
-    int index;     // into recent_ or values_
-    QString text;  // as the row shows it; empty for a separator
-    bool checked;  // a value's check box
+    int index;             // into recent_ or valueList_.records
+    mutable QString text;  // as the row shows it; empty for a separator
+    bool checked;          // a value's check box
+    // Whether `text` is made: a value's is made when first shown or read.
+    mutable bool textMade = true;
   };
   class EntryModel;
   class EntryDelegate;
 
   void addEntry(QString text, EntryKind kind, int index, bool checked = false);
+  // An entry's text, made now for a value that was not shown yet.
+  const QString& textOf(const Entry& entry) const;
+  // The value of value entry `index`.
+  Value valueOf(int index) const;
   void addSeparator();
   const Entry* entryOf(const QModelIndex& index) const;
   // An entry was chosen (clicked or Enter): closes and reports it.
@@ -112,7 +118,8 @@ class FilterPopup : public QFrame {
   // afterwards; only the `checked` marks change, through the model.
   std::vector<Entry> entries_;
   std::vector<FilterGroup> recent_;
-  std::vector<Value> values_;
+  // The column's values, read where the table keeps them.
+  GridTableView::FilterValueList valueList_;
   // Set when a click toggled a check box: the click that follows is no choice.
   bool toggledByClick_ = false;
 };

@@ -323,6 +323,49 @@ TEST(BackgroundArranging, AValueListsValuesAreReadInTheBackground) {
   EXPECT_FALSE(t.controller().ReadingValues());
 }
 
+// The list is kept, the rank per record it was made from is not; a post
+// forgets the list of the column it changed only, and a sort reads the
+// known list's column afresh.
+TEST(BackgroundArranging, AValueListKeepsItsRecordsButNotTheRanks) {
+  VillageView atOnce(false);
+  VillageView t(true);
+  auto prepare = [&](int column) {
+    int calls = 0;
+    t.controller().PrepareValueList(column, [&] { ++calls; });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (calls == 0 && std::chrono::steady_clock::now() < deadline) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    ASSERT_EQ(calls, 1);
+  };
+  const std::size_t before = t.controller().MemoryBytes();
+  prepare(kName);
+  const std::vector<std::uint32_t> names = atOnce.controller().DistinctValueRecords(kName);
+  EXPECT_EQ(t.controller().DistinctValueRecords(kName), names);
+  EXPECT_LT(t.controller().MemoryBytes() - before, kRecords * sizeof(std::uint32_t) / 2);
+  EXPECT_GE(t.controller().MemoryBytes() - before, names.size() * sizeof(std::uint32_t));
+
+  // Sorted by the name, its ranks are known: a list of 期初 is made from
+  // scratch, that of the name stays.
+  t.view.HeaderClicked(kName, SortClick::Plain);
+  t.WaitForRows();
+  EXPECT_TRUE(t.controller().ValueListReady(kName));
+  EXPECT_FALSE(t.controller().ValueListReady(kOpening));
+  prepare(kOpening);
+  EXPECT_EQ(t.controller().DistinctValueRecords(kOpening),
+            atOnce.controller().DistinctValueRecords(kOpening));
+
+  // A post of 期初 forgets its list only.
+  t.controller().SetFocusedRow(0);
+  t.data->Edit();
+  t.data->FieldByName("期初")->SetValue(Value{*Decimal::Parse("1")});
+  t.data->Post();
+  t.WaitForRows();
+  EXPECT_FALSE(t.controller().ValueListReady(kOpening));
+  EXPECT_TRUE(t.controller().ValueListReady(kName));
+  EXPECT_EQ(t.controller().DistinctValueRecords(kName), names);
+}
+
 TEST(BackgroundArranging, APostWhileValuesAreReadDropsTheirCall) {
   VillageView t(true);
   int calls = 0;
@@ -380,7 +423,8 @@ class SteppedVillages final : public DataSet {
  private:
   class Rows final : public Recordset {
    public:
-    Rows(std::int64_t rows, std::int64_t step) : Recordset(VillageColumns()), rows_(rows), step_(step) {
+    Rows(std::int64_t rows, std::int64_t step)
+        : Recordset(VillageColumns()), rows_(rows), step_(step) {
       Read();
       BeginReading();
     }

@@ -432,6 +432,52 @@ void ExpectSame(const GridRowList& rows, const RowModel& model) {
   }
 }
 
+// Records arriving at the end while the rows wait for an arrangement get no
+// row; inserts and erasures around them keep both maps right.
+TEST(GridRowListPatches, RecordsArrivingAtTheEndJoinWithoutRows) {
+  std::mt19937 random(11);
+  GridRowList rows;
+  RowModel model;
+  model.records = 20;
+  for (int record = 0; record < model.records; record += 2) model.recordOfRow.push_back(record);
+  rows.AssignOrder(std::vector<std::uint32_t>(model.recordOfRow.rbegin(), model.recordOfRow.rend()),
+                   model.records);
+  std::reverse(model.recordOfRow.begin(), model.recordOfRow.end());
+  ExpectSame(rows, model);
+  for (int step = 0; step < 60; ++step) {
+    switch (step % 3) {
+      case 0: {
+        // A load step: up to 100,000 records more, a few pages of memory.
+        model.records += static_cast<int>(random() % 100000);
+        rows.AddRecords(model.records);
+        break;
+      }
+      case 1: {
+        const int record = static_cast<int>(random() % static_cast<unsigned>(model.records + 1));
+        const int row = static_cast<int>(random() % (model.recordOfRow.size() + 1));
+        rows.InsertRecord(record, row);
+        for (int& entry : model.recordOfRow) entry += entry >= record ? 1 : 0;
+        model.recordOfRow.insert(model.recordOfRow.begin() + row, record);
+        ++model.records;
+        break;
+      }
+      case 2: {
+        const int record = static_cast<int>(random() % static_cast<unsigned>(model.records));
+        rows.EraseRecord(record);
+        model.recordOfRow.erase(
+            std::remove(model.recordOfRow.begin(), model.recordOfRow.end(), record),
+            model.recordOfRow.end());
+        for (int& entry : model.recordOfRow) entry -= entry > record ? 1 : 0;
+        --model.records;
+        break;
+      }
+    }
+    if (step % 10 == 9) ExpectSame(rows, model);
+  }
+  ExpectSame(rows, model);
+  EXPECT_FALSE(rows.IsIdentity());
+}
+
 TEST(GridRowListPatches, InsertAndEraseKeepBothMapsRightInAnyOrder) {
   std::mt19937 random(7);
   for (const bool identity : {true, false}) {
