@@ -5,8 +5,8 @@
 #include "app/server_database.h"
 #include "app/shown_text.h"
 #include "data/connection_string.h"
+#include "data/engine.h"
 #include "data/exception.h"
-#include "data/postgres/pg_parameters.h"
 #include "data/provider.h"
 #include "data/secret.h"
 
@@ -87,29 +87,26 @@ bool GivesPassword(const std::string& text) {
   }
 }
 
-// The usage error for a PostgreSQL database whose password is on the
+// The usage error for a database on a server whose password is on the
 // command line; it never repeats the password.
 constexpr const char* kPasswordOnTheLine =
     "the password is not taken from the command line, where other users can read it; "
     "use ~/.pgpass, PGPASSFILE, --password-file, --password-stdin or the password dialog";
 
-// Whether `text` is a PostgreSQL connection string that gives a password in
-// any form libpq takes (see PgGivesPassword). A string that cannot be read
-// gives none here; its open reports it.
-bool GivesPgPassword(const std::string& text) {
+// Whether `text` is the connection string of a database on a server that
+// gives a password in any form its engine takes (Engine::GivesPassword). A
+// string that cannot be read gives none here; its open reports it.
+bool GivesServerPassword(const std::string& text) {
   try {
     const ConnectionString parsed = ConnectionString::Parse(text);
-    return IsPgConnectionString(parsed) && PgGivesPassword(parsed);
+    const Engine* engine = EngineNamedIn(parsed);
+    return engine != nullptr && engine->OnServer() && engine->GivesPassword(parsed);
   } catch (const Exception&) {
     return false;
   }
 }
 
 }  // namespace
-
-std::string ConnectionStringForPgUri(const QString& uri) {
-  return "Provider=PostgreSQL;URI=" + ConnectionString::Quote(ArgumentBytes(uri));
-}
 
 QString VersionText() { return QStringLiteral("rowdesk " ROWDESK_VERSION "\n"); }
 
@@ -183,13 +180,13 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
       return result;
     }
     const std::string text = ArgumentBytes(argument);
-    if (IsPgUri(text)) {
-      result.connectionString = ConnectionStringForPgUri(argument);
-      if (GivesPgPassword(*result.connectionString)) {
+    if (std::optional<std::string> server = ArgumentConnectionString(text)) {
+      result.connectionString = std::move(*server);
+      if (GivesServerPassword(*result.connectionString)) {
         return refuse(QString::fromUtf8(kPasswordOnTheLine));
       }
     } else if (IsConnectionStringArgument(argument)) {
-      if (GivesPgPassword(text)) return refuse(QString::fromUtf8(kPasswordOnTheLine));
+      if (GivesServerPassword(text)) return refuse(QString::fromUtf8(kPasswordOnTheLine));
       result.connectionString = text;
     } else {
       result.connectionString = ConnectionStringForFile(argument);

@@ -78,11 +78,6 @@ bool IsConnectionStringArgument(const QString& argument);
 // into a connection string.
 std::string ConnectionStringForFile(const QString& path);
 
-// The connection string that opens the database the libpq URI `uri` names
-// ("postgresql://..." or "postgres://..."): Provider=PostgreSQL with the URI
-// as it is, quoted when it needs to be.
-std::string ConnectionStringForPgUri(const QString& uri);
-
 // The text `rowdesk --version` prints: "rowdesk <version>" and a line break.
 QString VersionText();
 

@@ -1,13 +1,13 @@
 #include "app/engine_libraries.h"
 
-#include <sqlite3.h>
+#include "data/engine.h"
 
 namespace rowdesk {
 
-EngineLibraries::EngineLibraries() : initialised_(sqlite3_initialize() == SQLITE_OK) {}
+EngineLibraries::EngineLibraries() : initialised_(StartEngineLibraries()) {}
 
 EngineLibraries::~EngineLibraries() {
-  if (initialised_) sqlite3_shutdown();
+  if (initialised_) StopEngineLibraries();
 }
 
 }  // namespace rowdesk

@@ -53,7 +53,8 @@ void RaiseRowChanged() {
   throw ProviderError("The row was changed or deleted by another user since it was read");
 }
 
-Recordset::Recordset(std::vector<ColumnInfo> columns) : columns_(std::move(columns)) {
+Recordset::Recordset(std::vector<ColumnInfo> columns, TableAccess access)
+    : columns_(std::move(columns)), access_(std::move(access)) {
   columns_data_.reserve(columns_.size());
   for (const ColumnInfo& column : columns_) {
     columns_data_.push_back(std::make_shared<ValueColumn>(ValueKindOf(column), column.scale));
@@ -71,23 +72,77 @@ void Recordset::DiscardUnfinishedRow() {
   }
 }
 
+namespace {
+
+// One text for a row's key values, to look rows up by.
+std::string KeyText(const std::vector<Value>& key) {
+  std::string text;
+  for (const Value& value : key) {
+    text += static_cast<char>('0' + value.index());
+    text += ToText(value);
+    text += '\0';
+  }
+  return text;
+}
+
+}  // namespace
+
+// Keeps the rows whose keys were not written meanwhile. The key is read from
+// the rows the scan fills, which need not be the recordset's own.
+class Recordset::WrittenMeanwhile final : public RowFilter {
+ public:
+  explicit WrittenMeanwhile(const Recordset& recordset) : recordset_(recordset) {}
+  bool Keep(const Recordset& rows) const override {
+    std::vector<Value> key;
+    key.reserve(recordset_.access_.keyColumns.size());
+    for (std::size_t column : recordset_.access_.keyColumns) {
+      const ValueColumn& values = rows.ColumnData(column);
+      key.push_back(values.Get(values.Size() - 1));
+    }
+    return recordset_.writtenKeys_.count(KeyText(key)) == 0;
+  }
+
+ private:
+  const Recordset& recordset_;
+};
+
+void Recordset::noteWritten(const std::vector<Value>& row) {
+  if (reading_ && scan_ && scan_->MeetsRowsWrittenMeanwhile() && !access_.keyColumns.empty()) {
+    writtenKeys_.insert(KeyText(KeyOf(row)));
+  }
+}
+
+Recordset::~Recordset() = default;
+
 bool Recordset::ReadMore(std::chrono::steady_clock::time_point deadline) {
+  return ReadMore(deadline, SIZE_MAX);
+}
+
+// A scan that may meet rows written meanwhile is asked to drop them, by
+// their keys, only while there are any.
+bool Recordset::ReadMore(std::chrono::steady_clock::time_point deadline, std::size_t mostRows) {
   if (!reading_) return false;
   bool more = false;
   try {
-    more = ReadRowsUntil(deadline);
+    if (scan_) {
+      const WrittenMeanwhile filter(*this);
+      more = scan_->ReadStep(
+          *this, ScanStep{deadline, mostRows, writtenKeys_.empty() ? nullptr : &filter});
+    } else {
+      more = ReadRowsUntil(deadline);
+    }
   } catch (...) {
     DiscardUnfinishedRow();
     reading_ = false;
     partial_ = true;
-    EndReading();
+    endReading();
     positionsValid_ = false;
     throw;
   }
   positionsValid_ = false;
   if (!more) {
     reading_ = false;
-    EndReading();
+    endReading();
   }
   return more;
 }
@@ -96,7 +151,71 @@ void Recordset::StopReading() {
   if (!reading_) return;
   reading_ = false;
   partial_ = true;
+  endReading();
+}
+
+void Recordset::InterruptReading() {
+  const std::lock_guard lock(scanMutex_);
+  if (scan_) scan_->Interrupt();
+}
+
+void Recordset::EndScan() {
+  std::unique_ptr<RowScan> scan;
+  {
+    const std::lock_guard lock(scanMutex_);
+    scan = std::move(scan_);
+  }
+}
+
+void Recordset::endReading() {
   EndReading();
+  EndScan();
+  writtenKeys_.clear();
+}
+
+void Recordset::ReadAll() {
+  firstStep_.reset();
+  readTable(false, std::chrono::steady_clock::time_point::max());
+}
+
+void Recordset::StartReading(std::chrono::steady_clock::time_point firstRowsUntil) {
+  firstStep_ = std::max(firstRowsUntil - std::chrono::steady_clock::now(),
+                        std::chrono::steady_clock::duration{});
+  readTable(false, firstRowsUntil);
+}
+
+// The rows held are dropped only once the scan has started, so that a table
+// that cannot be read at all (locked, gone, changed) leaves them as they were.
+void Recordset::readTable(bool again, std::chrono::steady_clock::time_point deadline) {
+  std::unique_ptr<RowScan> scan = StartScan(ScanStart{firstStep_.has_value(), again});
+  if (!scan) return;
+  readsTable_ = true;
+  ClearRows();
+  if (scan->ExpectedRows() > 0) Reserve(scan->ExpectedRows());
+  if (!firstStep_) {
+    try {
+      while (scan->ReadStep(*this, ScanStep{})) {
+      }
+    } catch (...) {
+      // All at once: no rows rather than some.
+      scan.reset();
+      ClearRows();
+      throw;
+    }
+    positionsValid_ = false;
+    return;
+  }
+  {
+    const std::lock_guard lock(scanMutex_);
+    scan_ = std::move(scan);
+  }
+  BeginReading();
+  ReadMore(deadline);
+}
+
+std::unique_ptr<RowScan> Recordset::StartScan(const ScanStart& start) {
+  (void)start;
+  return nullptr;
 }
 
 void Recordset::Reserve(std::size_t rows) {
@@ -163,6 +282,10 @@ std::vector<Value> Recordset::KeyValues(const std::vector<Value>& row,
   return key;
 }
 
+void Recordset::RequireWritable() const {
+  if (std::string reason = ReadOnlyReason(); !reason.empty()) throw ProviderError(reason);
+}
+
 std::vector<Value> Recordset::RowValues(std::size_t position) const {
   std::vector<Value> values;
   values.reserve(columns_.size());
@@ -172,6 +295,7 @@ std::vector<Value> Recordset::RowValues(std::size_t position) const {
 
 void Recordset::UpdateRow(std::size_t position, const RowChange& change) {
   std::vector<Value> after = WriteUpdate(position, change);
+  noteWritten(after);
   // Only values that changed are replaced, so that what views worked out
   // from a column stays valid when its values did not change.
   for (std::size_t c = 0; c < columns_.size() && c < after.size(); ++c) {
@@ -186,6 +310,7 @@ void Recordset::UpdateRow(std::size_t position, const RowChange& change) {
 Bookmark Recordset::InsertRow(std::size_t position, const RowChange& change) {
   std::vector<Value> written = WriteInsert(change);
   written.resize(columns_.size());
+  noteWritten(written);
   position = std::min(position, rowIds_.size());
   for (std::size_t c = 0; c < columns_.size(); ++c) columns_data_[c]->Insert(position, written[c]);
   const std::uint32_t id = nextRowId_++;
@@ -226,7 +351,20 @@ std::vector<Value> Recordset::WriteInsert(const RowChange& change) {
 void Recordset::WriteDelete(std::size_t position) { (void)position; }
 
 std::optional<std::size_t> Recordset::ReadAgain(std::optional<std::size_t> keepPosition) {
-  return keepPosition;
+  if (!readsTable_) return keepPosition;
+  const bool byKey = !access_.keyColumns.empty();
+  std::optional<std::vector<Value>> keptKey;
+  if (keepPosition && *keepPosition < RowCount() && byKey) {
+    keptKey = KeyOf(RowValues(*keepPosition));
+  }
+  StopReading();
+  readTable(true, firstStep_ ? std::chrono::steady_clock::now() + *firstStep_
+                             : std::chrono::steady_clock::time_point::max());
+  if (keptKey) return FindRow(*keptKey);
+  if (!byKey && access_.sameOrderEveryReading && keepPosition && *keepPosition < RowCount()) {
+    return keepPosition;
+  }
+  return std::nullopt;
 }
 
 std::size_t Recordset::MemoryBytes() const {

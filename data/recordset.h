@@ -6,12 +6,16 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "data/field_type.h"
 #include "data/large_block_allocator.h"
+#include "data/row_scan.h"
+#include "data/table_access.h"
 #include "data/value_column.h"
 
 namespace rowdesk {
@@ -56,8 +60,12 @@ struct RowChange {
 
 class Recordset {
  public:
-  explicit Recordset(std::vector<ColumnInfo> columns);
-  virtual ~Recordset() = default;
+  // A recordset without rows; `access` describes the table it reads, and is
+  // empty for rows kept only in memory.
+  explicit Recordset(std::vector<ColumnInfo> columns, TableAccess access = {});
+  virtual ~Recordset();
+  Recordset(const Recordset&) = delete;
+  Recordset& operator=(const Recordset&) = delete;
 
   const std::vector<ColumnInfo>& Columns() const { return columns_; }
   std::size_t RowCount() const { return rowIds_.size(); }
@@ -94,9 +102,23 @@ class Recordset {
 
   std::size_t MemoryBytes() const;
 
+  // --- Reading the table. A provider's recordset reads its table through
+  // the engine's scan (StartScan): every row at open (ReadAll), or the first
+  // rows at open and the rest in steps (StartReading, then ReadMore). A
+  // refresh (Requery) reads the way the first reading did.
+
+  // Reads every row of the table. Raises ProviderError when the rows cannot
+  // be read, with no rows kept.
+  void ReadAll();
+  // Reads the table's first rows, until `firstRowsUntil`, and leaves the
+  // rest to ReadMore; a refresh then reads in steps too, its first rows for
+  // as long. Raises as ReadMore does.
+  void StartReading(std::chrono::steady_clock::time_point firstRowsUntil);
+
   // --- Reading in steps. A provider may hand over a recordset whose rows
   // are still being read: the rows read so far are there, and ReadMore reads
-  // on. Rows that arrive join at the end; no row read before moves.
+  // on. Rows that arrive join at the end; no row read before moves. Rows
+  // this recordset writes meanwhile are never read a second time.
 
   // Whether rows remain to be read.
   bool Reading() const { return reading_; }
@@ -107,9 +129,17 @@ class Recordset {
   // Raises ProviderError when the rows cannot be read: reading then ends
   // with the rows read so far kept, Partial.
   bool ReadMore(std::chrono::steady_clock::time_point deadline);
+  // The same, reading at most `mostRows` rows of the table (a recordset
+  // that reads without a scan reads as ReadMore(deadline) does).
+  bool ReadMore(std::chrono::steady_clock::time_point deadline, std::size_t mostRows);
   // Ends reading with the rows read so far: Partial. Nothing once reading
   // is done.
   void StopReading();
+  // Makes a ReadMore that runs on another thread return soon, and every
+  // later one at once, with rows remaining and the rows read kept; only
+  // StopReading then ends reading. May be called from any thread; nothing
+  // when no scan reads.
+  void InterruptReading();
   // How much of the table has been read, from 0 to 1, when the provider can
   // tell that cheaply; negative when it cannot.
   virtual double ReadFraction() const { return -1.0; }
@@ -119,8 +149,9 @@ class Recordset {
   // providers answer for their database.
   virtual bool CanModify() const { return canModify_; }
   // Why rows cannot be changed through this recordset, for people to read;
-  // empty when they can, or when no reason is known.
-  virtual std::string ReadOnlyReason() const { return {}; }
+  // empty when they can, or when no reason is known. The default is the
+  // reason the provider gave when it opened the table.
+  virtual std::string ReadOnlyReason() const { return access_.readOnlyReason; }
   void SetCanModify(bool canModify) { canModify_ = canModify; }
 
   // --- Changing rows. Each writes to the database at once (through the
@@ -161,8 +192,26 @@ class Recordset {
   virtual void WriteDelete(std::size_t position);
   // ReadAgain replaces every row with the database's current rows (through
   // ClearRows and the filling calls) and returns the new position of the row
-  // that was at `keepPosition`, if still there. The default keeps the rows.
+  // that was at `keepPosition`, if still there. The default reads the table
+  // again as it was read (ReadAll, StartReading) and finds the row by its key
+  // (by its position in a table read in the same order every time, without
+  // a key); a recordset that never read a table keeps its rows.
   virtual std::optional<std::size_t> ReadAgain(std::optional<std::size_t> keepPosition);
+
+  // What a reading starts a scan for.
+  struct ScanStart {
+    bool inSteps = false;  // the rows are read in steps (StartReading)
+    bool again = false;    // the rows are read again (Requery)
+  };
+  // The engine's scan over the table, started: what can fail before the
+  // first row (the statement, the connection, the reader's header) done,
+  // and no row appended. Raises ProviderError when the table cannot be
+  // read; the rows held are then as they were. The default, for rows held
+  // only in memory, has no scan (nullptr): reading keeps the rows.
+  virtual std::unique_ptr<RowScan> StartScan(const ScanStart& start);
+  // Drops the scan that reads, if any: for the destructor of an engine whose
+  // scans use its members.
+  void EndScan();
   // The values of the row at `position`, one per column.
   std::vector<Value> RowValues(std::size_t position) const;
   // The position of the row that holds `key` in `keyColumns` (SameValue
@@ -172,11 +221,22 @@ class Recordset {
   // The values of `row` in `keyColumns`, in that order.
   static std::vector<Value> KeyValues(const std::vector<Value>& row,
                                       const std::vector<std::size_t>& keyColumns);
+  // The values of `row` in the table's key columns (TableAccess::keyColumns).
+  std::vector<Value> KeyOf(const std::vector<Value>& row) const {
+    return KeyValues(row, access_.keyColumns);
+  }
+  // The position of the row whose values in the table's key columns are
+  // `key`, if there is one.
+  std::optional<std::size_t> FindRow(const std::vector<Value>& key) const {
+    return PositionOfKey(access_.keyColumns, key);
+  }
+  // Raises ProviderError with ReadOnlyReason() unless rows can be written.
+  void RequireWritable() const;
 
-  // Reading in steps, for providers: BeginReading says that rows remain
-  // after those read now; ReadRowsUntil reads on (as ReadMore) and returns
-  // whether rows remain; EndReading lets go of what reading holds, at the
-  // end or when reading stops.
+  // Reading in steps without a scan, for recordsets that fill themselves:
+  // BeginReading says that rows remain after those read now; ReadRowsUntil
+  // reads on (as ReadMore) and returns whether rows remain; EndReading lets
+  // go of what reading holds, at the end or when reading stops.
   void BeginReading() {
     reading_ = true;
     partial_ = false;
@@ -188,6 +248,7 @@ class Recordset {
   virtual void EndReading() {}
 
   std::vector<ColumnInfo> columns_;
+  TableAccess access_;
   std::string tableName_;
   // The values, one column per column, each indexed by row position.
   std::vector<std::shared_ptr<ValueColumn>> columns_data_;
@@ -201,6 +262,29 @@ class Recordset {
   bool canModify_ = false;
   bool reading_ = false;
   bool partial_ = false;
+
+ private:
+  class WrittenMeanwhile;
+
+  // Starts the scan and reads: all at once, or until `deadline` and the rest
+  // in steps. `again`: rows are held, which stay when the scan cannot start.
+  void readTable(bool again, std::chrono::steady_clock::time_point deadline);
+  // Ends reading: the scan and the keys written meanwhile are let go.
+  void endReading();
+  // Notes a row written while a scan that may meet it again reads.
+  void noteWritten(const std::vector<Value>& row);
+
+  // Set once the table was read through a scan: a refresh reads it again.
+  bool readsTable_ = false;
+  // Set: the table is read in steps, its first rows for this long.
+  std::optional<std::chrono::steady_clock::duration> firstStep_;
+  // The scan that reads in steps; set and reset under scanMutex_ (which
+  // InterruptReading takes), used without it by the recordset's own thread.
+  std::unique_ptr<RowScan> scan_;
+  std::mutex scanMutex_;
+  // The keys of rows written while scan_ reads, which it may meet again (a
+  // new row at the end, or a row whose key moved ahead).
+  std::set<std::string> writtenKeys_;
 };
 
 }  // namespace rowdesk

@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROWDESK_TESTS=OFF -DROWDESK_BENCH=OFF
+. scripts/configure.sh
+configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROWDESK_TESTS=OFF -DROWDESK_BENCH=OFF
 cmake --build build -j"$(nproc)" --target rowdesk make_sample_db
 cd build
 [ -e db1.sqlite ] || ./tools/make_sample_db db1.sqlite

@@ -84,11 +84,16 @@ void TableRun::ReadHeader() {
   while (!parser_.ParseHeader()) Receive(Clock::time_point::max());
 }
 
-bool TableRun::ReadRows(Recordset& rows, Clock::time_point deadline) {
+// An interruption is noticed at each row, and when the reader sends more
+// or the step's deadline comes.
+bool TableRun::ReadStep(Recordset& rows, const ScanStep& step) {
+  const std::size_t before = rows.RowCount();
   for (unsigned count = 1;; ++count) {
+    if (Interrupted()) return true;
     switch (parser_.ParseRow(rows)) {
       case StreamParser::Step::kRow:
-        if (count % 64 == 0 && Clock::now() >= deadline) return true;
+        if (rows.RowCount() - before >= step.mostRows) return true;
+        if (count % 64 == 0 && Clock::now() >= step.deadline) return true;
         break;
       case StreamParser::Step::kEnd:
         // The reader ends right after its last record.
@@ -96,7 +101,7 @@ bool TableRun::ReadRows(Recordset& rows, Clock::time_point deadline) {
         }
         return false;
       case StreamParser::Step::kMore:
-        if (!Receive(deadline)) return true;
+        if (!Receive(step.deadline)) return true;
         break;
     }
   }
@@ -159,6 +164,18 @@ std::unique_ptr<TableRun> StartRun(const TableSource& source) {
   return run;
 }
 
+// Rows of an Access file are never changed: the reason names the file
+// (without its folder). They come in the file's order at every reading.
+TableAccess AccessOf(const TableSource& source) {
+  TableAccess access;
+  access.tableName = source.table;
+  const std::string file = std::filesystem::path(source.path).filename().string();
+  access.readOnlyReason =
+      "The Access file '" + file + "' is open for reading only: rowdesk never changes Access files";
+  access.sameOrderEveryReading = true;
+  return access;
+}
+
 bool SameColumns(const std::vector<ColumnInfo>& a, const std::vector<ColumnInfo>& b) {
   return std::equal(
       a.begin(), a.end(), b.begin(), b.end(), [](const ColumnInfo& x, const ColumnInfo& y) {
@@ -172,35 +189,10 @@ bool SameColumns(const std::vector<ColumnInfo>& a, const std::vector<ColumnInfo>
 MdbRecordset::MdbRecordset(TableSource source) : MdbRecordset(source, StartRun(source)) {}
 
 MdbRecordset::MdbRecordset(TableSource source, std::unique_ptr<TableRun> run)
-    : Recordset(run->Columns()), source_(std::move(source)), run_(std::move(run)) {
-  rowsHint_ = run_->RowsHint();
-}
-
-std::string MdbRecordset::ReadOnlyReason() const {
-  const std::string file = std::filesystem::path(source_.path).filename().string();
-  return "The Access file '" + file +
-         "' is open for reading only: rowdesk never changes Access files";
-}
-
-void MdbRecordset::ReadAll() {
-  firstStep_.reset();
-  Reserve(std::min(rowsHint_, kMostReserved));
-  try {
-    while (run_->ReadRows(*this, Clock::time_point::max())) {
-    }
-  } catch (...) {
-    // All at once: no rows rather than some.
-    run_.reset();
-    ClearRows();
-    throw;
-  }
-  run_.reset();
-}
-
-void MdbRecordset::StartReading(Clock::time_point firstRowsUntil) {
-  firstStep_ = std::max(firstRowsUntil - Clock::now(), Clock::duration{});
-  BeginReading();
-  ReadMore(firstRowsUntil);
+    : Recordset(run->Columns(), AccessOf(source)),
+      source_(std::move(source)),
+      firstRun_(std::move(run)) {
+  rowsHint_ = firstRun_->RowsHint();
 }
 
 double MdbRecordset::ReadFraction() const {
@@ -208,30 +200,17 @@ double MdbRecordset::ReadFraction() const {
   return std::min(1.0, static_cast<double>(RowCount()) / static_cast<double>(rowsHint_));
 }
 
-bool MdbRecordset::ReadRowsUntil(Clock::time_point deadline) {
-  return run_ != nullptr && run_->ReadRows(*this, deadline);
-}
-
-// Ends the reader, if it still runs.
-void MdbRecordset::EndReading() { run_.reset(); }
-
-std::optional<std::size_t> MdbRecordset::ReadAgain(std::optional<std::size_t> keepPosition) {
-  StopReading();
-  std::unique_ptr<TableRun> run = StartRun(source_);
-  if (!SameColumns(run->Columns(), Columns())) {
-    Raise("The columns of '" + source_.table + "' changed since it was opened; open it again");
+std::unique_ptr<RowScan> MdbRecordset::StartScan(const ScanStart& start) {
+  std::unique_ptr<TableRun> run = std::move(firstRun_);
+  if (!run) {
+    run = StartRun(source_);
+    if (!SameColumns(run->Columns(), Columns())) {
+      Raise("The columns of '" + source_.table + "' changed since it was opened; open it again");
+    }
   }
-  ClearRows();
-  run_ = std::move(run);
-  rowsHint_ = run_->RowsHint();
-  if (firstStep_) {
-    const Clock::duration step = *firstStep_;
-    StartReading(Clock::now() + step);
-  } else {
-    ReadAll();
-  }
-  if (keepPosition && *keepPosition < RowCount()) return keepPosition;
-  return std::nullopt;
+  rowsHint_ = run->RowsHint();
+  if (!start.inSteps) run->SetExpectedRows(std::min(rowsHint_, kMostReserved));
+  return run;
 }
 
 }  // namespace rowdesk::mdb

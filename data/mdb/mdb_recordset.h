@@ -1,7 +1,8 @@
 // MdbRecordset: one table of an .mdb/.accdb file, read through the reader
 // process as its output arrives: every row at open, or the first rows at
 // open and the rest in steps (Recordset::ReadMore). Its rows cannot be
-// changed; a refresh runs the reader again.
+// changed; a refresh runs the reader again, and keeps the focused row at its
+// position (rows of the file have no other identity).
 #pragma once
 
 #include <chrono>
@@ -13,6 +14,7 @@
 #include "data/mdb/mdb_reader_process.h"
 #include "data/mdb/mdb_stream.h"
 #include "data/recordset.h"
+#include "data/row_scan.h"
 
 namespace rowdesk::mdb {
 
@@ -41,8 +43,9 @@ ReaderLimits ReaderLimitsFor(const TableSource& source, std::size_t fileSize);
 // start, got stuck, sent too much, crashed or went over its limits.
 [[noreturn]] void RaiseForRun(const TableSource& source, const ReaderRun& run);
 
-// One run of the reader over a table, parsed as it arrives.
-class TableRun {
+// One run of the reader over a table, parsed as it arrives: the scan of an
+// Access table.
+class TableRun final : public RowScan {
  public:
   // Starts the reader. Raises ProviderError when it cannot be started.
   explicit TableRun(const TableSource& source);
@@ -53,9 +56,9 @@ class TableRun {
   const std::vector<ColumnInfo>& Columns() const { return parser_.Columns(); }
   std::uint32_t RowsHint() const { return parser_.RowsHint(); }
 
-  // Reads rows into `rows` until `deadline` or the end; true while rows
+  // Reads rows into `rows` until `step` says or the end; true while rows
   // remain. Raises ProviderError when they cannot be read.
-  bool ReadRows(Recordset& rows, std::chrono::steady_clock::time_point deadline);
+  bool ReadStep(Recordset& rows, const ScanStep& step) override;
 
  private:
   // Feeds what the reader sends until `deadline`: false when nothing came.
@@ -69,37 +72,25 @@ class TableRun {
 
 class MdbRecordset : public Recordset {
  public:
-  // Runs the reader until the table's columns are known. Raises
-  // ProviderError when the table cannot be read.
+  // Runs the reader until the table's columns are known; the first reading
+  // (ReadAll, StartReading) reads on from there. Raises ProviderError when
+  // the table cannot be read.
   explicit MdbRecordset(TableSource source);
-
-  // Reads every row. Raises ProviderError (with no rows kept) when they
-  // cannot be read.
-  void ReadAll();
-  // Reads the first rows, until `firstRowsUntil`, and leaves the rest to
-  // ReadMore.
-  void StartReading(std::chrono::steady_clock::time_point firstRowsUntil);
 
   // The rows read against the number the table's definition records.
   double ReadFraction() const override;
-  // Never empty: rowdesk only reads Access files, and the reason names the
-  // file (without its folder).
-  std::string ReadOnlyReason() const override;
 
  protected:
-  bool ReadRowsUntil(std::chrono::steady_clock::time_point deadline) override;
-  void EndReading() override;
-  // Runs the reader again; the row at `keepPosition` keeps its position
-  // when there still is one (rows of the file have no other identity).
-  std::optional<std::size_t> ReadAgain(std::optional<std::size_t> keepPosition) override;
+  // Runs the reader (again, for a refresh, refused when the table's columns
+  // changed since). Reading all at once raises with no rows kept.
+  std::unique_ptr<RowScan> StartScan(const ScanStart& start) override;
 
  private:
   MdbRecordset(TableSource source, std::unique_ptr<TableRun> run);
 
   TableSource source_;
-  std::unique_ptr<TableRun> run_;
+  std::unique_ptr<TableRun> firstRun_;  // the run that told the columns, until read
   std::uint32_t rowsHint_ = 0;
-  std::optional<std::chrono::steady_clock::duration> firstStep_;  // set: read in steps
 };
 
 }  // namespace rowdesk::mdb

@@ -7,6 +7,7 @@
 #include "data/exception.h"
 #include "data/postgres/pg_recordset.h"
 #include "data/postgres/pg_session.h"
+#include "data/sql_dialect.h"
 #include "data/table_name.h"
 
 namespace rowdesk {
@@ -165,15 +166,16 @@ std::unique_ptr<Recordset> PgConnection::OpenTable(const std::string& tableName)
   const std::optional<std::string> oid = ResolveTable(connection, tableName);
   if (!oid) throw ProviderError("relation \"" + tableName + "\" does not exist");
 
-  pg::TableAccess access;
+  TableAccess access;
+  std::vector<pg::CellFormat> formats;
   access.tableName = tableName;
   const Result relation = Execute(connection, kRelationSql, {*oid});
   if (PQntuples(relation.get()) != 1) {
     throw ProviderError("relation \"" + tableName + "\" does not exist");
   }
-  access.quotedTable = pg::QuoteIdentifier(TextAt(relation.get(), 0, 0)) + "." +
-                       pg::QuoteIdentifier(TextAt(relation.get(), 0, 1));
-  access.estimatedRows = std::strtod(TextAt(relation.get(), 0, 2).c_str(), nullptr);
+  access.quotedTable = QuotedIdentifier(TextAt(relation.get(), 0, 0)) + "." +
+                       QuotedIdentifier(TextAt(relation.get(), 0, 1));
+  const double estimatedRows = std::strtod(TextAt(relation.get(), 0, 2).c_str(), nullptr);
   const bool mayWrite = TrueAt(relation.get(), 0, 3);
   const bool serverReadOnly = TrueAt(relation.get(), 0, 4);
 
@@ -181,12 +183,12 @@ std::unique_ptr<Recordset> PgConnection::OpenTable(const std::string& tableName)
   const Result described = Execute(connection, kColumnsSql, {*oid});
   for (int r = 0; r < PQntuples(described.get()); ++r) {
     const pg::CatalogColumn column = CatalogColumnAt(described.get(), r);
-    const std::string quoted = pg::QuoteIdentifier(column.name);
+    const std::string quoted = QuotedIdentifier(column.name);
     pg::MappedColumn mapped = pg::MapColumn(column, quoted);
     if (!access.selectList.empty()) access.selectList += ", ";
     access.selectList += mapped.selectSql;
     access.columnSql.push_back(quoted);
-    access.formats.push_back(mapped.format);
+    formats.push_back(mapped.format);
     columns.push_back(std::move(mapped.info));
   }
   if (columns.empty()) {
@@ -210,8 +212,8 @@ std::unique_ptr<Recordset> PgConnection::OpenTable(const std::string& tableName)
         "You may only read '" + tableName + "': you have no right to change its rows";
   }
 
-  auto recordset =
-      std::make_unique<pg::PgRecordset>(session_, std::move(columns), std::move(access));
+  auto recordset = std::make_unique<pg::PgRecordset>(
+      session_, std::move(columns), std::move(access), std::move(formats), estimatedRows);
   // The name alone where the search path finds it, else with its schema.
   recordset->SetTableName(TrueAt(relation.get(), 0, 5)
                               ? TextAt(relation.get(), 0, 1)
@@ -219,7 +221,7 @@ std::unique_ptr<Recordset> PgConnection::OpenTable(const std::string& tableName)
   if (firstRowsTime_) {
     recordset->StartReading(std::chrono::steady_clock::now() + *firstRowsTime_);
   } else {
-    recordset->ReadTable();
+    recordset->ReadAll();
   }
   return recordset;
 }
@@ -239,7 +241,7 @@ TableDescription PgConnection::DescribeTable(const std::string& tableName) {
   const Result described = Execute(connection, kDescribedColumnsSql, {*oid});
   for (int r = 0; r < PQntuples(described.get()); ++r) {
     const pg::CatalogColumn catalog = CatalogColumnAt(described.get(), r);
-    const pg::MappedColumn mapped = pg::MapColumn(catalog, pg::QuoteIdentifier(catalog.name));
+    const pg::MappedColumn mapped = pg::MapColumn(catalog, QuotedIdentifier(catalog.name));
     DescribedColumn column;
     column.name = catalog.name;
     column.declaredType = TextAt(described.get(), r, 9);

@@ -34,10 +34,7 @@ class Transaction {
   bool committed_ = false;
 };
 
-std::string Parameter(int index) {
-  std::string text(1, '$');
-  return text.append(std::to_string(index));
-}
+constexpr SqlDialect kDialect{'$'};
 
 // The signature that opens binary COPY data, and the header fields after it.
 constexpr char kCopySignature[] = "PGCOPY\n\377\r\n";  // and a NUL: 11 bytes
@@ -57,100 +54,82 @@ constexpr double kMostReservedRows = 1 << 25;
 }  // namespace
 
 PgRecordset::PgRecordset(std::shared_ptr<Session> session, std::vector<ColumnInfo> columns,
-                         TableAccess access)
-    : Recordset(std::move(columns)), session_(std::move(session)), access_(std::move(access)) {
-  for (const CellFormat format : access_.formats) fieldCount_ += FieldsOf(format);
+                         TableAccess access, std::vector<CellFormat> formats, double estimatedRows)
+    : Recordset(std::move(columns), std::move(access)),
+      session_(std::move(session)),
+      formats_(std::move(formats)),
+      estimatedRows_(estimatedRows) {
+  for (const CellFormat format : formats_) fieldCount_ += FieldsOf(format);
 }
 
-PgRecordset::~PgRecordset() {
-  try {
-    abandonCopy();
-  } catch (...) {
-    // The reading connection closes with the recordset in any case.
-  }
-}
+// The scan uses reader_, which goes with this recordset.
+PgRecordset::~PgRecordset() { EndScan(); }
 
 double PgRecordset::ReadFraction() const {
-  if (access_.estimatedRows <= 0) return -1.0;
-  return std::min(1.0, static_cast<double>(RowCount()) / access_.estimatedRows);
+  if (estimatedRows_ <= 0) return -1.0;
+  return std::min(1.0, static_cast<double>(RowCount()) / estimatedRows_);
 }
 
 // ---------------------------------------------------------------------------
 // Reading
 
-void PgRecordset::ReadTable() {
-  readsInSteps_ = false;
-  readRows(false, std::chrono::steady_clock::time_point::max());
-}
+namespace {
 
-void PgRecordset::StartReading(std::chrono::steady_clock::time_point firstRowsUntil) {
-  readsInSteps_ = true;
-  firstStep_ = std::max(firstRowsUntil - std::chrono::steady_clock::now(),
-                        std::chrono::steady_clock::duration{});
-  readRows(false, firstRowsUntil);
-}
+// A binary COPY running on the reading connection, read a message at a time.
+// Dropped before its end, it stops the COPY and leaves the connection ready
+// (or, lost, gone).
+class CopyScan final : public RowScan {
+ public:
+  CopyScan(ConnectionHandle& reader, std::string tableName, std::vector<CellFormat> formats,
+           std::size_t fieldCount)
+      : reader_(reader),
+        cancel_(PQgetCancel(reader.get())),
+        tableName_(std::move(tableName)),
+        formats_(std::move(formats)),
+        fieldCount_(fieldCount) {}
+  ~CopyScan() override {
+    abandonCopy();
+    if (cancel_ != nullptr) PQfreeCancel(cancel_);
+  }
 
-// The rows come over a connection of their own, so that rows can be written
-// while the rest are still read. The COPY reads one snapshot of the table:
-// rows this recordset writes meanwhile never arrive a second time.
-void PgRecordset::readRows(bool replacing, std::chrono::steady_clock::time_point deadline) {
-  abandonCopy();
-  const std::string sql = "COPY (SELECT " + access_.selectList + " FROM " + access_.quotedTable +
-                          ") TO STDOUT (FORMAT binary)";
-  // A reading connection that died while idle (the server restarted, say)
-  // is only found out by using it: reading has changed nothing, so it is
-  // made again and the read tried once more.
-  for (int attempt = 0;; ++attempt) {
-    if (!reader_ || Lost(reader_.get())) {
-      reader_.reset();
-      reader_ = session_->Connect();
-    }
-    PGconn* reader = reader_.get();
-    Result started;
-    if (PQsendQuery(reader, sql.c_str()) != 0) {
-      started.reset(PQgetResult(reader));
-      if (started && PQresultStatus(started.get()) == PGRES_COPY_OUT) break;
-      while (PGresult* rest = PQgetResult(reader)) PQclear(rest);
-    }
-    if (attempt == 0 && Lost(reader)) continue;
-    RaiseServerError(reader, started.get());
-  }
-  copying_ = true;
-  headerRead_ = false;
-  if (replacing) ClearRows();
-  if (!readsInSteps_ && access_.estimatedRows > 0 && access_.estimatedRows < kMostReservedRows) {
-    Reserve(static_cast<std::size_t>(access_.estimatedRows));
-  }
-  if (!readsInSteps_) {
+  bool ReadStep(Recordset& rows, const ScanStep& step) override {
+    if (Interrupted()) return true;
+    if (!copying_) return !ended_;
     try {
-      readCopy(deadline);
+      return readCopy(rows, step);
     } catch (...) {
-      // All at once: no rows rather than some.
       abandonCopy();
-      ClearRows();
       throw;
     }
-    return;
   }
-  BeginReading();
-  ReadMore(deadline);
-}
 
-bool PgRecordset::ReadRowsUntil(std::chrono::steady_clock::time_point deadline) {
-  if (!copying_) return false;
-  try {
-    return readCopy(deadline);
-  } catch (...) {
-    abandonCopy();
-    throw;
-  }
-}
+ protected:
+  // The server cancels the COPY, which ends a wait for its next rows.
+  void Wake() override { cancel(); }
 
-void PgRecordset::EndReading() { abandonCopy(); }
+ private:
+  bool readCopy(Recordset& rows, const ScanStep& step);
+  // Reads one COPY message (the header, a row, the end mark) into the rows.
+  // Returns false at the end mark.
+  bool takeMessage(Recordset& rows, const char* data, int length);
+  void cancel();
+  // Stops a COPY still running and leaves the reading connection ready.
+  void abandonCopy();
 
-bool PgRecordset::readCopy(std::chrono::steady_clock::time_point deadline) {
+  ConnectionHandle& reader_;
+  PGcancel* cancel_;
+  std::string tableName_;
+  std::vector<CellFormat> formats_;
+  std::size_t fieldCount_;
+  bool copying_ = true;  // the COPY runs on reader_
+  bool ended_ = false;   // it ended with its last row read
+  bool headerRead_ = false;
+};
+
+bool CopyScan::readCopy(Recordset& rows, const ScanStep& step) {
   PGconn* reader = reader_.get();
-  const bool timed = deadline != std::chrono::steady_clock::time_point::max();
+  const bool timed = step.deadline != std::chrono::steady_clock::time_point::max();
+  const std::size_t before = rows.RowCount();
   for (unsigned count = 1;; ++count) {
     char* buffer = nullptr;
     const int length = PQgetCopyData(reader, &buffer, 0);
@@ -159,22 +138,29 @@ bool PgRecordset::readCopy(std::chrono::steady_clock::time_point deadline) {
         void operator()(char* p) const { PQfreemem(p); }
       };
       const std::unique_ptr<char, Free> owned(buffer);
-      takeMessage(buffer, length);
-      if (timed && count % 256 == 0 && std::chrono::steady_clock::now() >= deadline) return true;
+      takeMessage(rows, buffer, length);
+      if (rows.RowCount() - before >= step.mostRows) return true;
+      if (count % 256 == 0 &&
+          (Interrupted() || (timed && std::chrono::steady_clock::now() >= step.deadline))) {
+        return true;
+      }
       continue;
     }
-    // The end of the data (-1) or an error (-2): the statement's result says which.
+    // The end of the data (-1) or an error (-2): the statement's result says
+    // which. A COPY cancelled to stop the scan ends in an error too.
     copying_ = false;
     Result result(PQgetResult(reader));
     while (PGresult* rest = PQgetResult(reader)) PQclear(rest);
     if (length == -2 || !result || PQresultStatus(result.get()) != PGRES_COMMAND_OK) {
+      if (Interrupted()) return true;
       RaiseServerError(reader, result.get());
     }
+    ended_ = true;
     return false;
   }
 }
 
-bool PgRecordset::takeMessage(const char* data, int length) {
+bool CopyScan::takeMessage(Recordset& rows, const char* data, int length) {
   const auto size = static_cast<std::size_t>(length);
   std::size_t at = 0;
   if (!headerRead_) {
@@ -192,12 +178,12 @@ bool PgRecordset::takeMessage(const char* data, int length) {
     at += 2;
     if (fields == -1) return false;
     if (fields < 0 || static_cast<std::size_t>(fields) != fieldCount_) {
-      throw ProviderError("The columns of '" + access_.tableName +
+      throw ProviderError("The columns of '" + tableName_ +
                           "' changed since it was opened; open it again");
     }
     try {
-      for (std::size_t c = 0; c < columns_.size(); ++c) {
-        const CellFormat format = access_.formats[c];
+      for (std::size_t c = 0; c < formats_.size(); ++c) {
+        const CellFormat format = formats_[c];
         std::array<Cell, kMostFieldsOfAColumn> cells;
         for (std::size_t f = 0; f < FieldsOf(format); ++f) {
           if (size - at < 4) RaiseBadCopyData();
@@ -207,66 +193,69 @@ bool PgRecordset::takeMessage(const char* data, int length) {
           cells[f] = Cell{data + at, length};
           if (length > 0) at += static_cast<std::size_t>(length);
         }
-        AppendCell(format, cells.data(), MutableColumn(c));
+        AppendCell(format, cells.data(), rows.MutableColumn(c));
       }
     } catch (...) {
-      DiscardUnfinishedRow();
+      rows.DiscardUnfinishedRow();
       throw;
     }
-    FinishRow();
+    rows.FinishRow();
   }
   return true;
 }
 
+void CopyScan::cancel() {
+  if (cancel_ == nullptr) return;
+  char error[256];
+  PQcancel(cancel_, error, sizeof error);
+}
+
 // A COPY cannot be ended from the client's side: it is cancelled on the
 // server and what is still on the way is read and dropped.
-void PgRecordset::abandonCopy() {
+void CopyScan::abandonCopy() {
   if (!copying_) return;
   copying_ = false;
+  cancel();
   PGconn* reader = reader_.get();
-  if (PGcancel* cancel = PQgetCancel(reader)) {
-    char error[256];
-    PQcancel(cancel, error, sizeof error);
-    PQfreeCancel(cancel);
-  }
   char* buffer = nullptr;
   while (PQgetCopyData(reader, &buffer, 0) > 0) PQfreemem(buffer);
   while (PGresult* rest = PQgetResult(reader)) PQclear(rest);
   if (Lost(reader)) reader_.reset();
 }
 
-std::optional<std::size_t> PgRecordset::ReadAgain(std::optional<std::size_t> keepPosition) {
-  std::optional<std::vector<Value>> keptKey;
-  if (keepPosition && *keepPosition < RowCount() && !access_.keyColumns.empty()) {
-    keptKey = keyOf(RowValues(*keepPosition));
+}  // namespace
+
+// A reading connection that died while idle (the server restarted, say) is
+// only found out by using it: reading has changed nothing, so it is made
+// again and the read tried once more.
+std::unique_ptr<RowScan> PgRecordset::StartScan(const ScanStart& start) {
+  const std::string sql = "COPY (" + statements().SelectAll() + ") TO STDOUT (FORMAT binary)";
+  for (int attempt = 0;; ++attempt) {
+    if (!reader_ || Lost(reader_.get())) {
+      reader_.reset();
+      reader_ = session_->Connect();
+    }
+    PGconn* reader = reader_.get();
+    Result started;
+    if (PQsendQuery(reader, sql.c_str()) != 0) {
+      started.reset(PQgetResult(reader));
+      if (started && PQresultStatus(started.get()) == PGRES_COPY_OUT) break;
+      while (PGresult* rest = PQgetResult(reader)) PQclear(rest);
+    }
+    if (attempt == 0 && Lost(reader)) continue;
+    RaiseServerError(reader, started.get());
   }
-  StopReading();
-  readRows(true, readsInSteps_ ? std::chrono::steady_clock::now() + firstStep_
-                               : std::chrono::steady_clock::time_point::max());
-  if (!keptKey) return std::nullopt;
-  return PositionOfKey(access_.keyColumns, *keptKey);
+  auto scan = std::make_unique<CopyScan>(reader_, access_.tableName, formats_, fieldCount_);
+  if (!start.inSteps && estimatedRows_ > 0 && estimatedRows_ < kMostReservedRows) {
+    scan->SetExpectedRows(static_cast<std::size_t>(estimatedRows_));
+  }
+  return scan;
 }
 
 // ---------------------------------------------------------------------------
 // Finding one row
 
-void PgRecordset::requireWritable() const {
-  if (!access_.readOnlyReason.empty()) throw ProviderError(access_.readOnlyReason);
-}
-
-std::vector<Value> PgRecordset::keyOf(const std::vector<Value>& row) const {
-  return KeyValues(row, access_.keyColumns);
-}
-
-std::string PgRecordset::whereKey(int first) const {
-  std::string sql = " WHERE ";
-  for (std::size_t k = 0; k < access_.keyColumns.size(); ++k) {
-    if (k > 0) sql += " AND ";
-    sql +=
-        access_.columnSql[access_.keyColumns[k]] + " = " + Parameter(first + static_cast<int>(k));
-  }
-  return sql;
-}
+RowStatements PgRecordset::statements() const { return RowStatements(access_, kDialect); }
 
 std::vector<Value> PgRecordset::rowOf(const PGresult* result) const {
   if (PQnfields(result) < 0 || static_cast<std::size_t>(PQnfields(result)) != fieldCount_) {
@@ -277,7 +266,7 @@ std::vector<Value> PgRecordset::rowOf(const PGresult* result) const {
   row.reserve(columns_.size());
   int field = 0;
   for (std::size_t c = 0; c < columns_.size(); ++c) {
-    const CellFormat format = access_.formats[c];
+    const CellFormat format = formats_[c];
     std::array<Cell, kMostFieldsOfAColumn> cells;
     for (std::size_t f = 0; f < FieldsOf(format); ++f, ++field) {
       cells[f] = Cell{PQgetvalue(result, 0, field),
@@ -294,11 +283,8 @@ std::vector<Value> PgRecordset::rowOf(const PGresult* result) const {
 // and reused meanwhile, which the comparison of every column catches too.
 void PgRecordset::lockRowAsRead(PGconn* connection, const std::vector<Value>& asRead) const {
   Parameters key;
-  for (const Value& value : keyOf(asRead)) key.push_back(ParameterText(value));
-  const Result current = Execute(
-      connection,
-      "SELECT " + access_.selectList + " FROM " + access_.quotedTable + whereKey(1) + " FOR UPDATE",
-      key, true);
+  for (const Value& value : KeyOf(asRead)) key.push_back(ParameterText(value));
+  const Result current = Execute(connection, statements().SelectByKey() + " FOR UPDATE", key, true);
   if (PQntuples(current.get()) != 1) RaiseRowChanged();
   const std::vector<Value> row = rowOf(current.get());
   for (std::size_t c = 0; c < row.size(); ++c) {
@@ -316,22 +302,21 @@ std::vector<Value> PgRecordset::WriteUpdate(std::size_t position, const RowChang
   }
   std::vector<Value> asRead = RowValues(position);
   if (written.empty()) return asRead;
-  requireWritable();
+  RequireWritable();
 
   PGconn* connection = session_->Main();
   Transaction transaction(connection);
   lockRowAsRead(connection, asRead);
-  std::string sql = "UPDATE " + access_.quotedTable + " SET ";
+  std::vector<std::size_t> columns;
   Parameters parameters;
   for (std::size_t i : written) {
-    if (!parameters.empty()) sql += ", ";
+    columns.push_back(change.columns[i]);
     parameters.push_back(ParameterText(change.values[i]));
-    sql += access_.columnSql[change.columns[i]] + " = " +
-           Parameter(static_cast<int>(parameters.size()));
   }
-  sql += whereKey(static_cast<int>(parameters.size()) + 1) + " RETURNING " + access_.selectList;
-  for (const Value& value : keyOf(asRead)) parameters.push_back(ParameterText(value));
-  const Result result = Execute(connection, sql, parameters, true);
+  for (const Value& value : KeyOf(asRead)) parameters.push_back(ParameterText(value));
+  const RowStatements sql = statements();
+  const Result result =
+      Execute(connection, sql.Update(columns) + sql.ReturningRow(), parameters, true);
   if (PQntuples(result.get()) != 1) RaiseRowChanged();
   std::vector<Value> row = rowOf(result.get());
   transaction.Commit();
@@ -339,24 +324,17 @@ std::vector<Value> PgRecordset::WriteUpdate(std::size_t position, const RowChang
 }
 
 std::vector<Value> PgRecordset::WriteInsert(const RowChange& change) {
-  requireWritable();
-  std::string sql = "INSERT INTO " + access_.quotedTable;
-  std::string names;
-  std::string values;
+  RequireWritable();
+  std::vector<std::size_t> columns;
   Parameters parameters;
   for (std::size_t i = 0; i < change.columns.size(); ++i) {
     if (!columns_[change.columns[i]].updatable) continue;
-    if (!parameters.empty()) {
-      names += ", ";
-      values += ", ";
-    }
+    columns.push_back(change.columns[i]);
     parameters.push_back(ParameterText(change.values[i]));
-    names += access_.columnSql[change.columns[i]];
-    values += Parameter(static_cast<int>(parameters.size()));
   }
-  sql += parameters.empty() ? " DEFAULT VALUES" : " (" + names + ") VALUES (" + values + ")";
-  sql += " RETURNING " + access_.selectList;
-  const Result result = Execute(session_->Main(), sql, parameters, true);
+  const RowStatements sql = statements();
+  const Result result =
+      Execute(session_->Main(), sql.Insert(columns) + sql.ReturningRow(), parameters, true);
   if (PQntuples(result.get()) != 1) {
     throw ProviderError("The row written to '" + access_.tableName + "' could not be read back");
   }
@@ -368,16 +346,14 @@ std::vector<Value> PgRecordset::WriteInsert(const RowChange& change) {
 // needs only the right to delete (a lock first would need the right to
 // update).
 void PgRecordset::WriteDelete(std::size_t position) {
-  requireWritable();
+  RequireWritable();
   const std::vector<Value> asRead = RowValues(position);
   PGconn* connection = session_->Main();
   Transaction transaction(connection);
   Parameters key;
-  for (const Value& value : keyOf(asRead)) key.push_back(ParameterText(value));
-  const Result deleted = Execute(
-      connection,
-      "DELETE FROM " + access_.quotedTable + whereKey(1) + " RETURNING " + access_.selectList, key,
-      true);
+  for (const Value& value : KeyOf(asRead)) key.push_back(ParameterText(value));
+  const RowStatements sql = statements();
+  const Result deleted = Execute(connection, sql.Delete() + sql.ReturningRow(), key, true);
   if (PQntuples(deleted.get()) != 1) RaiseRowChanged();
   const std::vector<Value> row = rowOf(deleted.get());
   for (std::size_t c = 0; c < row.size(); ++c) {

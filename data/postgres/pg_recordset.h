@@ -14,39 +14,21 @@
 #include "data/postgres/pg_columns.h"
 #include "data/postgres/pg_session.h"
 #include "data/recordset.h"
+#include "data/row_statements.h"
 
 namespace rowdesk::pg {
 
-// What a recordset needs to read its table again and to find its rows in it.
-struct TableAccess {
-  std::string tableName;               // as given to OpenTable, for messages
-  std::string quotedTable;             // "schema"."name"
-  std::string selectList;              // each column's read fields, in the recordset's order
-  std::vector<std::string> columnSql;  // per column: its quoted name
-  std::vector<CellFormat> formats;     // per column: how its cells arrive
-  // The primary key's columns, which find one row; empty when there is none.
-  std::vector<std::size_t> keyColumns;
-  // Why rows cannot be changed (no primary key, no rights); empty when they can.
-  std::string readOnlyReason;
-  // The rows the table holds by the server's statistics; negative when unknown.
-  double estimatedRows = -1.0;
-};
-
 class PgRecordset : public Recordset {
  public:
-  PgRecordset(std::shared_ptr<Session> session, std::vector<ColumnInfo> columns,
-              TableAccess access);
+  // A recordset without rows over the table that `access` describes: its
+  // select list gives each column's fields as `formats` says they arrive,
+  // and its key is the primary key. `estimatedRows` is the rows the table
+  // holds by the server's statistics, negative when unknown.
+  PgRecordset(std::shared_ptr<Session> session, std::vector<ColumnInfo> columns, TableAccess access,
+              std::vector<CellFormat> formats, double estimatedRows);
   ~PgRecordset() override;
 
-  // Reads every row into this recordset, which holds none yet. Raises
-  // ProviderError with the server's message when the rows cannot be read.
-  void ReadTable();
-  // Reads the first rows until `firstRowsUntil` and leaves the rest to
-  // ReadMore; a refresh then reads in steps too. Raises as ReadTable.
-  void StartReading(std::chrono::steady_clock::time_point firstRowsUntil);
-
   bool CanModify() const override { return access_.readOnlyReason.empty(); }
-  std::string ReadOnlyReason() const override { return access_.readOnlyReason; }
   // Rows read against the rows the server's statistics expect.
   double ReadFraction() const override;
 
@@ -60,25 +42,15 @@ class PgRecordset : public Recordset {
   std::vector<Value> WriteUpdate(std::size_t position, const RowChange& change) override;
   std::vector<Value> WriteInsert(const RowChange& change) override;
   void WriteDelete(std::size_t position) override;
-  std::optional<std::size_t> ReadAgain(std::optional<std::size_t> keepPosition) override;
-  bool ReadRowsUntil(std::chrono::steady_clock::time_point deadline) override;
-  void EndReading() override;
+  // A binary COPY of the table on a connection of its own (made again when
+  // it was lost), so that rows can be written while the rest are still
+  // read. The COPY reads one snapshot of the table: rows this recordset
+  // writes meanwhile never arrive a second time.
+  std::unique_ptr<RowScan> StartScan(const ScanStart& start) override;
 
  private:
-  // Starts the COPY on the reading connection and reads until `deadline`.
-  void readRows(bool replacing, std::chrono::steady_clock::time_point deadline);
-  // Reads rows of the running COPY until `deadline` or its end; returns
-  // whether rows remain.
-  bool readCopy(std::chrono::steady_clock::time_point deadline);
-  // Reads one COPY message (the header, a row, the end mark) into the rows.
-  // Returns false at the end mark.
-  bool takeMessage(const char* data, int length);
-  // Stops a COPY still running and leaves the reading connection ready.
-  void abandonCopy();
-  void requireWritable() const;
-  std::vector<Value> keyOf(const std::vector<Value>& row) const;
-  // " WHERE k1 = $n AND ...", the key's values from parameter `first` on.
-  std::string whereKey(int first) const;
+  // SQL in PostgreSQL's dialect for the table's rows.
+  RowStatements statements() const;
   // The single row of a binary result, each value read as loading reads it.
   std::vector<Value> rowOf(const PGresult* result) const;
   // Inside a transaction: raises the conflict error unless the row still
@@ -86,13 +58,12 @@ class PgRecordset : public Recordset {
   void lockRowAsRead(PGconn* connection, const std::vector<Value>& asRead) const;
 
   std::shared_ptr<Session> session_;
-  TableAccess access_;
+  std::vector<CellFormat> formats_;  // per column: how its cells arrive
+  double estimatedRows_ = -1.0;
   std::size_t fieldCount_ = 0;  // the fields of a row the SELECT list gives
-  ConnectionHandle reader_;  // reads the rows, beside the session's main connection
-  bool copying_ = false;     // a COPY is running on reader_
-  bool headerRead_ = false;
-  bool readsInSteps_ = false;
-  std::chrono::steady_clock::duration firstStep_{};
+  // Reads the rows, beside the session's main connection; kept from one
+  // reading to the next.
+  ConnectionHandle reader_;
 };
 
 }  // namespace rowdesk::pg

@@ -73,16 +73,6 @@ Result Execute(PGconn* connection, const std::string& sql, const Parameters& par
   return result;
 }
 
-std::string QuoteIdentifier(std::string_view name) {
-  std::string quoted = "\"";
-  for (char c : name) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  quoted += '"';
-  return quoted;
-}
-
 Session::Session(PgParameters parameters, PasswordRequest request)
     : parameters_(std::move(parameters)), request_(std::move(request)) {}
 

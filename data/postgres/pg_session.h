@@ -51,10 +51,6 @@ Result Execute(PGconn* connection, const std::string& sql, const Parameters& par
 // Whether the connection was lost (the server went away, the network broke).
 bool Lost(PGconn* connection);
 
-// The text that names an SQL identifier: in double quotes, with inner double
-// quotes doubled. Never anything else is spliced into SQL.
-std::string QuoteIdentifier(std::string_view name);
-
 // Connects to one server and database with fixed parameters. The password is
 // the connection string's, else libpq's own sources (~/.pgpass, a service
 // file, PGPASSWORD), else, when the server asks for one, the answer of the

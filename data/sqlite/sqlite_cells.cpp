@@ -1,14 +1,15 @@
 #include "data/sqlite/sqlite_cells.h"
 
 #include <charconv>
-#include <filesystem>
-#include <system_error>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <optional>
+#include <system_error>
 #include <variant>
 
 #include "data/exception.h"
+#include "data/names.h"
 
 namespace rowdesk::sqlite {
 
@@ -92,28 +93,6 @@ Statement Prepare(sqlite3* db, std::string_view sql) {
 void Execute(sqlite3* db, const char* sql) {
   const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) RaiseSqliteError(db, rc);
-}
-
-std::string QuotedIdentifier(std::string_view name) {
-  std::string text = "\"";
-  for (char c : name) {
-    text += c;
-    if (c == '"') text += '"';
-  }
-  text += '"';
-  return text;
-}
-
-namespace {
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-}  // namespace
-
-bool SameNameNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
-  }
-  return true;
 }
 
 std::string_view TextOf(sqlite3_value* cell) {
@@ -369,8 +348,8 @@ void AppendCell(sqlite3_value* cell, const CellReader& reader, ValueColumn& colu
         }
       } else if (storage == SQLITE_TEXT) {
         const std::string_view text = TextOf(cell);
-        if (SameNameNoCase(text, "true") || SameNameNoCase(text, "false")) {
-          column.Append(Value{SameNameNoCase(text, "true")});
+        if (SameNameIgnoringCase(text, "true") || SameNameIgnoringCase(text, "false")) {
+          column.Append(Value{SameNameIgnoringCase(text, "true")});
           return;
         }
       }
@@ -478,11 +457,9 @@ RowStream::RowStream(sqlite3* db, Statement rows, const std::vector<CellReader>&
                      std::size_t expectedRows)
     : db_(db), rows_(std::move(rows)), readers_(&readers), expectedRows_(expectedRows) {}
 
-void RowStream::Start(Recordset& recordset) {
+void RowStream::Start() {
   rc_ = sqlite3_step(rows_.get());
   if (rc_ != SQLITE_ROW && rc_ != SQLITE_DONE) RaiseSqliteError(db_, rc_);
-  recordset.ClearRows();
-  if (expectedRows_ > 0) recordset.Reserve(expectedRows_);
 }
 
 // Each cell is read through sqlite3_column_value once, then by its storage

@@ -39,13 +39,6 @@ Statement Prepare(sqlite3* db, std::string_view sql);
 // with SQLite's text on failure.
 void Execute(sqlite3* db, const char* sql);
 
-// An identifier in double quotes with each quote doubled, so that any name
-// reads as one identifier and never as SQL.
-std::string QuotedIdentifier(std::string_view name);
-
-// Compares ASCII letters without regard to case.
-bool SameNameNoCase(std::string_view a, std::string_view b);
-
 // The text of a TEXT cell (or the text form of another).
 std::string_view TextOf(sqlite3_value* cell);
 
@@ -79,26 +72,25 @@ class RowStream {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // `rows` is not yet stepped; `expectedRows` sizes the columns ahead (0:
-  // unknown). The readers must outlive the stream.
+  // `rows` is not yet stepped; `expectedRows` is what the recordset's
+  // columns are sized for (0: unknown), and sizes its text ahead too. The
+  // readers must outlive the stream.
   RowStream(sqlite3* db, Statement rows, const std::vector<CellReader>& readers,
             std::size_t expectedRows);
 
-  // Takes the first step, then replaces the recordset's rows with the first
-  // row. The rows held before are dropped only once that step has
-  // succeeded, so a table that cannot be read at all (locked, say) leaves
-  // them as they were. Raises ProviderError with SQLite's text.
-  void Start(Recordset& recordset);
-  // Reads rows until `deadline` or the end and returns whether rows remain.
-  // `keep(recordset)` is asked about each row once its values are appended
-  // and before it is finished; a row it refuses is discarded. Raises
-  // ProviderError with SQLite's text when a step fails, the rows read so far
-  // kept.
-  template <class Keep>
-  bool ReadUntil(Recordset& recordset, Clock::time_point deadline, Keep&& keep);
-  bool ReadUntil(Recordset& recordset, Clock::time_point deadline) {
-    return ReadUntil(recordset, deadline, [](const Recordset&) { return true; });
-  }
+  // Takes the first step, so that a table that cannot be read at all
+  // (locked, say) fails before a row is taken. Raises ProviderError with
+  // SQLite's text.
+  void Start();
+  // Reads rows until `deadline`, `mostRows` rows or the end and returns
+  // whether rows remain. `keep(recordset)` is asked about each row once its
+  // values are appended and before it is finished; a row it refuses is
+  // discarded. `stop()` is asked with each look at the clock, and ends the
+  // step as the deadline does. Raises ProviderError with SQLite's text when
+  // a step fails, the rows read so far kept.
+  template <class Keep, class Stop>
+  bool ReadUntil(Recordset& recordset, Clock::time_point deadline, std::size_t mostRows,
+                 Keep&& keep, Stop&& stop);
 
  private:
   void AppendRow(Recordset& recordset);
@@ -111,12 +103,15 @@ class RowStream {
   int rc_ = SQLITE_OK;  // the last step's result
 };
 
-template <class Keep>
-bool RowStream::ReadUntil(Recordset& recordset, Clock::time_point deadline, Keep&& keep) {
+template <class Keep, class Stop>
+bool RowStream::ReadUntil(Recordset& recordset, Clock::time_point deadline, std::size_t mostRows,
+                          Keep&& keep, Stop&& stop) {
   // The clock is read every few rows: a row costs far less than a reading.
   constexpr std::size_t kRowsBetweenClockReadings = 64;
   std::size_t sinceReading = 0;
   while (rc_ == SQLITE_ROW) {
+    if (mostRows == 0) return true;
+    --mostRows;
     AppendRow(recordset);
     if (keep(static_cast<const Recordset&>(recordset))) {
       recordset.FinishRow();
@@ -126,7 +121,7 @@ bool RowStream::ReadUntil(Recordset& recordset, Clock::time_point deadline, Keep
     rc_ = sqlite3_step(rows_.get());
     if (++sinceReading == kRowsBetweenClockReadings) {
       sinceReading = 0;
-      if (rc_ == SQLITE_ROW && Clock::now() >= deadline) return true;
+      if (rc_ == SQLITE_ROW && (Clock::now() >= deadline || stop())) return true;
     }
   }
   if (rc_ != SQLITE_DONE) RaiseSqliteError(db_, rc_);

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "data/exception.h"
+#include "data/names.h"
+#include "data/sql_dialect.h"
 #include "data/sqlite/sqlite_cells.h"
 #include "data/sqlite/sqlite_recordset.h"
 #include "data/table_name.h"
@@ -20,9 +22,7 @@
 namespace rowdesk {
 
 using sqlite::Prepare;
-using sqlite::QuotedIdentifier;
 using sqlite::RaiseSqliteError;
-using sqlite::SameNameNoCase;
 using sqlite::Statement;
 using sqlite::TextOf;
 
@@ -266,6 +266,13 @@ ColumnInfo ColumnInfoForDeclaredType(std::string_view declaredType) {
 
 namespace {
 
+// Whether SQLite takes the two names for one: it folds the case of ASCII
+// letters only, so that "Ä" and "ä" name two columns of one table.
+bool OneNameToSqlite(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         sqlite3_strnicmp(a.data(), b.data(), static_cast<int>(a.size())) == 0;
+}
+
 // The SQL name the table's own rowid is reached by, and whether a column of
 // the table is that rowid (an INTEGER PRIMARY KEY). Empty when the table has
 // no rowid (a WITHOUT ROWID table, a view).
@@ -285,7 +292,7 @@ RowIdentity FindRowIdentity(sqlite3* db, const std::string& quotedTable,
   for (std::string_view alias : {"rowid", "_rowid_", "oid"}) {
     bool shadowed = false;
     for (const ColumnInfo& column : columns) {
-      shadowed = shadowed || SameNameNoCase(column.name, alias);
+      shadowed = shadowed || SameNameIgnoringCase(column.name, alias);
     }
     if (shadowed) continue;  // a real column of that name hides the rowid
 
@@ -300,7 +307,7 @@ RowIdentity FindRowIdentity(sqlite3* db, const std::string& quotedTable,
     if (origin == nullptr) return identity;  // an expression (a view): no stored rowid
     identity.alias = alias;
     for (std::size_t i = 0; i < columns.size(); ++i) {
-      if (primaryKey[i] && SameNameNoCase(columns[i].name, origin)) {
+      if (primaryKey[i] && OneNameToSqlite(columns[i].name, origin)) {
         identity.aliasColumn = static_cast<int>(i);
       }
     }
@@ -469,7 +476,7 @@ std::string StoredTableName(sqlite3* db, const QualifiedTableName& table) {
   } else {
     sqlite3_finalize(raw);
   }
-  if (table.schema.empty() || SameNameNoCase(table.schema, "main")) return name;
+  if (table.schema.empty() || SameNameIgnoringCase(table.schema, "main")) return name;
   return table.schema + "." + name;
 }
 
@@ -487,7 +494,7 @@ std::unique_ptr<Recordset> SqliteConnection::OpenTable(const std::string& tableN
     throw ProviderError("The table name contains a NUL character");
   }
   sqlite3* db = db_.get();
-  SqliteTableAccess access;
+  TableAccess access;
   access.tableName = tableName;
   const QualifiedTableName table = ResolveTableName(db, tableName);
   access.quotedTable = table.schema.empty()
@@ -516,7 +523,7 @@ std::unique_ptr<Recordset> SqliteConnection::OpenTable(const std::string& tableN
       const bool generated = sqlite3_column_int(info.get(), 1) >= 2;  // 2, 3: generated
       const int key = sqlite3_column_int(info.get(), 2);
       for (std::size_t c = 0; c < columns.size(); ++c) {
-        if (!SameNameNoCase(columns[c].name, name)) continue;
+        if (!OneNameToSqlite(columns[c].name, name)) continue;
         if (generated) columns[c].updatable = false;
         primaryKey[c] = key != 0;
         if (key != 0) keyOrder.emplace_back(key, c);
@@ -526,7 +533,7 @@ std::unique_ptr<Recordset> SqliteConnection::OpenTable(const std::string& tableN
   }
 
   const RowIdentity identity = FindRowIdentity(db, access.quotedTable, columns, primaryKey);
-  access.selectSql = "SELECT *";
+  access.selectList = "*";
   for (const ColumnInfo& column : columns) {
     access.columnSql.push_back(QuotedIdentifier(column.name));
   }
@@ -549,12 +556,15 @@ std::unique_ptr<Recordset> SqliteConnection::OpenTable(const std::string& tableN
     access.keyColumns.push_back(columns.size());
     access.columnSql.push_back(identity.alias);
     columns.push_back(std::move(column));
-    access.selectSql += ", " + identity.alias;
+    access.selectList += ", " + identity.alias;
   } else {
     std::sort(keyOrder.begin(), keyOrder.end());
     for (const auto& [place, column] : keyOrder) access.keyColumns.push_back(column);
   }
-  access.selectSql += " FROM " + access.quotedTable;
+  if (access.keyColumns.empty()) {
+    access.readOnlyReason =
+        "The rows of '" + tableName + "' cannot be changed: they have no key to be found again by";
+  }
 
   auto recordset =
       std::make_unique<SqliteRecordset>(db_, busyWait_, std::move(columns), std::move(access));
@@ -562,7 +572,7 @@ std::unique_ptr<Recordset> SqliteConnection::OpenTable(const std::string& tableN
   if (firstRowsTime_) {
     recordset->StartReading(std::chrono::steady_clock::now() + *firstRowsTime_);
   } else {
-    recordset->ReadTable();
+    recordset->ReadAll();
   }
   return recordset;
 }
@@ -713,7 +723,7 @@ TableDescription SqliteConnection::DescribeTable(const std::string& tableName) {
       const int key = sqlite3_column_int(info.get(), 4);
       std::size_t found = columns.size();
       for (std::size_t c = 0; c < columns.size(); ++c) {
-        if (SameNameNoCase(columns[c].name, column.name)) found = c;
+        if (OneNameToSqlite(columns[c].name, column.name)) found = c;
       }
       if (found < columns.size()) {
         column.fieldType = columns[found].type;

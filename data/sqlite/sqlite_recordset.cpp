@@ -53,21 +53,16 @@ struct ValueFree {
 };
 using CellCopy = std::unique_ptr<sqlite3_value, ValueFree>;
 
-// "?n", the text of parameter n.
-std::string Parameter(int index) {
-  std::string text(1, '?');
-  return text.append(std::to_string(index));
-}
+constexpr SqlDialect kDialect{'?'};
 
 }  // namespace
 
 SqliteRecordset::SqliteRecordset(sqlite::DatabaseHandle db,
                                  std::shared_ptr<sqlite::BusyWait> busyWait,
-                                 std::vector<ColumnInfo> columns, SqliteTableAccess access)
-    : Recordset(std::move(columns)),
+                                 std::vector<ColumnInfo> columns, TableAccess access)
+    : Recordset(std::move(columns), std::move(access)),
       db_(std::move(db)),
-      busyWait_(std::move(busyWait)),
-      access_(std::move(access)) {
+      busyWait_(std::move(busyWait)) {
   readers_.reserve(columns_.size());
   for (const ColumnInfo& column : columns_) readers_.push_back(sqlite::ReaderFor(column));
 }
@@ -77,35 +72,57 @@ bool SqliteRecordset::CanModify() const {
 }
 
 std::string SqliteRecordset::ReadOnlyReason() const {
-  if (access_.keyColumns.empty()) {
-    return "The rows of '" + access_.tableName +
-           "' cannot be changed: they have no key to be found again by";
-  }
+  if (!access_.readOnlyReason.empty()) return access_.readOnlyReason;
   if (sqlite3_db_readonly(db_.get(), "main") != 0)
     return "The database file is open for reading only";
   return {};
 }
 
-void SqliteRecordset::requireWritable() const {
-  if (std::string reason = ReadOnlyReason(); !reason.empty()) throw ProviderError(reason);
-}
+RowStatements SqliteRecordset::statements() const { return RowStatements(access_, kDialect); }
 
 // ---------------------------------------------------------------------------
 // Reading
 
-void SqliteRecordset::ReadTable() {
-  readsInSteps_ = false;
-  readRows(false, std::chrono::steady_clock::time_point::max());
-}
+namespace {
 
-void SqliteRecordset::StartReading(std::chrono::steady_clock::time_point firstRowsUntil) {
-  readsInSteps_ = true;
-  firstStep_ = std::max(firstRowsUntil - std::chrono::steady_clock::now(),
-                        std::chrono::steady_clock::duration{});
-  readRows(false, firstRowsUntil);
-}
+// Steps through a statement's rows. It holds the connection and its own
+// readers, so that it needs nothing of the recordset.
+class SqliteScan final : public RowScan {
+ public:
+  SqliteScan(sqlite::DatabaseHandle db, Statement rows, std::vector<sqlite::CellReader> readers,
+             std::size_t expectedRows)
+      : db_(std::move(db)),
+        readers_(std::move(readers)),
+        stream_(db_.get(), std::move(rows), readers_, expectedRows) {
+    SetExpectedRows(expectedRows);
+  }
 
-std::size_t SqliteRecordset::expectedRows(bool replacing, bool inSteps) {
+  // Takes the first step. Raises ProviderError with SQLite's text.
+  void Start() { stream_.Start(); }
+
+  bool MeetsRowsWrittenMeanwhile() const override { return true; }
+
+  bool ReadStep(Recordset& rows, const ScanStep& step) override {
+    const auto interrupted = [this] { return Interrupted(); };
+    if (interrupted()) return true;
+    if (step.keep == nullptr) {
+      return stream_.ReadUntil(
+          rows, step.deadline, step.mostRows, [](const Recordset&) { return true; }, interrupted);
+    }
+    return stream_.ReadUntil(
+        rows, step.deadline, step.mostRows,
+        [&](const Recordset& appended) { return step.keep->Keep(appended); }, interrupted);
+  }
+
+ private:
+  sqlite::DatabaseHandle db_;
+  std::vector<sqlite::CellReader> readers_;
+  sqlite::RowStream stream_;
+};
+
+}  // namespace
+
+std::size_t SqliteRecordset::expectedRows(bool again, bool inSteps) {
   sqlite3* db = db_.get();
   keyRange_.reset();
   if (!inSteps) {
@@ -114,7 +131,7 @@ std::size_t SqliteRecordset::expectedRows(bool replacing, bool inSteps) {
     Statement count = Prepare(db, "SELECT count(*) FROM " + access_.quotedTable);
     const int rc = sqlite3_step(count.get());
     if (rc == SQLITE_ROW) return static_cast<std::size_t>(sqlite3_column_int64(count.get(), 0));
-    if (replacing) RaiseSqliteError(db, rc);
+    if (again) RaiseSqliteError(db, rc);
     return 0;
   }
   // The first and last key cost a look at two leaves; rows deleted in
@@ -146,10 +163,10 @@ std::size_t SqliteRecordset::expectedRows(bool replacing, bool inSteps) {
 // The statement is checked against the columns read when the table was
 // opened, so that a table whose columns changed since is refused instead of
 // read into the wrong columns.
-void SqliteRecordset::readRows(bool replacing, std::chrono::steady_clock::time_point deadline) {
+std::unique_ptr<RowScan> SqliteRecordset::StartScan(const ScanStart& start) {
   sqlite3* db = db_.get();
-  const std::size_t expected = expectedRows(replacing, readsInSteps_);
-  Statement rows = Prepare(db, access_.selectSql);
+  const std::size_t expected = expectedRows(start.again, start.inSteps);
+  Statement rows = Prepare(db, statements().SelectAll());
   const int count = sqlite3_column_count(rows.get());
   bool sameColumns = count == static_cast<int>(columns_.size());
   for (int c = 0; c < count; ++c) {
@@ -162,33 +179,9 @@ void SqliteRecordset::readRows(bool replacing, std::chrono::steady_clock::time_p
     throw ProviderError("The columns of '" + access_.tableName +
                         "' changed since it was opened; open it again");
   }
-  sqlite::RowStream stream(db, std::move(rows), readers_, expected);
-  stream.Start(*this);
-  if (!readsInSteps_) {
-    try {
-      stream.ReadUntil(*this, deadline);
-    } catch (...) {
-      // All at once: no rows rather than some.
-      ClearRows();
-      throw;
-    }
-    return;
-  }
-  stream_.emplace(std::move(stream));
-  BeginReading();
-  if (!ReadMore(deadline)) stream_.reset();
-}
-
-bool SqliteRecordset::ReadRowsUntil(std::chrono::steady_clock::time_point deadline) {
-  if (!stream_) return false;
-  if (writtenKeys_.empty()) return stream_->ReadUntil(*this, deadline);
-  return stream_->ReadUntil(*this, deadline,
-                            [this](const Recordset& rows) { return !writtenWhileReading(rows); });
-}
-
-void SqliteRecordset::EndReading() {
-  stream_.reset();
-  writtenKeys_.clear();
+  auto scan = std::make_unique<SqliteScan>(db_, std::move(rows), readers_, expected);
+  scan->Start();
+  return scan;
 }
 
 double SqliteRecordset::ReadFraction() const {
@@ -202,74 +195,15 @@ double SqliteRecordset::ReadFraction() const {
   return std::clamp(done / (static_cast<double>(end) - static_cast<double>(first)), 0.0, 1.0);
 }
 
-namespace {
-
-// One text for a row's key values, to look rows up by.
-std::string KeyText(const std::vector<Value>& key) {
-  std::string text;
-  for (const Value& value : key) {
-    text += static_cast<char>('0' + value.index());
-    text += ToText(value);
-    text += '\0';
-  }
-  return text;
-}
-
-}  // namespace
-
-bool SqliteRecordset::writtenWhileReading(const Recordset& rows) const {
-  std::vector<Value> key;
-  key.reserve(access_.keyColumns.size());
-  for (std::size_t column : access_.keyColumns) {
-    const ValueColumn& values = rows.ColumnData(column);
-    key.push_back(values.Get(values.Size() - 1));
-  }
-  return writtenKeys_.count(KeyText(key)) != 0;
-}
-
-void SqliteRecordset::noteWrittenWhileReading(const std::vector<Value>& row) {
-  if (Reading()) writtenKeys_.insert(KeyText(keyOf(row)));
-}
-
-std::optional<std::size_t> SqliteRecordset::ReadAgain(std::optional<std::size_t> keepPosition) {
-  std::optional<std::vector<Value>> keptKey;
-  if (keepPosition && *keepPosition < RowCount() && !access_.keyColumns.empty()) {
-    keptKey = keyOf(RowValues(*keepPosition));
-  }
-  StopReading();
-  readRows(true, readsInSteps_ ? std::chrono::steady_clock::now() + firstStep_
-                               : std::chrono::steady_clock::time_point::max());
-  if (!keptKey) return std::nullopt;
-  return findRow(*keptKey);
-}
-
-std::optional<std::size_t> SqliteRecordset::findRow(const std::vector<Value>& key) const {
-  return PositionOfKey(access_.keyColumns, key);
-}
-
 // ---------------------------------------------------------------------------
 // Finding one row
-
-std::vector<Value> SqliteRecordset::keyOf(const std::vector<Value>& row) const {
-  return KeyValues(row, access_.keyColumns);
-}
-
-std::string SqliteRecordset::whereKey(int firstIndex) const {
-  std::string sql = " WHERE ";
-  for (std::size_t k = 0; k < access_.keyColumns.size(); ++k) {
-    if (k > 0) sql += " AND ";
-    sql += access_.columnSql[access_.keyColumns[k]] + " = " +
-           Parameter(firstIndex + static_cast<int>(k));
-  }
-  return sql;
-}
 
 // Each cell is read into a column of its own of the recordset's kind and
 // scale, exactly as loading reads it, and taken out again as a value.
 template <class BindKey>
 std::optional<std::vector<Value>> SqliteRecordset::selectRow(BindKey&& bindKey) const {
   sqlite3* db = db_.get();
-  Statement statement = Prepare(db, access_.selectSql + whereKey(1));
+  Statement statement = Prepare(db, statements().SelectByKey());
   bindKey(statement.get());
   const int rc = sqlite3_step(statement.get());
   if (rc == SQLITE_DONE) return std::nullopt;
@@ -295,7 +229,7 @@ std::optional<std::vector<Value>> SqliteRecordset::selectRow(BindKey&& bindKey) 
 // the key's values were changed and reused, which the comparison of every
 // column catches too.
 void SqliteRecordset::checkRowUnchanged(const std::vector<Value>& asRead) const {
-  const std::vector<Value> key = keyOf(asRead);
+  const std::vector<Value> key = KeyOf(asRead);
   const auto current = selectRow([&](sqlite3_stmt* statement) {
     for (std::size_t k = 0; k < key.size(); ++k) {
       BindValue(db_.get(), statement, static_cast<int>(k) + 1, key[k]);
@@ -337,15 +271,6 @@ std::vector<Value> SqliteRecordset::writeAndReadBack(sqlite3_stmt* statement) co
   return std::move(*row);
 }
 
-std::string SqliteRecordset::returningKey() const {
-  std::string sql = " RETURNING ";
-  for (std::size_t k = 0; k < access_.keyColumns.size(); ++k) {
-    if (k > 0) sql += ", ";
-    sql += access_.columnSql[access_.keyColumns[k]];
-  }
-  return sql;
-}
-
 // ---------------------------------------------------------------------------
 // Writing
 
@@ -358,33 +283,28 @@ std::vector<Value> SqliteRecordset::WriteUpdate(std::size_t position, const RowC
   }
   std::vector<Value> asRead = RowValues(position);
   if (written.empty()) return asRead;
-  requireWritable();
+  RequireWritable();
 
   sqlite3* db = db_.get();
   WriteTransaction transaction(db, *busyWait_);
   checkRowUnchanged(asRead);
 
-  std::string sql = "UPDATE " + access_.quotedTable + " SET ";
+  std::vector<std::size_t> columns;
+  for (std::size_t i : written) columns.push_back(change.columns[i]);
+  const RowStatements sql = statements();
+  Statement statement = Prepare(db, sql.Update(columns) + sql.ReturningKey());
   int index = 0;
-  for (std::size_t i : written) {
-    if (index > 0) sql += ", ";
-    sql += access_.columnSql[change.columns[i]] + " = " + Parameter(++index);
-  }
-  sql += whereKey(index + 1) + returningKey();
-  Statement statement = Prepare(db, sql);
-  index = 0;
   for (std::size_t i : written) BindValue(db, statement.get(), ++index, change.values[i]);
-  const std::vector<Value> key = keyOf(asRead);
+  const std::vector<Value> key = KeyOf(asRead);
   for (const Value& value : key) BindValue(db, statement.get(), ++index, value);
   std::vector<Value> row = writeAndReadBack(statement.get());
   statement.reset();
   transaction.Commit();
-  noteWrittenWhileReading(row);
   return row;
 }
 
 std::vector<Value> SqliteRecordset::WriteInsert(const RowChange& change) {
-  requireWritable();
+  RequireWritable();
   std::vector<std::size_t> written;
   for (std::size_t i = 0; i < change.columns.size(); ++i) {
     if (columns_[change.columns[i]].updatable) written.push_back(i);
@@ -392,42 +312,26 @@ std::vector<Value> SqliteRecordset::WriteInsert(const RowChange& change) {
 
   sqlite3* db = db_.get();
   WriteTransaction transaction(db, *busyWait_);
-  std::string sql = "INSERT INTO " + access_.quotedTable;
-  if (written.empty()) {
-    sql += " DEFAULT VALUES";
-  } else {
-    std::string names;
-    std::string parameters;
-    int index = 0;
-    for (std::size_t i : written) {
-      if (index > 0) {
-        names += ", ";
-        parameters += ", ";
-      }
-      names += access_.columnSql[change.columns[i]];
-      parameters += Parameter(++index);
-    }
-    sql += " (" + names + ") VALUES (" + parameters + ")";
-  }
-  sql += returningKey();
-  Statement statement = Prepare(db, sql);
+  std::vector<std::size_t> columns;
+  for (std::size_t i : written) columns.push_back(change.columns[i]);
+  const RowStatements sql = statements();
+  Statement statement = Prepare(db, sql.Insert(columns) + sql.ReturningKey());
   int index = 0;
   for (std::size_t i : written) BindValue(db, statement.get(), ++index, change.values[i]);
   std::vector<Value> row = writeAndReadBack(statement.get());
   statement.reset();
   transaction.Commit();
-  noteWrittenWhileReading(row);
   return row;
 }
 
 void SqliteRecordset::WriteDelete(std::size_t position) {
-  requireWritable();
+  RequireWritable();
   const std::vector<Value> asRead = RowValues(position);
   sqlite3* db = db_.get();
   WriteTransaction transaction(db, *busyWait_);
   checkRowUnchanged(asRead);
-  Statement statement = Prepare(db, "DELETE FROM " + access_.quotedTable + whereKey(1));
-  const std::vector<Value> key = keyOf(asRead);
+  Statement statement = Prepare(db, statements().Delete());
+  const std::vector<Value> key = KeyOf(asRead);
   for (std::size_t k = 0; k < key.size(); ++k) {
     BindValue(db, statement.get(), static_cast<int>(k) + 1, key[k]);
   }

@@ -6,43 +6,25 @@
 #include <chrono>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "data/recordset.h"
+#include "data/row_statements.h"
 #include "data/sqlite/sqlite_busy_wait.h"
 #include "data/sqlite/sqlite_cells.h"
 
 namespace rowdesk {
 
-// What a recordset needs to read its table again and to find one of its rows
-// in it.
-struct SqliteTableAccess {
-  std::string tableName;    // as given to OpenTable, for messages
-  std::string quotedTable;  // the name as an SQL identifier
-  std::string selectSql;    // "SELECT ... FROM table": every column, in the recordset's order
-  std::vector<std::string> columnSql;  // per column: its quoted name, or the rowid's own name
-  // The columns whose values find one row: the rowid (the column that is it,
-  // or the hidden rowid column), or else the primary key of a table without
-  // rowid. Empty when rows cannot be found again (a view).
-  std::vector<std::size_t> keyColumns;
-};
-
 class SqliteRecordset : public Recordset {
  public:
   // A recordset without rows over the table that `access` describes, on the
-  // shared handle db.
-  // `busyWait` is db's busy handler, which each write tells that it writes.
+  // shared handle db. Its key columns are the rowid (the column that is it,
+  // or a hidden rowid column), or else the primary key of a table without
+  // rowid; none for a view. `busyWait` is db's busy handler, which each
+  // write tells that it writes.
   SqliteRecordset(sqlite::DatabaseHandle db, std::shared_ptr<sqlite::BusyWait> busyWait,
-                  std::vector<ColumnInfo> columns, SqliteTableAccess access);
-
-  // Reads every row of the table into this recordset, which holds none yet.
-  // Raises ProviderError with SQLite's text when the rows cannot be read.
-  void ReadTable();
-  // Reads the table's first rows, until `firstRowsUntil`, and leaves the
-  // rest to ReadMore; a refresh then reads in steps too. Raises as ReadTable.
-  void StartReading(std::chrono::steady_clock::time_point firstRowsUntil);
+                  std::vector<ColumnInfo> columns, TableAccess access);
 
   // True when the file is open for writing and rows can be found again.
   bool CanModify() const override;
@@ -70,37 +52,22 @@ class SqliteRecordset : public Recordset {
   // table's defaults.
   std::vector<Value> WriteInsert(const RowChange& change) override;
   void WriteDelete(std::size_t position) override;
-  // Reads the table as loading does; the kept row is found by its key (none
-  // when the rows have no key).
-  std::optional<std::size_t> ReadAgain(std::optional<std::size_t> keepPosition) override;
-  bool ReadRowsUntil(std::chrono::steady_clock::time_point deadline) override;
-  void EndReading() override;
+  // Steps through the table's rows in its own order (the rowid's or the
+  // primary key's), and so may meet rows written meanwhile again. Raises
+  // ProviderError with SQLite's text, or when the table's columns changed
+  // since it was opened. Reading again may fail at its first step (the
+  // table locked, say): the rows held then stay as they are.
+  std::unique_ptr<RowScan> StartScan(const ScanStart& start) override;
 
  private:
-  // Reads the rows into this recordset, until `deadline`; rows that remain
-  // are read by ReadMore. `replacing`: it holds rows already, which stay as
-  // they are when the table cannot be read at all.
-  void readRows(bool replacing, std::chrono::steady_clock::time_point deadline);
   // The rows the table is expected to hold, for sizing the columns: counted
   // when all are read at once, estimated from the key range (which also
   // measures ReadFraction) when read in steps.
-  std::size_t expectedRows(bool replacing, bool inSteps);
-  // Whether a row just read (values appended, row not finished) is one this
-  // recordset wrote while reading, and so holds already.
-  bool writtenWhileReading(const Recordset& rows) const;
-  // Notes a row written while reading by its key values.
-  void noteWrittenWhileReading(const std::vector<Value>& row);
-  // Raises ProviderError when rows cannot be found again or written.
-  void requireWritable() const;
-  // The key values of a row, in the order of keyColumns.
-  std::vector<Value> keyOf(const std::vector<Value>& row) const;
-  // " WHERE k1 = ?n AND k2 = ?n+1 ...", for the key's values bound from
-  // parameter `firstIndex` on.
-  std::string whereKey(int firstIndex) const;
-  // " RETURNING k1, k2 ...": the key columns of the row a statement writes.
-  std::string returningKey() const;
-  // The row whose key is bound from parameter 1 of the statement made of
-  // selectSql + whereKey(1) by `bindKey`, with each value read as loading
+  std::size_t expectedRows(bool again, bool inSteps);
+  // SQL in SQLite's dialect for the table's rows.
+  RowStatements statements() const;
+  // The row whose key is bound from parameter 1 of the statement
+  // statements().SelectByKey() by `bindKey`, with each value read as loading
   // reads it; nullopt when there is no such row.
   template <class BindKey>
   std::optional<std::vector<Value>> selectRow(BindKey&& bindKey) const;
@@ -110,21 +77,10 @@ class SqliteRecordset : public Recordset {
   // Runs a statement that ends in "RETURNING" the key columns and is bound
   // already, and returns the row it wrote as the table now holds it.
   std::vector<Value> writeAndReadBack(sqlite3_stmt* statement) const;
-  // The position of the row whose key values are `key`, if there is one.
-  std::optional<std::size_t> findRow(const std::vector<Value>& key) const;
 
   sqlite::DatabaseHandle db_;
   std::shared_ptr<sqlite::BusyWait> busyWait_;
-  SqliteTableAccess access_;
   std::vector<sqlite::CellReader> readers_;  // one per column, as loading reads it
-
-  // Reading in steps: the rows still to be read, and the keys of rows
-  // written meanwhile (the scan may meet them again: a new row at the end, or
-  // a row whose key moved ahead).
-  bool readsInSteps_ = false;
-  std::chrono::steady_clock::duration firstStep_{};
-  std::optional<sqlite::RowStream> stream_;
-  std::set<std::string> writtenKeys_;
   // The first and last key of a table found by one integer, when read in steps.
   std::optional<std::pair<std::int64_t, std::int64_t>> keyRange_;
 };

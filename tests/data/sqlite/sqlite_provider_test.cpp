@@ -11,6 +11,7 @@
 namespace rowdesk {
 namespace {
 
+using testing::Change;
 using testing::ReadBytes;
 using testing::RunSql;
 using testing::TempDir;
@@ -326,6 +327,26 @@ TEST(SqliteConnectionTest, AnIntegerPrimaryKeyIsTheRowIdentifier) {
     EXPECT_FALSE(rows->Columns()[c].autoIncrement);
   }
   EXPECT_TRUE(rows->Columns()[2].currency);
+}
+
+// SQLite folds the case of ASCII letters only: "Ä" and "ä" are two columns,
+// and only the first is the key, the rowid.
+TEST(SqliteConnectionTest, ColumnsWhoseNamesDifferInTheCaseOfOtherLettersStayApart) {
+  TempDir dir;
+  const std::string path = dir.File("db1.sqlite");
+  RunSql(path,
+         "CREATE TABLE t (\"Ä\" INTEGER PRIMARY KEY, \"ä\" TEXT);"
+         "INSERT INTO t VALUES (7, 'sieben');");
+  SqliteConnection connection(path);
+  auto rows = connection.OpenTable("t");
+  ASSERT_EQ(rows->Columns().size(), 2u);
+  EXPECT_EQ(rows->Columns()[0].type, FT::ftAutoInc);
+  EXPECT_FALSE(rows->Columns()[0].updatable);
+  EXPECT_TRUE(rows->Columns()[1].updatable);
+  EXPECT_FALSE(rows->Columns()[1].autoIncrement);
+  rows->UpdateRow(0, Change({{1, Value{std::string("sept")}}}));
+  EXPECT_EQ(rows->GetValue(0, 0), Value{std::int64_t{7}});
+  EXPECT_EQ(rows->GetValue(0, 1), Value{std::string("sept")});
 }
 
 TEST(SqliteConnectionTest, TheRowidIsReadAsAHiddenColumnWhenNoColumnIsIt) {

@@ -695,5 +695,77 @@ TEST_F(PgProviderTest, ReadsInStepsWhileRowsAreWritten) {
   EXPECT_EQ(One(server_, db_, "SELECT count(*) FROM t WHERE v = 'again'"), "1");
 }
 
+// A step bounded by rows reads exactly that many; an interrupted reading
+// reads no more and keeps its rows until it is stopped, and its connection
+// then reads the table again.
+TEST_F(PgProviderTest, AStepReadsAtMostTheRowsAskedForAndAnInterruptedReadingNoMore) {
+  server_.Exec(db_,
+               "CREATE TABLE t (id int PRIMARY KEY);"
+               "INSERT INTO t SELECT g FROM generate_series(1, 5000) g");
+  auto connection = Open(Connection());
+  connection->SetReadInSteps(std::chrono::milliseconds(0));
+  auto rows = connection->OpenTable("t");
+  ASSERT_TRUE(rows->Reading());
+  ASSERT_LT(rows->RowCount(), 4000u);
+  for (const std::size_t most : {std::size_t{1}, std::size_t{10}, std::size_t{100}}) {
+    const std::size_t before = rows->RowCount();
+    ASSERT_TRUE(rows->ReadMore(std::chrono::steady_clock::time_point::max(), most));
+    EXPECT_EQ(rows->RowCount() - before, most);
+  }
+  for (std::size_t r = 0; r < rows->RowCount(); ++r) {
+    ASSERT_EQ(rows->GetValue(r, 0), Value{static_cast<std::int64_t>(r + 1)});
+  }
+  rows->InterruptReading();
+  const std::size_t read = rows->RowCount();
+  EXPECT_TRUE(rows->ReadMore(std::chrono::steady_clock::time_point::max()));
+  EXPECT_EQ(rows->RowCount(), read);
+  EXPECT_TRUE(rows->Reading());
+  rows->StopReading();
+  EXPECT_TRUE(rows->Partial());
+  EXPECT_EQ(rows->RowCount(), read);
+  rows->Requery(std::nullopt);
+  while (rows->ReadMore(std::chrono::steady_clock::time_point::max())) {
+  }
+  EXPECT_FALSE(rows->Partial());
+  EXPECT_EQ(rows->RowCount(), 5000u);
+}
+
+// The server sends rows in blocks; a reading that waits for the next block
+// of a slow query is interrupted from another thread at once (the server
+// cancels the COPY), not when the block comes.
+TEST_F(PgProviderTest, AReadingWaitingForTheServerIsInterruptedFromAnotherThread) {
+  server_.Exec(db_,
+               "CREATE VIEW slow AS SELECT g AS id, repeat('x', 1000) AS pad"
+               " FROM generate_series(1, 100000) g"
+               " WHERE CASE WHEN g <= 300 THEN true ELSE pg_sleep(0.02)::text = '' END");
+  auto connection = Open(Connection());
+  connection->SetReadInSteps(std::chrono::milliseconds(0));
+  auto rows = connection->OpenTable("slow");
+  ASSERT_TRUE(rows->Reading());
+  std::thread interrupter([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    rows->InterruptReading();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  const bool more = rows->ReadMore(std::chrono::steady_clock::time_point::max());
+  const auto waited = std::chrono::steady_clock::now() - start;
+  interrupter.join();
+  EXPECT_TRUE(more);
+  EXPECT_LT(waited, std::chrono::seconds(2));
+  EXPECT_TRUE(rows->Reading());
+  EXPECT_GE(rows->RowCount(), 256u);
+  EXPECT_LT(rows->RowCount(), 100000u);
+  for (std::size_t r = 0; r < rows->RowCount(); ++r) {
+    ASSERT_EQ(rows->GetValue(r, 0), Value{static_cast<std::int64_t>(r + 1)});
+  }
+  rows->StopReading();
+  EXPECT_TRUE(rows->Partial());
+  // The reading connection is ready for the next reading.
+  rows->Requery(std::nullopt);
+  EXPECT_TRUE(rows->Reading());
+  EXPECT_GT(rows->RowCount(), 0u);
+  EXPECT_EQ(rows->GetValue(0, 0), Value{std::int64_t{1}});
+}
+
 }  // namespace
 }  // namespace rowdesk

@@ -103,7 +103,7 @@ bool SameValue(const Value& ours, const std::string& theirs) {
 // comment line. The key is everything but the value.
 std::map<std::string, std::string> GoldenValues() {
   std::map<std::string, std::string> golden;
-  std::ifstream in(std::filesystem::path(ROWDESK_SOURCE_DIR) / "tests" / "data" /
+  std::ifstream in(std::filesystem::path(ROWDESK_SOURCE_DIR) / "tests" / "data" / "mdb" /
                    "mdb_golden_values.tsv");
   std::string line;
   while (std::getline(in, line)) {

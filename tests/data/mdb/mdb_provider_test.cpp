@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -531,6 +532,39 @@ TEST_F(MdbProviderTest, TablesReadInStepsEndWithTheRowsReadAtOnce) {
   ASSERT_TRUE(ReadToTheEnd(*stopped));
   EXPECT_FALSE(stopped->Partial());
   EXPECT_EQ(AllValues(*stopped), expected);
+}
+
+// A step bounded by rows reads exactly that many; an interrupted reading
+// reads no more and keeps its rows until it is stopped, and a refresh then
+// runs the reader again and reads the whole table.
+TEST_F(MdbProviderTest, AStepReadsAtMostTheRowsAskedForAndAnInterruptedReadingNoMore) {
+  MdbConnection whole(MdbFixture("nwind.mdb"));
+  const auto expected = AllValues(*whole.OpenTable("Order Details"));
+
+  MdbConnection connection(MdbFixture("nwind.mdb"));
+  connection.SetReadInSteps(std::chrono::milliseconds(0));
+  auto recordset = connection.OpenTable("Order Details");
+  ASSERT_LT(recordset->RowCount(), expected.size() - 200);
+  for (const std::size_t most : {std::size_t{1}, std::size_t{10}, std::size_t{100}}) {
+    const std::size_t before = recordset->RowCount();
+    ASSERT_TRUE(recordset->ReadMore(std::chrono::steady_clock::time_point::max(), most));
+    EXPECT_EQ(recordset->RowCount() - before, most);
+  }
+  const auto read = AllValues(*recordset);
+  EXPECT_TRUE(std::equal(read.begin(), read.end(), expected.begin()));
+
+  recordset->InterruptReading();
+  EXPECT_TRUE(recordset->ReadMore(std::chrono::steady_clock::time_point::max()));
+  EXPECT_EQ(recordset->RowCount(), read.size());
+  EXPECT_TRUE(recordset->Reading());
+  recordset->StopReading();
+  EXPECT_TRUE(recordset->Partial());
+  EXPECT_EQ(recordset->RowCount(), read.size());
+
+  recordset->Requery(std::nullopt);
+  ASSERT_TRUE(ReadToTheEnd(*recordset));
+  EXPECT_FALSE(recordset->Partial());
+  EXPECT_EQ(AllValues(*recordset), expected);
 }
 
 // A reader that sends its first rows and then nothing: it is ended once

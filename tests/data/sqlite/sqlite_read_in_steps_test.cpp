@@ -158,6 +158,36 @@ TEST_F(SqliteReadInStepsTest, AStoppedReadingKeepsItsRowsAsPartialUntilARefreshR
   EXPECT_FALSE(rows->Partial());
 }
 
+// A step bounded by rows reads exactly that many; an interrupted reading
+// reads no more and keeps its rows until it is stopped, and a refresh then
+// reads the whole table.
+TEST_F(SqliteReadInStepsTest, AStepReadsAtMostTheRowsAskedForAndAnInterruptedReadingNoMore) {
+  auto rows = OpenInSteps(kByRowid);
+  ASSERT_LT(rows->RowCount(), static_cast<std::size_t>(kRows) - 200);
+  for (const std::size_t most : {std::size_t{1}, std::size_t{10}, std::size_t{100}}) {
+    const std::size_t before = rows->RowCount();
+    ASSERT_TRUE(rows->ReadMore(std::chrono::steady_clock::time_point::max(), most));
+    EXPECT_EQ(rows->RowCount() - before, most);
+  }
+  const std::vector<std::string> keys = Keys(*rows);
+  for (std::size_t r = 0; r < keys.size(); ++r) ASSERT_EQ(keys[r], std::to_string(r + 1));
+
+  rows->InterruptReading();
+  const std::size_t read = rows->RowCount();
+  EXPECT_TRUE(rows->ReadMore(std::chrono::steady_clock::time_point::max()));
+  EXPECT_EQ(rows->RowCount(), read);
+  EXPECT_TRUE(rows->Reading());
+  EXPECT_FALSE(rows->Partial());
+  rows->StopReading();
+  EXPECT_TRUE(rows->Partial());
+  EXPECT_EQ(rows->RowCount(), read);
+
+  rows->Requery(std::nullopt);
+  ReadToTheEnd(*rows);
+  EXPECT_EQ(rows->RowCount(), static_cast<std::size_t>(kRows));
+  EXPECT_FALSE(rows->Partial());
+}
+
 // A file damaged past the first rows: the reading fails midway with
 // SQLite's text, and the rows read before the damage stay, marked as part
 // of the table's.
