@@ -8,6 +8,7 @@
 
 #include <array>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <random>
 
@@ -51,9 +52,10 @@ class MdbCorruptTest : public ::testing::Test {
     if (!HaveMdbFixtures()) GTEST_SKIP() << "no sample files in " << testing::MdbFixturesDir();
   }
 
-  // Opens the copy and reads each table; returns how it went: "ok" or the
-  // class of the error raised. Fails the test on any other exception, on a
-  // change to the copy, and on an error text that does not name the file.
+  // Opens the copy, reads each table and describes it; returns how the
+  // reading went: "ok" or the class of the error raised. Fails the test on
+  // any other exception, on a change to the copy, and on an error text that
+  // does not name the file.
   std::string Read(const std::string& bytes, const Sample& sample, const std::string& what) {
     const std::string path = dir_.File("copy.mdb");
     WriteBytes(path, bytes);
@@ -77,6 +79,26 @@ class MdbCorruptTest : public ::testing::Test {
     } catch (const std::exception& e) {
       ADD_FAILURE() << what << ": unexpected " << e.what();
       outcome = "other";
+    }
+    // Each table's description is read or refused alike (through one
+    // connection, which waits less for a reader once one got stuck).
+    const auto describe = [&](const std::function<void()>& step) {
+      try {
+        step();
+      } catch (const ProviderError& e) {
+        EXPECT_NE(e.Message().find(path), std::string::npos) << what << ": " << e.Message();
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << what << ", describing: unexpected " << e.what();
+        outcome = "other";
+      }
+    };
+    std::unique_ptr<MdbConnection> connection;
+    describe([&] { connection = std::make_unique<MdbConnection>(path); });
+    if (connection) {
+      connection->SetReaderSilenceLimit(std::chrono::seconds(5));
+      for (const std::string& table : sample.tables) {
+        describe([&] { (void)connection->DescribeTable(table); });
+      }
     }
     EXPECT_TRUE(ReadBytes(path) == bytes) << what << ": the copy was changed";
     return outcome;
