@@ -3,17 +3,16 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "data/exception.h"
 
 namespace rowdesk::pg {
 
-namespace {
-
 // A transaction on the main connection; everything done inside is rolled back
 // unless Commit succeeds. A lost connection has rolled it back already.
-class Transaction {
+class PgRecordset::Transaction {
  public:
   explicit Transaction(PGconn* connection) : connection_(connection) {
     Execute(connection_, "BEGIN");
@@ -28,11 +27,14 @@ class Transaction {
     Execute(connection_, "COMMIT");
     committed_ = true;
   }
+  PGconn* Connection() const { return connection_; }
 
  private:
   PGconn* connection_;
   bool committed_ = false;
 };
+
+namespace {
 
 constexpr SqlDialect kDialect{'$'};
 
@@ -303,8 +305,9 @@ std::vector<Value> PgRecordset::WriteUpdate(std::size_t position, const RowChang
   if (written.empty()) return asRead;
   RequireWritable();
 
-  PGconn* connection = session_->Main();
-  Transaction transaction(connection);
+  PGconn* connection = writeConnection();
+  std::optional<Transaction> own;
+  if (!batch_) own.emplace(connection);
   lockRowAsRead(connection, asRead);
   std::vector<std::size_t> columns;
   Parameters parameters;
@@ -318,7 +321,7 @@ std::vector<Value> PgRecordset::WriteUpdate(std::size_t position, const RowChang
       Execute(connection, sql.Update(columns) + sql.ReturningRow(), parameters, true);
   if (PQntuples(result.get()) != 1) RaiseRowChanged();
   std::vector<Value> row = rowOf(result.get());
-  transaction.Commit();
+  if (own) own->Commit();
   return row;
 }
 
@@ -333,7 +336,7 @@ std::vector<Value> PgRecordset::WriteInsert(const RowChange& change) {
   }
   const RowStatements sql = statements();
   const Result result =
-      Execute(session_->Main(), sql.Insert(columns) + sql.ReturningRow(), parameters, true);
+      Execute(writeConnection(), sql.Insert(columns) + sql.ReturningRow(), parameters, true);
   if (PQntuples(result.get()) != 1) {
     throw ProviderError("The row written to '" + access_.tableName + "' could not be read back");
   }
@@ -347,8 +350,9 @@ std::vector<Value> PgRecordset::WriteInsert(const RowChange& change) {
 void PgRecordset::WriteDelete(std::size_t position) {
   RequireWritable();
   const std::vector<Value> asRead = RowValues(position);
-  PGconn* connection = session_->Main();
-  Transaction transaction(connection);
+  PGconn* connection = writeConnection();
+  std::optional<Transaction> own;
+  if (!batch_) own.emplace(connection);
   Parameters key;
   for (const Value& value : KeyOf(asRead)) key.push_back(ParameterText(value));
   const RowStatements sql = statements();
@@ -358,7 +362,23 @@ void PgRecordset::WriteDelete(std::size_t position) {
   for (std::size_t c = 0; c < row.size(); ++c) {
     if (!SameValue(row[c], asRead[c])) RaiseRowChanged();
   }
-  transaction.Commit();
+  if (own) own->Commit();
 }
+
+PGconn* PgRecordset::writeConnection() { return batch_ ? batch_->Connection() : session_->Main(); }
+
+void PgRecordset::BeginBatch() {
+  RequireWritable();
+  batch_ = std::make_unique<Transaction>(session_->Main());
+}
+
+// The transaction is let go whether or not it commits: a failed commit has
+// been rolled back by the time RollbackBatch runs.
+void PgRecordset::CommitBatch() {
+  std::unique_ptr<Transaction> batch = std::move(batch_);
+  if (batch) batch->Commit();
+}
+
+void PgRecordset::RollbackBatch() noexcept { batch_.reset(); }
 
 }  // namespace rowdesk::pg
