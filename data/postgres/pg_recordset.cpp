@@ -296,7 +296,30 @@ void PgRecordset::lockRowAsRead(PGconn* connection, const std::vector<Value>& as
 // ---------------------------------------------------------------------------
 // Writing
 
+template <class Write>
+decltype(auto) PgRecordset::writing(Write&& write) {
+  if (!batch_) return write();
+  try {
+    return write();
+  } catch (const ProviderError& e) {
+    if (!Lost(batch_->Connection())) throw;
+    throw ProviderError(e.Message() + "; nothing of the batch was written");
+  }
+}
+
 std::vector<Value> PgRecordset::WriteUpdate(std::size_t position, const RowChange& change) {
+  return writing([&] { return writeUpdate(position, change); });
+}
+
+std::vector<Value> PgRecordset::WriteInsert(const RowChange& change) {
+  return writing([&] { return writeInsert(change); });
+}
+
+void PgRecordset::WriteDelete(std::size_t position) {
+  writing([&] { writeDelete(position); });
+}
+
+std::vector<Value> PgRecordset::writeUpdate(std::size_t position, const RowChange& change) {
   std::vector<std::size_t> written;
   for (std::size_t i = 0; i < change.columns.size(); ++i) {
     if (columns_[change.columns[i]].updatable) written.push_back(i);
@@ -325,7 +348,7 @@ std::vector<Value> PgRecordset::WriteUpdate(std::size_t position, const RowChang
   return row;
 }
 
-std::vector<Value> PgRecordset::WriteInsert(const RowChange& change) {
+std::vector<Value> PgRecordset::writeInsert(const RowChange& change) {
   RequireWritable();
   std::vector<std::size_t> columns;
   Parameters parameters;
@@ -347,7 +370,7 @@ std::vector<Value> PgRecordset::WriteInsert(const RowChange& change) {
 // a row someone else changed is put back by the rollback. Deleting this way
 // needs only the right to delete (a lock first would need the right to
 // update).
-void PgRecordset::WriteDelete(std::size_t position) {
+void PgRecordset::writeDelete(std::size_t position) {
   RequireWritable();
   const std::vector<Value> asRead = RowValues(position);
   PGconn* connection = writeConnection();

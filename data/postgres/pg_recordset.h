@@ -42,7 +42,8 @@ class PgRecordset : public Recordset {
   std::vector<Value> WriteInsert(const RowChange& change) override;
   void WriteDelete(std::size_t position) override;
   // A batch is one such transaction on the main connection, which its
-  // writes share; a connection lost on the way has written nothing.
+  // writes share; a connection lost before the commit has written nothing,
+  // and its error says so.
   void BeginBatch() override;
   void CommitBatch() override;
   void RollbackBatch() noexcept override;
@@ -57,6 +58,13 @@ class PgRecordset : public Recordset {
 
   // The connection a write uses: the batch's, while one is written.
   PGconn* writeConnection();
+  // Runs one write; inside a batch, the error of a lost connection says
+  // that nothing of the batch was written (the server dropped it all).
+  template <class Write>
+  decltype(auto) writing(Write&& write);
+  std::vector<Value> writeUpdate(std::size_t position, const RowChange& change);
+  std::vector<Value> writeInsert(const RowChange& change);
+  void writeDelete(std::size_t position);
   // SQL in PostgreSQL's dialect for the table's rows.
   RowStatements statements() const;
   // The single row of a binary result, each value read as loading reads it.
