@@ -1,6 +1,8 @@
 #include "data/recordset.h"
 
 #include <algorithm>
+#include <functional>
+#include <string>
 
 #include "data/exception.h"
 
@@ -314,7 +316,78 @@ std::vector<Value> Recordset::RowValues(std::size_t position) const {
 }
 
 void Recordset::UpdateRow(std::size_t position, const RowChange& change) {
-  std::vector<Value> after = WriteUpdate(position, change);
+  changeRow(position, WriteUpdate(position, change));
+}
+
+Bookmark Recordset::InsertRow(std::size_t position, const RowChange& change) {
+  return addRow(position, WriteInsert(change));
+}
+
+void Recordset::DeleteRow(std::size_t position) {
+  WriteDelete(position);
+  removeRow(position);
+}
+
+// Every write is checked before the transaction opens, so that a batch the
+// rows here cannot take is refused without a word to the database. The
+// rows held change only once the database has committed: updates first,
+// while positions are still those before the batch, then deletes from the
+// last row up, then the inserted rows at the end.
+std::vector<Bookmark> Recordset::ApplyBatch(const std::vector<RowWrite>& writes) {
+  RequireWritable();
+  std::set<std::size_t> named;
+  for (const RowWrite& write : writes) {
+    if (write.kind == RowWrite::Kind::Insert) continue;
+    if (write.position >= RowCount()) {
+      throw ProviderError("A batch names row " + std::to_string(write.position + 1) +
+                          ", which is not there");
+    }
+    if (!named.insert(write.position).second) {
+      throw ProviderError("A batch names row " + std::to_string(write.position + 1) +
+                          " more than once");
+    }
+  }
+
+  std::vector<std::vector<Value>> results(writes.size());
+  BeginBatch();
+  try {
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+      const RowWrite& write = writes[i];
+      switch (write.kind) {
+        case RowWrite::Kind::Update:
+          results[i] = WriteUpdate(write.position, write.change);
+          break;
+        case RowWrite::Kind::Insert:
+          results[i] = WriteInsert(write.change);
+          break;
+        case RowWrite::Kind::Delete:
+          WriteDelete(write.position);
+          break;
+      }
+    }
+    CommitBatch();
+  } catch (...) {
+    RollbackBatch();
+    throw;
+  }
+
+  std::vector<std::size_t> deleted;
+  for (std::size_t i = 0; i < writes.size(); ++i) {
+    if (writes[i].kind == RowWrite::Kind::Update) changeRow(writes[i].position, results[i]);
+    if (writes[i].kind == RowWrite::Kind::Delete) deleted.push_back(writes[i].position);
+  }
+  std::sort(deleted.begin(), deleted.end(), std::greater<>());
+  for (std::size_t position : deleted) removeRow(position);
+  std::vector<Bookmark> inserted;
+  for (std::size_t i = 0; i < writes.size(); ++i) {
+    if (writes[i].kind == RowWrite::Kind::Insert) {
+      inserted.push_back(addRow(RowCount(), std::move(results[i])));
+    }
+  }
+  return inserted;
+}
+
+void Recordset::changeRow(std::size_t position, const std::vector<Value>& after) {
   noteWritten(after);
   // Only values that changed are replaced, so that what views worked out
   // from a column stays valid when its values did not change.
@@ -327,8 +400,7 @@ void Recordset::UpdateRow(std::size_t position, const RowChange& change) {
 // The values of the rows after `position` move up one in every column: a
 // move of memory, which a view sharing the columns would otherwise pay for
 // itself.
-Bookmark Recordset::InsertRow(std::size_t position, const RowChange& change) {
-  std::vector<Value> written = WriteInsert(change);
+Bookmark Recordset::addRow(std::size_t position, std::vector<Value> written) {
   written.resize(columns_.size());
   noteWritten(written);
   position = std::min(position, rowCount_);
@@ -341,8 +413,7 @@ Bookmark Recordset::InsertRow(std::size_t position, const RowChange& change) {
   return Bookmark{id} + 1;
 }
 
-void Recordset::DeleteRow(std::size_t position) {
-  WriteDelete(position);
+void Recordset::removeRow(std::size_t position) {
   for (auto& column : columns_data_) column->Erase(position);
   KeepRowIds();
   rowIds_.Erase(position);

@@ -62,6 +62,16 @@ struct RowChange {
   bool Empty() const { return columns.empty(); }
 };
 
+// One write of a batch (Recordset::ApplyBatch): an update or a delete of
+// the row at `position`, or an insert of a new row; `change` holds the
+// values an update or an insert writes.
+struct RowWrite {
+  enum class Kind { Update, Insert, Delete };
+  Kind kind = Kind::Update;
+  std::size_t position = 0;  // as the rows stand before the batch; unused by an insert
+  RowChange change;
+};
+
 class Recordset {
  public:
   // A recordset without rows; `access` describes the table it reads, and is
@@ -173,6 +183,16 @@ class Recordset {
   Bookmark InsertRow(std::size_t position, const RowChange& change);
   // Deletes the row at `position` from the database and from the rows here.
   void DeleteRow(std::size_t position);
+  // Writes every write of `writes`, in their order, in one transaction of
+  // the database: each is checked and written as UpdateRow, InsertRow and
+  // DeleteRow check and write a row, and either all are written or none.
+  // Positions name rows as they stand before the batch, each row at most
+  // once; inserted rows join at the end, in their order, and their
+  // bookmarks are returned in that order. Only after the commit do the rows
+  // held here change; on an error, which propagates (the first write the
+  // database refuses, with its error), nothing is written and the recordset
+  // is exactly as before.
+  std::vector<Bookmark> ApplyBatch(const std::vector<RowWrite>& writes);
   // Reads every row again from the database, rows added or deleted by others
   // included, and returns the new position of the row that was at
   // `keepPosition` when it still exists. A recordset held only in memory
@@ -196,6 +216,15 @@ class Recordset {
   // WriteDelete deletes the database row of the row at `position`, found as
   // WriteUpdate finds it. The default (memory) writes nothing.
   virtual void WriteDelete(std::size_t position);
+  // BeginBatch opens the transaction a batch writes in: until CommitBatch or
+  // RollbackBatch, the Write* hooks write inside it, not each in one of its
+  // own. CommitBatch makes the batch lasting, or raises ProviderError with
+  // nothing written; RollbackBatch drops whatever the batch wrote, after a
+  // failed write or commit too, and never raises. The defaults (memory)
+  // write nothing.
+  virtual void BeginBatch() {}
+  virtual void CommitBatch() {}
+  virtual void RollbackBatch() noexcept {}
   // ReadAgain replaces every row with the database's current rows (through
   // ClearRows and the filling calls) and returns the new position of the row
   // that was at `keepPosition`, if still there. The default reads the table
@@ -283,6 +312,12 @@ class Recordset {
   void readTable(bool again, std::chrono::steady_clock::time_point deadline);
   // Ends reading: the scan and the keys written meanwhile are let go.
   void endReading();
+  // The rows held here after a write the database made: the row at
+  // `position` takes the values `after`; `written` joins at `position`, and
+  // its bookmark is returned; the row at `position` leaves.
+  void changeRow(std::size_t position, const std::vector<Value>& after);
+  Bookmark addRow(std::size_t position, std::vector<Value> written);
+  void removeRow(std::size_t position);
   // Notes a row written while a scan that may meet it again reads.
   void noteWritten(const std::vector<Value>& row);
 

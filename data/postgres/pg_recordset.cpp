@@ -3,17 +3,16 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "data/exception.h"
 
 namespace rowdesk::pg {
 
-namespace {
-
 // A transaction on the main connection; everything done inside is rolled back
 // unless Commit succeeds. A lost connection has rolled it back already.
-class Transaction {
+class PgRecordset::Transaction {
  public:
   explicit Transaction(PGconn* connection) : connection_(connection) {
     Execute(connection_, "BEGIN");
@@ -28,11 +27,14 @@ class Transaction {
     Execute(connection_, "COMMIT");
     committed_ = true;
   }
+  PGconn* Connection() const { return connection_; }
 
  private:
   PGconn* connection_;
   bool committed_ = false;
 };
+
+namespace {
 
 constexpr SqlDialect kDialect{'$'};
 
@@ -294,7 +296,30 @@ void PgRecordset::lockRowAsRead(PGconn* connection, const std::vector<Value>& as
 // ---------------------------------------------------------------------------
 // Writing
 
+template <class Write>
+decltype(auto) PgRecordset::writing(Write&& write) {
+  if (!batch_) return write();
+  try {
+    return write();
+  } catch (const ProviderError& e) {
+    if (!Lost(batch_->Connection())) throw;
+    throw ProviderError(e.Message() + "; nothing of the batch was written");
+  }
+}
+
 std::vector<Value> PgRecordset::WriteUpdate(std::size_t position, const RowChange& change) {
+  return writing([&] { return writeUpdate(position, change); });
+}
+
+std::vector<Value> PgRecordset::WriteInsert(const RowChange& change) {
+  return writing([&] { return writeInsert(change); });
+}
+
+void PgRecordset::WriteDelete(std::size_t position) {
+  writing([&] { writeDelete(position); });
+}
+
+std::vector<Value> PgRecordset::writeUpdate(std::size_t position, const RowChange& change) {
   std::vector<std::size_t> written;
   for (std::size_t i = 0; i < change.columns.size(); ++i) {
     if (columns_[change.columns[i]].updatable) written.push_back(i);
@@ -303,8 +328,9 @@ std::vector<Value> PgRecordset::WriteUpdate(std::size_t position, const RowChang
   if (written.empty()) return asRead;
   RequireWritable();
 
-  PGconn* connection = session_->Main();
-  Transaction transaction(connection);
+  PGconn* connection = writeConnection();
+  std::optional<Transaction> own;
+  if (!batch_) own.emplace(connection);
   lockRowAsRead(connection, asRead);
   std::vector<std::size_t> columns;
   Parameters parameters;
@@ -318,11 +344,11 @@ std::vector<Value> PgRecordset::WriteUpdate(std::size_t position, const RowChang
       Execute(connection, sql.Update(columns) + sql.ReturningRow(), parameters, true);
   if (PQntuples(result.get()) != 1) RaiseRowChanged();
   std::vector<Value> row = rowOf(result.get());
-  transaction.Commit();
+  if (own) own->Commit();
   return row;
 }
 
-std::vector<Value> PgRecordset::WriteInsert(const RowChange& change) {
+std::vector<Value> PgRecordset::writeInsert(const RowChange& change) {
   RequireWritable();
   std::vector<std::size_t> columns;
   Parameters parameters;
@@ -333,7 +359,7 @@ std::vector<Value> PgRecordset::WriteInsert(const RowChange& change) {
   }
   const RowStatements sql = statements();
   const Result result =
-      Execute(session_->Main(), sql.Insert(columns) + sql.ReturningRow(), parameters, true);
+      Execute(writeConnection(), sql.Insert(columns) + sql.ReturningRow(), parameters, true);
   if (PQntuples(result.get()) != 1) {
     throw ProviderError("The row written to '" + access_.tableName + "' could not be read back");
   }
@@ -344,11 +370,12 @@ std::vector<Value> PgRecordset::WriteInsert(const RowChange& change) {
 // a row someone else changed is put back by the rollback. Deleting this way
 // needs only the right to delete (a lock first would need the right to
 // update).
-void PgRecordset::WriteDelete(std::size_t position) {
+void PgRecordset::writeDelete(std::size_t position) {
   RequireWritable();
   const std::vector<Value> asRead = RowValues(position);
-  PGconn* connection = session_->Main();
-  Transaction transaction(connection);
+  PGconn* connection = writeConnection();
+  std::optional<Transaction> own;
+  if (!batch_) own.emplace(connection);
   Parameters key;
   for (const Value& value : KeyOf(asRead)) key.push_back(ParameterText(value));
   const RowStatements sql = statements();
@@ -358,7 +385,23 @@ void PgRecordset::WriteDelete(std::size_t position) {
   for (std::size_t c = 0; c < row.size(); ++c) {
     if (!SameValue(row[c], asRead[c])) RaiseRowChanged();
   }
-  transaction.Commit();
+  if (own) own->Commit();
 }
+
+PGconn* PgRecordset::writeConnection() { return batch_ ? batch_->Connection() : session_->Main(); }
+
+void PgRecordset::BeginBatch() {
+  RequireWritable();
+  batch_ = std::make_unique<Transaction>(session_->Main());
+}
+
+// The transaction is let go whether or not it commits: a failed commit has
+// been rolled back by the time RollbackBatch runs.
+void PgRecordset::CommitBatch() {
+  std::unique_ptr<Transaction> batch = std::move(batch_);
+  if (batch) batch->Commit();
+}
+
+void PgRecordset::RollbackBatch() noexcept { batch_.reset(); }
 
 }  // namespace rowdesk::pg

@@ -41,6 +41,12 @@ class PgRecordset : public Recordset {
   std::vector<Value> WriteUpdate(std::size_t position, const RowChange& change) override;
   std::vector<Value> WriteInsert(const RowChange& change) override;
   void WriteDelete(std::size_t position) override;
+  // A batch is one such transaction on the main connection, which its
+  // writes share; a connection lost before the commit has written nothing,
+  // and its error says so.
+  void BeginBatch() override;
+  void CommitBatch() override;
+  void RollbackBatch() noexcept override;
   // A binary COPY of the table on a connection of its own (made again when
   // it was lost), so that rows can be written while the rest are still
   // read. The COPY reads one snapshot of the table: rows this recordset
@@ -48,6 +54,17 @@ class PgRecordset : public Recordset {
   std::unique_ptr<RowScan> StartScan(const ScanStart& start) override;
 
  private:
+  class Transaction;
+
+  // The connection a write uses: the batch's, while one is written.
+  PGconn* writeConnection();
+  // Runs one write; inside a batch, the error of a lost connection says
+  // that nothing of the batch was written (the server dropped it all).
+  template <class Write>
+  decltype(auto) writing(Write&& write);
+  std::vector<Value> writeUpdate(std::size_t position, const RowChange& change);
+  std::vector<Value> writeInsert(const RowChange& change);
+  void writeDelete(std::size_t position);
   // SQL in PostgreSQL's dialect for the table's rows.
   RowStatements statements() const;
   // The single row of a binary result, each value read as loading reads it.
@@ -63,6 +80,8 @@ class PgRecordset : public Recordset {
   // Reads the rows, beside the session's main connection; kept from one
   // reading to the next.
   ConnectionHandle reader_;
+  // The transaction of the batch being written, if one is.
+  std::unique_ptr<Transaction> batch_;
 };
 
 }  // namespace rowdesk::pg

@@ -1,6 +1,7 @@
 #include "data/sqlite/sqlite_recordset.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "data/exception.h"
@@ -13,14 +14,12 @@ using sqlite::Prepare;
 using sqlite::RaiseSqliteError;
 using sqlite::Statement;
 
-namespace {
-
 // A write transaction on the connection. BEGIN IMMEDIATE takes the database's
 // write lock at once (waiting up to the busy timeout when another program
 // holds it, and telling the connection's LockWait meanwhile), so that nobody
 // can change a row between its check and its write. Everything done inside
 // is rolled back unless Commit succeeds.
-class WriteTransaction {
+class SqliteRecordset::WriteTransaction {
  public:
   WriteTransaction(sqlite3* db, sqlite::BusyWait& busyWait) : writing_(busyWait), db_(db) {
     Execute(db_, "BEGIN IMMEDIATE");
@@ -47,6 +46,8 @@ class WriteTransaction {
   bool committed_ = false;
 };
 
+namespace {
+
 // A copy of a cell that outlives the step it came from.
 struct ValueFree {
   void operator()(sqlite3_value* value) const { sqlite3_value_free(value); }
@@ -66,6 +67,8 @@ SqliteRecordset::SqliteRecordset(sqlite::DatabaseHandle db,
   readers_.reserve(columns_.size());
   for (const ColumnInfo& column : columns_) readers_.push_back(sqlite::ReaderFor(column));
 }
+
+SqliteRecordset::~SqliteRecordset() = default;
 
 bool SqliteRecordset::CanModify() const {
   return !access_.keyColumns.empty() && sqlite3_db_readonly(db_.get(), "main") == 0;
@@ -284,7 +287,8 @@ std::vector<Value> SqliteRecordset::WriteUpdate(std::size_t position, const RowC
   RequireWritable();
 
   sqlite3* db = db_.get();
-  WriteTransaction transaction(db, *busyWait_);
+  std::optional<WriteTransaction> own;
+  if (!batch_) own.emplace(db, *busyWait_);
   checkRowUnchanged(asRead);
 
   std::vector<std::size_t> columns;
@@ -297,7 +301,7 @@ std::vector<Value> SqliteRecordset::WriteUpdate(std::size_t position, const RowC
   for (const Value& value : key) BindValue(db, statement.get(), ++index, value);
   std::vector<Value> row = writeAndReadBack(statement.get());
   statement.reset();
-  transaction.Commit();
+  if (own) own->Commit();
   return row;
 }
 
@@ -309,7 +313,8 @@ std::vector<Value> SqliteRecordset::WriteInsert(const RowChange& change) {
   }
 
   sqlite3* db = db_.get();
-  WriteTransaction transaction(db, *busyWait_);
+  std::optional<WriteTransaction> own;
+  if (!batch_) own.emplace(db, *busyWait_);
   std::vector<std::size_t> columns;
   for (std::size_t i : written) columns.push_back(change.columns[i]);
   const RowStatements sql = statements();
@@ -318,7 +323,7 @@ std::vector<Value> SqliteRecordset::WriteInsert(const RowChange& change) {
   for (std::size_t i : written) BindValue(db, statement.get(), ++index, change.values[i]);
   std::vector<Value> row = writeAndReadBack(statement.get());
   statement.reset();
-  transaction.Commit();
+  if (own) own->Commit();
   return row;
 }
 
@@ -326,7 +331,8 @@ void SqliteRecordset::WriteDelete(std::size_t position) {
   RequireWritable();
   const std::vector<Value> asRead = RowValues(position);
   sqlite3* db = db_.get();
-  WriteTransaction transaction(db, *busyWait_);
+  std::optional<WriteTransaction> own;
+  if (!batch_) own.emplace(db, *busyWait_);
   checkRowUnchanged(asRead);
   Statement statement = Prepare(db, statements().Delete());
   const std::vector<Value> key = KeyOf(asRead);
@@ -337,7 +343,21 @@ void SqliteRecordset::WriteDelete(std::size_t position) {
   if (rc != SQLITE_DONE) RaiseSqliteError(db, rc);
   if (sqlite3_changes(db) != 1) RaiseRowChanged();
   statement.reset();
-  transaction.Commit();
+  if (own) own->Commit();
 }
+
+void SqliteRecordset::BeginBatch() {
+  RequireWritable();
+  batch_ = std::make_unique<WriteTransaction>(db_.get(), *busyWait_);
+}
+
+// The transaction is let go whether or not it commits: a failed commit has
+// been rolled back by the time RollbackBatch runs.
+void SqliteRecordset::CommitBatch() {
+  std::unique_ptr<WriteTransaction> batch = std::move(batch_);
+  if (batch) batch->Commit();
+}
+
+void SqliteRecordset::RollbackBatch() noexcept { batch_.reset(); }
 
 }  // namespace rowdesk

@@ -24,6 +24,7 @@ class SqliteRecordset : public Recordset {
   // write tells that it writes.
   SqliteRecordset(sqlite::DatabaseHandle db, std::shared_ptr<sqlite::BusyWait> busyWait,
                   std::vector<ColumnInfo> columns, TableAccess access);
+  ~SqliteRecordset() override;
 
   // True when the file is open for writing and rows can be found again.
   bool CanModify() const override;
@@ -51,6 +52,10 @@ class SqliteRecordset : public Recordset {
   // table's defaults.
   std::vector<Value> WriteInsert(const RowChange& change) override;
   void WriteDelete(std::size_t position) override;
+  // A batch is one such transaction, which its writes share.
+  void BeginBatch() override;
+  void CommitBatch() override;
+  void RollbackBatch() noexcept override;
   // Steps through the table's rows in its own order (the rowid's or the
   // primary key's), and so may meet rows written meanwhile again. Raises
   // ProviderError with SQLite's text, or when the table's columns changed
@@ -59,6 +64,8 @@ class SqliteRecordset : public Recordset {
   std::unique_ptr<RowScan> StartScan(const ScanStart& start) override;
 
  private:
+  class WriteTransaction;
+
   // The rows the table is expected to hold, for sizing the columns: counted
   // when all are read at once, estimated from the key range (which also
   // measures ReadFraction) when read in steps.
@@ -78,6 +85,8 @@ class SqliteRecordset : public Recordset {
   std::vector<Value> writeAndReadBack(sqlite3_stmt* statement) const;
 
   sqlite::DatabaseHandle db_;
+  // The transaction of the batch being written, if one is.
+  std::unique_ptr<WriteTransaction> batch_;
   std::shared_ptr<sqlite::BusyWait> busyWait_;
   std::vector<sqlite::CellReader> readers_;  // one per column, as loading reads it
   // The first and last key of a table found by one integer, when read in steps.

@@ -1,8 +1,9 @@
 // The promises every engine keeps, each written once and run over every
 // engine's adapter (contract_engine.h): values read exactly, reading in
 // steps, reading again, refused conflicting posts, Null apart from empty
-// text, and a table's description. The promises that write are skipped for
-// an engine that can only read, with its reason.
+// text, batches written whole or not at all, and a table's description.
+// The promises that write are skipped for an engine that can only read,
+// with its reason.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -240,8 +241,154 @@ TEST_P(ProviderContract, NullIsNotEmptyText) {
   ExpectRows(*Engine().Connect()->OpenTable("things"), expected);
 }
 
-// Batches (several posts and deletes written in one transaction) join the
-// writing promises here once the recordsets write them.
+// ---------------------------------------------------------------------------
+// Batches: several posts and deletes written in one transaction
+
+RowChange ChangeOf(std::vector<std::size_t> columns, std::vector<Value> values) {
+  RowChange change;
+  change.columns = std::move(columns);
+  change.values = std::move(values);
+  return change;
+}
+
+RowWrite Update(std::size_t position, RowChange change) {
+  return RowWrite{RowWrite::Kind::Update, position, std::move(change)};
+}
+RowWrite Insert(RowChange change) { return RowWrite{RowWrite::Kind::Insert, 0, std::move(change)}; }
+RowWrite Delete(std::size_t position) { return RowWrite{RowWrite::Kind::Delete, position, {}}; }
+
+// Every value the recordset holds, row by row.
+std::vector<std::vector<Value>> Held(const Recordset& rows) {
+  std::vector<std::vector<Value>> held(rows.RowCount());
+  for (std::size_t r = 0; r < rows.RowCount(); ++r) {
+    for (std::size_t c = 0; c < rows.Columns().size(); ++c) held[r].push_back(rows.GetValue(r, c));
+  }
+  return held;
+}
+
+void ExpectHeld(const Recordset& rows, const std::vector<std::vector<Value>>& held) {
+  ASSERT_EQ(rows.RowCount(), held.size());
+  for (std::size_t r = 0; r < held.size(); ++r) {
+    for (std::size_t c = 0; c < held[r].size(); ++c) {
+      EXPECT_TRUE(SameValue(rows.GetValue(r, c), held[r][c]))
+          << "row " << r << ", " << rows.Columns()[c].name << ": holds "
+          << Shown(rows.GetValue(r, c)) << ", held " << Shown(held[r][c]);
+    }
+  }
+}
+
+// An update, an insert and a delete are written together: the recordset
+// then holds what the database holds, the new row at the end, and another
+// connection reads all three.
+TEST_P(ProviderContract, ABatchWritesEveryRowAtOnce) {
+  SKIP_WHEN_READ_ONLY();
+  const auto connection = Engine().Connect();
+  const std::unique_ptr<Recordset> rows = connection->OpenTable("things");
+  const std::vector<std::size_t> columns = ColumnsNamed(*rows, {"id", "label"});
+  const std::size_t first = RowWithKey(*rows, columns[0], Value{std::int64_t{1}}).value();
+  const std::size_t second = RowWithKey(*rows, columns[0], Value{std::int64_t{2}}).value();
+  const std::vector<Bookmark> inserted = rows->ApplyBatch(
+      {Update(first, ChangeOf({columns[1]}, {Value{std::string("batched")}})),
+       Insert(ChangeOf({columns[1]}, {Value{std::string("new")}})), Delete(second)});
+
+  ASSERT_EQ(inserted.size(), 1u);
+  ASSERT_EQ(rows->PositionOf(inserted[0]), std::optional<std::size_t>(rows->RowCount() - 1));
+  const Value newKey = rows->GetValue(rows->RowCount() - 1, columns[0]);
+  EXPECT_FALSE(IsNull(newKey));
+  ExpectedRows expected;
+  expected.table = "things";
+  expected.columns = {"id", "label"};
+  expected.rows = {{Value{std::int64_t{1}}, Value{std::string("batched")}},
+                   {Value{std::int64_t{3}}, Value{}},
+                   {Value{std::int64_t{4}}, ThingRows().rows[3][1]},
+                   {newKey, Value{std::string("new")}}};
+  ExpectRows(*rows, expected);
+  ExpectRows(*Engine().Connect()->OpenTable("things"), expected);
+}
+
+// A row another connection changed since it was read refuses the batch, as
+// it refuses a single post, whether the batch updates or deletes it: the
+// rows written before it in the batch are not kept, the recordset holds
+// what it held, and the database only the other connection's change.
+TEST_P(ProviderContract, ABatchWithAConflictingRowWritesNothing) {
+  SKIP_WHEN_READ_ONLY();
+  const auto connection = Engine().Connect();
+  const std::unique_ptr<Recordset> rows = connection->OpenTable("things");
+  const std::vector<std::size_t> columns = ColumnsNamed(*rows, {"id", "label"});
+  const std::size_t first = RowWithKey(*rows, columns[0], Value{std::int64_t{1}}).value();
+  const std::size_t second = RowWithKey(*rows, columns[0], Value{std::int64_t{2}}).value();
+  const std::vector<std::vector<Value>> held = Held(*rows);
+  Engine().RunElsewhere("UPDATE things SET amount = 1 WHERE id = 2");
+
+  const RowChange mine = ChangeOf({columns[1]}, {Value{std::string("mine")}});
+  for (const RowWrite& conflicting : {Update(second, mine), Delete(second)}) {
+    SCOPED_TRACE(conflicting.kind == RowWrite::Kind::Update ? "update" : "delete");
+    EXPECT_EQ(ErrorOf([&] {
+                rows->ApplyBatch({Update(first, mine), conflicting, Insert(mine)});
+              }),
+              kRowChanged);
+    ExpectHeld(*rows, held);
+  }
+  ExpectedRows now = ThingRows();
+  now.rows[1][2] = Value{Decimal{100, 2}};
+  ExpectRows(*Engine().Connect()->OpenTable("things"), now);
+}
+
+// A batch whose last row the database refuses (a column that takes no
+// Null) writes nothing, raises the database's own error, and leaves the
+// recordset able to write the batch once it is put right.
+TEST_P(ProviderContract, ABatchRefusedInItsLastRowWritesNothing) {
+  SKIP_WHEN_READ_ONLY();
+  Engine().RunElsewhere("INSERT INTO lines (id, note) VALUES (1, 'first')");
+  const auto connection = Engine().Connect();
+  const std::unique_ptr<Recordset> rows = connection->OpenTable("lines");
+  const std::vector<std::size_t> columns = ColumnsNamed(*rows, {"id", "note"});
+  ASSERT_EQ(rows->RowCount(), 1u);
+  const std::vector<std::vector<Value>> held = Held(*rows);
+  const auto batch = [&](const Value& lastNote) {
+    return std::vector<RowWrite>{
+        Update(0, ChangeOf({columns[1]}, {Value{std::string("changed")}})),
+        Insert(ChangeOf({columns[0], columns[1]},
+                        {Value{std::int64_t{2}}, Value{std::string("two")}})),
+        Insert(ChangeOf({columns[0], columns[1]}, {Value{std::int64_t{3}}, lastNote}))};
+  };
+
+  const std::string error = ErrorOf([&] { rows->ApplyBatch(batch(Value{})); });
+  EXPECT_NE(error, "no error");
+  EXPECT_NE(error, kRowChanged);
+  ExpectHeld(*rows, held);
+  ExpectedRows before;
+  before.table = "lines";
+  before.columns = {"id", "note"};
+  before.rows = {{Value{std::int64_t{1}}, Value{std::string("first")}}};
+  ExpectRows(*Engine().Connect()->OpenTable("lines"), before);
+
+  rows->ApplyBatch(batch(Value{std::string("three")}));
+  ExpectedRows after = before;
+  after.rows = {{Value{std::int64_t{1}}, Value{std::string("changed")}},
+                {Value{std::int64_t{2}}, Value{std::string("two")}},
+                {Value{std::int64_t{3}}, Value{std::string("three")}}};
+  ExpectRows(*rows, after);
+  ExpectRows(*Engine().Connect()->OpenTable("lines"), after);
+}
+
+// An engine that only reads refuses a batch with its reason, as it refuses
+// a single write, and the recordset keeps its rows.
+TEST_P(ProviderContract, ABatchIsRefusedByAnEngineThatOnlyReads) {
+  if (Engine().ReadOnlyReason().empty()) GTEST_SKIP() << GetParam().name << " writes";
+  const auto connection = Engine().Connect();
+  const std::unique_ptr<Recordset> rows = connection->OpenTable(Engine().ReadRows().table);
+  const std::string reason = rows->ReadOnlyReason();
+  EXPECT_FALSE(reason.empty());
+  ASSERT_GE(rows->RowCount(), 2u);
+  const std::vector<std::vector<Value>> held = Held(*rows);
+  const RowChange change = ChangeOf({1}, {rows->GetValue(1, 1)});
+  EXPECT_EQ(ErrorOf([&] {
+              rows->ApplyBatch({Update(0, change), Insert(change), Delete(1)});
+            }),
+            reason);
+  ExpectHeld(*rows, held);
+}
 
 // ---------------------------------------------------------------------------
 // Describing

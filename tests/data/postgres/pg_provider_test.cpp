@@ -423,6 +423,42 @@ TEST_F(PgProviderTest, ServerErrorsKeepTheRecordsetAsItWas) {
   EXPECT_EQ(One(server_, db_, "SELECT v FROM t WHERE id = 2"), "3");
 }
 
+// A batch whose connection is lost before its commit (the server ends it
+// in the second row's trigger) writes nothing, its first row included, and
+// its error says so; the recordset keeps its rows, and the next batch
+// connects again and is written.
+TEST_F(PgProviderTest, ABatchWhoseConnectionIsLostWritesNothing) {
+  server_.Exec(
+      db_,
+      "CREATE TABLE t (id int PRIMARY KEY, v text); INSERT INTO t VALUES (1, 'a'), (2, 'b');"
+      "CREATE FUNCTION ending() RETURNS trigger LANGUAGE plpgsql AS"
+      " $$BEGIN IF NEW.v = 'end' THEN PERFORM pg_terminate_backend(pg_backend_pid());"
+      " END IF; RETURN NEW; END$$;"
+      "CREATE TRIGGER ending BEFORE UPDATE ON t FOR EACH ROW EXECUTE FUNCTION ending()");
+  auto rows = Open(Connection())->OpenTable("t");
+  const std::size_t first = rows->GetValue(0, 0) == Value{std::int64_t{1}} ? 0 : 1;
+  const std::size_t second = 1 - first;
+  const auto batch = [&](const char* secondValue) {
+    return std::vector<RowWrite>{{RowWrite::Kind::Update, first, Change(1, Text("mine"))},
+                                 {RowWrite::Kind::Update, second, Change(1, Text(secondValue))},
+                                 {RowWrite::Kind::Insert, 0, Change(0, Value{std::int64_t{3}})}};
+  };
+
+  const std::string error = ErrorOf([&] { rows->ApplyBatch(batch("end")); });
+  EXPECT_EQ(error.rfind("ProviderError: The connection to the server was lost", 0), 0u) << error;
+  EXPECT_NE(error.find("; nothing of the batch was written"), std::string::npos) << error;
+  EXPECT_EQ(rows->RowCount(), 2u);
+  EXPECT_EQ(rows->GetValue(first, 1), Text("a"));
+  EXPECT_EQ(rows->GetValue(second, 1), Text("b"));
+  EXPECT_EQ(One(server_, db_, "SELECT string_agg(id || v, ',' ORDER BY id) FROM t"), "1a,2b");
+
+  rows->ApplyBatch(batch("theirs"));
+  EXPECT_EQ(rows->RowCount(), 3u);
+  EXPECT_EQ(rows->GetValue(second, 1), Text("theirs"));
+  EXPECT_EQ(One(server_, db_, "SELECT string_agg(id || coalesce(v, '-'), ',' ORDER BY id) FROM t"),
+            "1mine,2theirs,3-");
+}
+
 // A row another session holds locked is waited for only as long as the lock
 // timeout (the user's, here), and the post then fails in the server's words.
 TEST_F(PgProviderTest, ARowLockedElsewhereFailsThePostAfterTheLockTimeout) {

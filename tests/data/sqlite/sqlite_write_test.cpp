@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "data/exception.h"
@@ -207,6 +209,50 @@ TEST_F(SqliteWriteTest, ADeleteRemovesThatRowOnly) {
             "3|王家坝|0.1|NULL|'无'\n");
   ASSERT_EQ(rows->RowCount(), 2u);
   EXPECT_EQ(rows->GetValue(1, kName), Text("王家坝"));
+}
+
+// Positions in a batch name rows as they stand before it, whatever the
+// deletes before them remove, and inserted rows join at the end; a batch
+// naming a row twice, or a row that is not there, is refused before the
+// file is touched.
+TEST_F(SqliteWriteTest, ABatchNamesRowsAsTheyStandBeforeIt) {
+  auto rows = Open();
+  const Bookmark third = rows->BookmarkAt(2);
+  const std::string before = Villages(path_);
+  struct Refused {
+    std::vector<RowWrite> writes;
+    const char* error;
+  };
+  const RowChange note = Change({{kNote, Text("改过")}});
+  const std::vector<Refused> refused = {
+      {{{RowWrite::Kind::Update, 0, note}, {RowWrite::Kind::Delete, 0, {}}},
+       "A batch names row 1 more than once"},
+      {{{RowWrite::Kind::Update, 1, note}, {RowWrite::Kind::Update, 1, note}},
+       "A batch names row 2 more than once"},
+      {{{RowWrite::Kind::Delete, 0, {}}, {RowWrite::Kind::Update, 3, note}},
+       "A batch names row 4, which is not there"},
+  };
+  for (const Refused& batch : refused) {
+    EXPECT_EQ(ProviderErrorOf([&] { rows->ApplyBatch(batch.writes); }), batch.error);
+    EXPECT_EQ(Villages(path_), before);
+    EXPECT_EQ(rows->RowCount(), 3u);
+  }
+
+  const std::vector<Bookmark> inserted =
+      rows->ApplyBatch({{RowWrite::Kind::Delete, 0, {}},
+                        {RowWrite::Kind::Insert, 0, Change({{kName, Text("新村")}})},
+                        {RowWrite::Kind::Update, 2, note},
+                        {RowWrite::Kind::Delete, 1, {}}});
+  EXPECT_EQ(Villages(path_),
+            "3|王家坝|0.1|NULL|'改过'\n"
+            "4|新村|NULL|12.5|'无'\n");
+  ASSERT_EQ(rows->RowCount(), 2u);
+  EXPECT_EQ(rows->PositionOf(third), std::optional<std::size_t>(0));
+  EXPECT_EQ(rows->GetValue(0, kNote), Text("改过"));
+  ASSERT_EQ(inserted.size(), 1u);
+  EXPECT_EQ(rows->PositionOf(inserted[0]), std::optional<std::size_t>(1));
+  EXPECT_EQ(rows->GetValue(1, kId), Value{std::int64_t{4}});
+  EXPECT_EQ(rows->GetValue(1, kClosing), Money(1250));
 }
 
 // What the table's own rules make of a value shows in the row: the column's
