@@ -1,5 +1,6 @@
 #include "app/describe_table.h"
 
+#include "app/list_tables.h"
 #include "data/connection_string.h"
 #include "data/exception.h"
 #include "data/provider.h"
@@ -85,16 +86,7 @@ std::string DescriptionText(const TableDescription& description) {
 int DescribeTable(const std::string& connectionString, const std::string& tableName,
                   std::optional<Secret> password, std::FILE* out, std::FILE* err) {
   try {
-    const PasswordRequest fromOptions = [&password](const std::string&) -> std::optional<Secret> {
-      if (!password) return std::nullopt;
-      std::optional<Secret> given = std::move(password);
-      password.reset();
-      return given;
-    };
-    // Reading alone: describing changes nothing in the database's files.
-    const auto connection =
-        OpenProvider(ConnectionString::Parse(connectionString), fromOptions, OpenMode::ReadOnly);
-    if (password) password->Wipe();
+    const auto connection = OpenForScript(ConnectionString::Parse(connectionString), password);
     const std::string text = DescriptionText(connection->DescribeTable(tableName));
     std::fwrite(text.data(), 1, text.size(), out);
     std::fflush(out);

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <exception>
 
+#include "app/list_tables.h"
 #include "data/connection_string.h"
 #include "data/exception.h"
 #include "data/provider.h"
@@ -91,15 +92,7 @@ int ExportCsv(const std::string& connectionString, const std::string& tableName,
   const BrokenPipeAsError brokenPipe;
   try {
     const ConnectionString connection = ConnectionString::Parse(connectionString);
-    const PasswordRequest fromOptions = [&password](const std::string&) -> std::optional<Secret> {
-      if (!password) return std::nullopt;
-      std::optional<Secret> given = std::move(password);
-      password.reset();
-      return given;
-    };
-    // Reading alone: the export changes nothing in the database's files.
-    const auto provider = OpenProvider(connection, fromOptions, OpenMode::ReadOnly);
-    if (password) password->Wipe();
+    const auto provider = OpenForScript(connection, password);
     // The first rows at once and the rest as the file is written.
     provider->SetReadInSteps(std::chrono::milliseconds(0));
     const std::vector<DatabaseFile> databaseFiles = provider->Files();

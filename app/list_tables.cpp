@@ -8,19 +8,28 @@
 
 namespace rowdesk {
 
+std::unique_ptr<ProviderConnection> OpenForScript(const ConnectionString& connectionString,
+                                                  std::optional<Secret>& password) {
+  const PasswordRequest fromOptions = [&password](const std::string&) -> std::optional<Secret> {
+    if (!password) return std::nullopt;
+    std::optional<Secret> given = std::move(password);
+    password.reset();
+    return given;
+  };
+  try {
+    auto connection = OpenProvider(connectionString, fromOptions, OpenMode::ReadOnly);
+    if (password) password->Wipe();
+    return connection;
+  } catch (...) {
+    if (password) password->Wipe();
+    throw;
+  }
+}
+
 int ListTables(const std::string& connectionString, std::optional<Secret> password, std::FILE* out,
                std::FILE* err) {
   try {
-    const PasswordRequest fromOptions = [&password](const std::string&) -> std::optional<Secret> {
-      if (!password) return std::nullopt;
-      std::optional<Secret> given = std::move(password);
-      password.reset();
-      return given;
-    };
-    // Reading alone: listing changes nothing in the database's files.
-    const auto connection =
-        OpenProvider(ConnectionString::Parse(connectionString), fromOptions, OpenMode::ReadOnly);
-    if (password) password->Wipe();
+    const auto connection = OpenForScript(ConnectionString::Parse(connectionString), password);
     for (const TableListing& table : connection->ListTables()) {
       std::fputs(table.name.c_str(), out);
       std::fputc('\n', out);

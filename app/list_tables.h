@@ -7,9 +7,19 @@
 #include <optional>
 #include <string>
 
+#include "data/provider.h"
 #include "data/secret.h"
 
 namespace rowdesk {
+
+class ConnectionString;
+
+// Opens the database for reading alone, as the commands for scripts do
+// (listing, describing, exporting): the engine changes nothing in its files.
+// A password the database asks for comes from `password`, taken at most
+// once; whatever is left of it is wiped before this returns or raises.
+std::unique_ptr<ProviderConnection> OpenForScript(const ConnectionString& connectionString,
+                                                  std::optional<Secret>& password);
 
 // Prints the names to `out` and returns 0; or prints "rowdesk: " and the
 // reason to `err` and returns 1. `password` is wiped before it returns.

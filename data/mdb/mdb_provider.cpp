@@ -91,7 +91,7 @@ MdbConnection::MdbConnection(const std::string& path, std::string_view password,
   }
 }
 
-std::unique_ptr<Recordset> MdbConnection::OpenTable(const std::string& tableName) {
+mdb::TableSource MdbConnection::SourceOf(const std::string& tableName) const {
   if (tableName.find('\0') != std::string::npos) {
     Raise("The table name contains a NUL character");
   }
@@ -102,6 +102,11 @@ std::unique_ptr<Recordset> MdbConnection::OpenTable(const std::string& tableName
   source.silenceLimit = silenceLimit_;
   source.stuck = stuck_;
   source.context = "Could not read table '" + tableName + "' of file '" + path_ + "': ";
+  return source;
+}
+
+std::unique_ptr<Recordset> MdbConnection::OpenTable(const std::string& tableName) {
+  mdb::TableSource source = SourceOf(tableName);
   auto recordset = std::make_unique<mdb::MdbRecordset>(std::move(source));
   if (firstRowsTime_) {
     recordset->StartReading(std::chrono::steady_clock::now() + *firstRowsTime_);
@@ -114,16 +119,7 @@ std::unique_ptr<Recordset> MdbConnection::OpenTable(const std::string& tableName
 // Described by the reader without its rows; the references are ordered by
 // the relationships' names.
 TableDescription MdbConnection::DescribeTable(const std::string& tableName) {
-  if (tableName.find('\0') != std::string::npos) {
-    Raise("The table name contains a NUL character");
-  }
-  mdb::TableSource source;
-  source.program = readerProgram_;
-  source.path = path_;
-  source.table = tableName;
-  source.silenceLimit = silenceLimit_;
-  source.stuck = stuck_;
-  source.context = "Could not read table '" + tableName + "' of file '" + path_ + "': ";
+  mdb::TableSource source = SourceOf(tableName);
   std::error_code error;
   const std::uintmax_t fileSize = std::filesystem::file_size(path_, error);
   if (error) Raise(source.context + "the file can no longer be read");

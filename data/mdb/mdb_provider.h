@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "data/mdb/mdb_recordset.h"
 #include "data/password_request.h"
 #include "data/provider.h"
 #include "data/recordset.h"
@@ -77,6 +78,10 @@ class MdbConnection : public ProviderConnection {
   std::vector<DatabaseFile> Files() const override { return {{path_, "the database itself"}}; }
 
  private:
+  // The reader's run for one table of this file; raises for a name no
+  // table can have.
+  mdb::TableSource SourceOf(const std::string& tableName) const;
+
   std::string path_;
   std::uint32_t formatVersion_ = 0;
   std::string readerProgram_;
