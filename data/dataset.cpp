@@ -46,6 +46,7 @@ void DataSet::Open() {
 void DataSet::ScheduleLoad() {
   if (!Loading()) return;
   if (loadScheduler_ != nullptr) {
+    recordset_->ReadInBackground();
     loadScheduler_->Schedule(*this);
     return;
   }
@@ -55,14 +56,14 @@ void DataSet::ScheduleLoad() {
   RowsArrived(before);
 }
 
-bool DataSet::LoadMore(std::chrono::steady_clock::time_point deadline) {
+bool DataSet::LoadMore(std::chrono::steady_clock::time_point deadline, std::size_t mostRows) {
   if (!Loading()) return false;
   if (writing_ > 0 || loadHolds_ > 0) return true;
   RowsChanging();
   const int before = RecordCount();
   bool more = false;
   try {
-    more = WriteThrough([&] { return recordset_->ReadMore(deadline); });
+    more = WriteThrough([&] { return recordset_->ReadMore(deadline, mostRows); });
   } catch (...) {
     RowsArrived(before);
     throw;

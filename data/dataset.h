@@ -147,12 +147,20 @@ class DataSet : public Component {
   bool Partial() const { return recordset_ != nullptr && recordset_->Partial(); }
   // How much of the table has been read, 0 to 1; negative when unknown.
   double LoadFraction() const { return recordset_ != nullptr ? recordset_->ReadFraction() : -1.0; }
-  // Reads rows until `deadline` and returns whether rows remain. While a
+  // Whether the rows that remain are read on a thread of their own, which
+  // LoadMore only takes them in from (a data set given a scheduler reads so
+  // when its provider can).
+  bool LoadsInBackground() const {
+    return recordset_ != nullptr && recordset_->ReadsInBackground();
+  }
+  // Reads rows until `deadline` and returns whether rows remain; loading in
+  // the background, takes in the rows read by then instead. While a
   // write is in progress (it may be waiting for a lock), reads nothing and
   // returns true. Raises DatabaseError with the provider's text when the
   // rows cannot be read: reading then ends, the records read so far kept
   // (Partial).
-  bool LoadMore(std::chrono::steady_clock::time_point deadline);
+  // At most `mostRows` rows are taken in (Recordset::ReadMore).
+  bool LoadMore(std::chrono::steady_clock::time_point deadline, std::size_t mostRows = SIZE_MAX);
   // Ends reading with the records read so far (Partial).
   void StopLoading();
   // While held (counted), LoadMore reads nothing: a client works on the

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "data/exception.h"
+#include "data/reading_thread.h"
 
 namespace rowdesk {
 
@@ -102,18 +103,20 @@ class Recordset::WrittenMeanwhile final : public RowFilter {
  public:
   explicit WrittenMeanwhile(const Recordset& recordset) : recordset_(recordset) {}
   bool Keep(const Recordset& rows) const override {
-    std::vector<Value> key;
-    key.reserve(recordset_.access_.keyColumns.size());
-    for (std::size_t column : recordset_.access_.keyColumns) {
-      const ValueColumn& values = rows.ColumnData(column);
-      key.push_back(values.Get(values.Size() - 1));
-    }
-    return recordset_.writtenKeys_.count(KeyText(key)) == 0;
+    const std::size_t appended = rows.ColumnData(recordset_.access_.keyColumns[0]).Size() - 1;
+    return !recordset_.writtenMeanwhile(rows, appended);
   }
 
  private:
   const Recordset& recordset_;
 };
+
+bool Recordset::writtenMeanwhile(const Recordset& rows, std::size_t row) const {
+  std::vector<Value> key;
+  key.reserve(access_.keyColumns.size());
+  for (std::size_t column : access_.keyColumns) key.push_back(rows.ColumnData(column).Get(row));
+  return writtenKeys_.count(KeyText(key)) != 0;
+}
 
 void Recordset::noteWritten(const std::vector<Value>& row) {
   if (reading_ && scan_ && scan_->MeetsRowsWrittenMeanwhile() && !access_.keyColumns.empty()) {
@@ -140,7 +143,9 @@ bool Recordset::ReadMore(std::chrono::steady_clock::time_point deadline, std::si
   if (!reading_) return false;
   bool more = false;
   try {
-    if (scan_) {
+    if (thread_) {
+      more = takeIn(deadline, mostRows);
+    } else if (scan_) {
       const WrittenMeanwhile filter(*this);
       more = scan_->ReadStep(
           *this, ScanStep{deadline, mostRows, writtenKeys_.empty() ? nullptr : &filter});
@@ -175,7 +180,71 @@ void Recordset::InterruptReading() {
   if (scan_) scan_->Interrupt();
 }
 
+bool Recordset::ReadInBackground() {
+  if (!reading_ || !scan_) return false;
+  if (!thread_) {
+    batches_.clear();
+    threadEnded_ = threadDone_ = false;
+    threadError_ = nullptr;
+    thread_ = std::make_unique<ReadingThread>(*scan_, columns_);
+  }
+  return true;
+}
+
+// While batches wait, the thread is only asked for more without waiting.
+bool Recordset::takeIn(std::chrono::steady_clock::time_point deadline, std::size_t mostRows) {
+  if (!threadEnded_) {
+    ReadingThread::Taken taken =
+        thread_->Take(batches_.empty() ? deadline : std::chrono::steady_clock::time_point{});
+    for (auto& rows : taken.batches) batches_.push_back(Batch{std::move(rows), 0});
+    threadEnded_ = taken.ended;
+    threadDone_ = taken.done;
+    threadError_ = taken.error;
+  }
+  std::size_t left = mostRows;
+  while (!batches_.empty() && left > 0) {
+    Batch& batch = batches_.front();
+    const std::size_t count = std::min(left, batch.rows->RowCount() - batch.next);
+    appendRows(*batch.rows, batch.next, count);
+    batch.next += count;
+    left -= count;
+    if (batch.next == batch.rows->RowCount()) {
+      thread_->GiveBack(std::move(batch.rows));
+      batches_.pop_front();
+    }
+  }
+  if (!batches_.empty() || !threadDone_) return true;
+  if (threadError_) std::rethrow_exception(threadError_);
+  return false;
+}
+
+// Column by column: each column's values are copied in one pass.
+void Recordset::appendRows(const Recordset& batch, std::size_t first, std::size_t count) {
+  const bool filtered = !writtenKeys_.empty() && !access_.keyColumns.empty();
+  if (!filtered) {
+    for (std::size_t c = 0; c < columns_data_.size(); ++c) {
+      ValueColumn& to = *columns_data_[c];
+      const ValueColumn& from = batch.ColumnData(c);
+      for (std::size_t row = first; row < first + count; ++row) to.AppendFrom(from, row);
+    }
+    for (std::size_t i = 0; i < count; ++i) FinishRow();
+    return;
+  }
+  for (std::size_t row = first; row < first + count; ++row) {
+    if (writtenMeanwhile(batch, row)) continue;
+    for (std::size_t c = 0; c < columns_data_.size(); ++c) {
+      columns_data_[c]->AppendFrom(batch.ColumnData(c), row);
+    }
+    FinishRow();
+  }
+}
+
 void Recordset::EndScan() {
+  if (thread_) {
+    thread_->Stop();
+    thread_.reset();
+    batches_.clear();
+  }
   std::unique_ptr<RowScan> scan;
   {
     const std::lock_guard lock(scanMutex_);

@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -19,6 +21,8 @@
 #include "data/value_column.h"
 
 namespace rowdesk {
+
+class ReadingThread;
 
 using Bookmark = std::uint64_t;  // 0 is no bookmark
 constexpr Bookmark kNoBookmark = 0;
@@ -138,10 +142,21 @@ class Recordset {
 
   // Whether rows remain to be read.
   bool Reading() const { return reading_; }
+  // Reads the rows that remain on a thread of their own from now on
+  // (ReadingThread), until reading ends: ReadMore then only takes in the
+  // rows that thread has read, waiting for some until its deadline at most,
+  // so that it never waits on the database. Returns whether it does; a
+  // recordset that reads without a scan, or has nothing left to read, goes
+  // on as before. A refresh reads its first rows here again, and the rest
+  // in ReadMore until this is called again.
+  bool ReadInBackground();
+  bool ReadsInBackground() const { return thread_ != nullptr; }
   // Whether the rows held are only the first part of the table's: reading
   // was stopped, or failed, before the end.
   bool Partial() const { return partial_; }
   // Reads rows until `deadline` or the end, and returns whether rows remain.
+  // Reading in the background, it takes in the rows read by then, and
+  // waits for the first until `deadline` only when none are there.
   // Raises ProviderError when the rows cannot be read: reading then ends
   // with the rows read so far kept, Partial.
   bool ReadMore(std::chrono::steady_clock::time_point deadline);
@@ -244,7 +259,8 @@ class Recordset {
   // read; the rows held are then as they were. The default, for rows held
   // only in memory, has no scan (nullptr): reading keeps the rows.
   virtual std::unique_ptr<RowScan> StartScan(const ScanStart& start);
-  // Drops the scan that reads, if any: for the destructor of an engine whose
+  // Drops the scan that reads, if any, once the thread reading through it
+  // (ReadInBackground) has stopped: for the destructor of an engine whose
   // scans use its members.
   void EndScan();
   // The values of the row at `position`, one per column.
@@ -320,6 +336,16 @@ class Recordset {
   void removeRow(std::size_t position);
   // Notes a row written while a scan that may meet it again reads.
   void noteWritten(const std::vector<Value>& row);
+  // Whether row `row` of `rows` (read by the scan) has the key of a row
+  // written meanwhile, which the rows here hold already.
+  bool writtenMeanwhile(const Recordset& rows, std::size_t row) const;
+  // ReadMore when a thread reads: takes in its batches, at most `mostRows`
+  // rows, and returns whether rows remain; raises the thread's error once
+  // every row before it is in.
+  bool takeIn(std::chrono::steady_clock::time_point deadline, std::size_t mostRows);
+  // Appends `count` rows of `batch` from `first` on, leaving out those
+  // written meanwhile.
+  void appendRows(const Recordset& batch, std::size_t first, std::size_t count);
 
   // Set once the table was read through a scan: a refresh reads it again.
   bool readsTable_ = false;
@@ -332,6 +358,18 @@ class Recordset {
   // The keys of rows written while scan_ reads, which it may meet again (a
   // new row at the end, or a row whose key moved ahead).
   std::set<std::string> writtenKeys_;
+  // The thread that reads through scan_ (ReadInBackground), and what it has
+  // handed over: batches whose rows are not all taken in yet, and how it
+  // ended. It stops before scan_ goes.
+  std::unique_ptr<ReadingThread> thread_;
+  struct Batch {
+    std::unique_ptr<Recordset> rows;
+    std::size_t next = 0;  // the first row not taken in
+  };
+  std::deque<Batch> batches_;
+  bool threadEnded_ = false;
+  bool threadDone_ = false;
+  std::exception_ptr threadError_;
 };
 
 }  // namespace rowdesk

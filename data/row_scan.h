@@ -63,9 +63,10 @@ class RowScan {
     interrupted_.store(true, std::memory_order_relaxed);
     Wake();
   }
+  // Whether Interrupt was called: every step from then on returns at once.
+  bool Interrupted() const { return interrupted_.load(std::memory_order_relaxed); }
 
  protected:
-  bool Interrupted() const { return interrupted_.load(std::memory_order_relaxed); }
   // Ends a wait of a running step (for the server, for a process) early.
   // Called from any thread; the default does nothing, and a step then
   // notices the interruption at its next row.

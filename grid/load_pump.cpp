@@ -6,8 +6,9 @@
 
 namespace rowdesk {
 
-LoadPump::LoadPump(TimerSource& timers, std::chrono::milliseconds step)
-    : step_(step), timer_(timers.MakeTimer([this] { Step(); })) {}
+LoadPump::LoadPump(TimerSource& timers, std::chrono::milliseconds step,
+                   std::chrono::milliseconds publishEvery)
+    : step_(step), publishEvery_(publishEvery), timer_(timers.MakeTimer([this] { Step(); })) {}
 
 LoadPump::~LoadPump() {
   // Data sets outliving the pump read the rest of their rows without it.
@@ -20,7 +21,14 @@ void LoadPump::Schedule(DataSet& dataSet) {
   if (std::find(dataSets_.begin(), dataSets_.end(), &dataSet) == dataSets_.end()) {
     dataSets_.push_back(&dataSet);
   }
-  if (!timer_->Active()) timer_->Start(0);
+  startTimer();
+}
+
+void LoadPump::startTimer() {
+  const bool onTheLoop = std::any_of(dataSets_.begin(), dataSets_.end(), [](DataSet* dataSet) {
+    return !dataSet->LoadsInBackground();
+  });
+  timer_->Start(onTheLoop ? 0 : static_cast<int>(publishEvery_.count()));
 }
 
 void LoadPump::Unschedule(DataSet& dataSet) noexcept {
@@ -35,14 +43,16 @@ void LoadPump::Step() {
   for (DataSet* dataSet : scheduled) {
     if (std::find(dataSets_.begin(), dataSets_.end(), dataSet) == dataSets_.end()) continue;
     bool more = false;
+    const auto now = std::chrono::steady_clock::now();
     try {
-      more = dataSet->LoadMore(std::chrono::steady_clock::now() + step_);
+      more = dataSet->LoadMore(dataSet->LoadsInBackground() ? now : now + step_, mostRowsPerStep_);
     } catch (...) {
       Unschedule(*dataSet);
       throw;
     }
     if (!more) Unschedule(*dataSet);
   }
+  if (!dataSets_.empty()) startTimer();
 }
 
 }  // namespace rowdesk

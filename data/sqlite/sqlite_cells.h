@@ -7,7 +7,9 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,10 +19,41 @@
 
 namespace rowdesk::sqlite {
 
-// A database handle shared by a connection and the recordsets it opened, so
-// that a recordset stays usable when its connection object goes first; the
-// last owner closes it (sqlite3_close_v2).
-using DatabaseHandle = std::shared_ptr<sqlite3>;
+// A database handle shared by a connection, the recordsets it opened and
+// their scans, so that a recordset stays usable when its connection object
+// goes first; the last owner closes it (sqlite3_close_v2). The handle has no
+// lock of its own (SQLITE_OPEN_NOMUTEX), so whoever uses it holds Lock():
+// a scan reads its steps on a worker thread while the window writes.
+class DatabaseHandle {
+ public:
+  DatabaseHandle() = default;
+  // Owns `db`, which `close` closes when the last copy goes.
+  DatabaseHandle(sqlite3* db, std::function<void(sqlite3*)> close)
+      : shared_(std::make_shared<Shared>(db, std::move(close))) {}
+
+  sqlite3* get() const { return shared_ != nullptr ? shared_->db : nullptr; }
+  explicit operator bool() const { return get() != nullptr; }
+  // Held while the handle is used. The same thread may take it again (a
+  // write's busy wait may run the message loop, which may read).
+  std::unique_lock<std::recursive_mutex> Lock() const {
+    return std::unique_lock<std::recursive_mutex>(shared_->lock);
+  }
+
+ private:
+  struct Shared {
+    Shared(sqlite3* handle, std::function<void(sqlite3*)> closer)
+        : db(handle), close(std::move(closer)) {}
+    ~Shared() {
+      if (db != nullptr) close(db);
+    }
+    Shared(const Shared&) = delete;
+    Shared& operator=(const Shared&) = delete;
+    sqlite3* db;
+    std::function<void(sqlite3*)> close;
+    std::recursive_mutex lock;
+  };
+  std::shared_ptr<Shared> shared_;
+};
 
 struct StatementDeleter {
   void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }

@@ -493,6 +493,7 @@ std::unique_ptr<Recordset> SqliteConnection::OpenTable(const std::string& tableN
   if (tableName.find('\0') != std::string::npos) {
     throw ProviderError("The table name contains a NUL character");
   }
+  const auto lock = db_.Lock();
   sqlite3* db = db_.get();
   TableAccess access;
   access.tableName = tableName;
@@ -578,6 +579,7 @@ std::unique_ptr<Recordset> SqliteConnection::OpenTable(const std::string& tableN
 }
 
 std::vector<TableListing> SqliteConnection::ListTables() {
+  const auto lock = db_.Lock();
   sqlite3* db = db_.get();
   Statement list =
       Prepare(db,
@@ -688,6 +690,7 @@ TableDescription SqliteConnection::DescribeTable(const std::string& tableName) {
   if (tableName.find('\0') != std::string::npos) {
     throw ProviderError("The table name contains a NUL character");
   }
+  const auto lock = db_.Lock();
   sqlite3* db = db_.get();
   const QualifiedTableName table = ResolveTableName(db, tableName);
   const std::string quotedTable =

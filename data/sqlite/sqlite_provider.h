@@ -1,9 +1,10 @@
 // SqliteConnection: the provider for SQLite database files, on the sqlite3 C
 // library. It opens an existing file (never creating or converting one) and
 // reads a table into a static Recordset, through which rows are then
-// written back one at a time. A connection and its recordsets are used by
-// one thread at a time (the file is opened without SQLite's per-connection
-// mutex).
+// written back one at a time. The file is opened without SQLite's
+// per-connection mutex: the connection, its recordsets and their scans share
+// one lock instead, which each holds while it uses the database (a
+// recordset's scan reads on a worker thread while the window writes).
 #pragma once
 
 #include <chrono>
@@ -14,8 +15,7 @@
 
 #include "data/provider.h"
 #include "data/recordset.h"
-
-struct sqlite3;
+#include "data/sqlite/sqlite_cells.h"
 
 namespace rowdesk {
 
@@ -73,7 +73,7 @@ class SqliteConnection : public ProviderConnection {
   std::vector<DatabaseFile> Files() const override;
 
  private:
-  std::shared_ptr<sqlite3> db_;                 // open for the object's whole life
+  sqlite::DatabaseHandle db_;                   // open for the object's whole life
   std::shared_ptr<sqlite::BusyWait> busyWait_;  // db_'s busy handler, living as long as db_
   std::string path_;
   bool readOnly_ = false;

@@ -71,11 +71,13 @@ SqliteRecordset::SqliteRecordset(sqlite::DatabaseHandle db,
 SqliteRecordset::~SqliteRecordset() = default;
 
 bool SqliteRecordset::CanModify() const {
+  const auto lock = db_.Lock();
   return !access_.keyColumns.empty() && sqlite3_db_readonly(db_.get(), "main") == 0;
 }
 
 std::string SqliteRecordset::ReadOnlyReason() const {
   if (!access_.readOnlyReason.empty()) return access_.readOnlyReason;
+  const auto lock = db_.Lock();
   if (sqlite3_db_readonly(db_.get(), "main") != 0)
     return "The database file is open for reading only";
   return {};
@@ -89,7 +91,8 @@ RowStatements SqliteRecordset::statements() const { return RowStatements(access_
 namespace {
 
 // Steps through a statement's rows. It holds the connection and its own
-// readers, so that it needs nothing of the recordset.
+// readers, so that it needs nothing of the recordset; a step holds the
+// connection's lock, which the window's writes wait for between steps.
 class SqliteScan final : public RowScan {
  public:
   SqliteScan(sqlite::DatabaseHandle db, Statement rows, std::vector<sqlite::CellReader> readers,
@@ -108,6 +111,7 @@ class SqliteScan final : public RowScan {
   bool ReadStep(Recordset& rows, const ScanStep& step) override {
     const auto interrupted = [this] { return Interrupted(); };
     if (interrupted()) return true;
+    const auto lock = db_.Lock();
     if (step.keep == nullptr) {
       return stream_.ReadUntil(
           rows, step.deadline, step.mostRows, [](const Recordset&) { return true; }, interrupted);
@@ -167,6 +171,7 @@ std::size_t SqliteRecordset::expectedRows(bool again, bool inSteps) {
 // opened, so that a table whose columns changed since is refused instead of
 // read into the wrong columns.
 std::unique_ptr<RowScan> SqliteRecordset::StartScan(const ScanStart& start) {
+  const auto lock = db_.Lock();
   sqlite3* db = db_.get();
   const std::size_t expected = expectedRows(start.again, start.inSteps);
   Statement rows = Prepare(db, statements().SelectAll());
@@ -286,6 +291,7 @@ std::vector<Value> SqliteRecordset::WriteUpdate(std::size_t position, const RowC
   if (written.empty()) return asRead;
   RequireWritable();
 
+  const auto lock = db_.Lock();
   sqlite3* db = db_.get();
   std::optional<WriteTransaction> own;
   if (!batch_) own.emplace(db, *busyWait_);
@@ -312,6 +318,7 @@ std::vector<Value> SqliteRecordset::WriteInsert(const RowChange& change) {
     if (columns_[change.columns[i]].updatable) written.push_back(i);
   }
 
+  const auto lock = db_.Lock();
   sqlite3* db = db_.get();
   std::optional<WriteTransaction> own;
   if (!batch_) own.emplace(db, *busyWait_);
@@ -330,6 +337,7 @@ std::vector<Value> SqliteRecordset::WriteInsert(const RowChange& change) {
 void SqliteRecordset::WriteDelete(std::size_t position) {
   RequireWritable();
   const std::vector<Value> asRead = RowValues(position);
+  const auto lock = db_.Lock();
   sqlite3* db = db_.get();
   std::optional<WriteTransaction> own;
   if (!batch_) own.emplace(db, *busyWait_);
@@ -348,16 +356,21 @@ void SqliteRecordset::WriteDelete(std::size_t position) {
 
 void SqliteRecordset::BeginBatch() {
   RequireWritable();
+  const auto lock = db_.Lock();
   batch_ = std::make_unique<WriteTransaction>(db_.get(), *busyWait_);
 }
 
 // The transaction is let go whether or not it commits: a failed commit has
 // been rolled back by the time RollbackBatch runs.
 void SqliteRecordset::CommitBatch() {
+  const auto lock = db_.Lock();
   std::unique_ptr<WriteTransaction> batch = std::move(batch_);
   if (batch) batch->Commit();
 }
 
-void SqliteRecordset::RollbackBatch() noexcept { batch_.reset(); }
+void SqliteRecordset::RollbackBatch() noexcept {
+  const auto lock = db_.Lock();
+  batch_.reset();
+}
 
 }  // namespace rowdesk

@@ -22,7 +22,8 @@ namespace {
 
 constexpr int kRows = 3000;
 
-// Hands the rows left to read back to the test, which reads them itself.
+// Hands the rows left to read back to the test, which takes them in itself,
+// a few at a time (ReadSome).
 class TestDrivenReading final : public LoadScheduler {
  public:
   void Schedule(DataSet&) override {}
@@ -56,6 +57,12 @@ struct OpenView {
     table.Open();
   }
   ~OpenView() { table.Close(); }
+
+  // Takes in the next rows read, waiting for them if need be; whether rows
+  // remain.
+  bool ReadSome() {
+    return table.LoadMore(std::chrono::steady_clock::now() + std::chrono::seconds(10), 100);
+  }
 
   // Each row as text: a data row's ID, a group row's level and value.
   std::vector<std::string> Rows() const {
@@ -124,20 +131,20 @@ TEST(LoadingArrangement, AnArrangementChosenDuringTheLoadEndsAsOverTheWholeTable
 
     OpenView loading(path, true);
     ASSERT_TRUE(loading.table.Loading());
-    ASSERT_TRUE(loading.table.LoadMore(std::chrono::steady_clock::now()));
+    ASSERT_TRUE(loading.ReadSome());
     loading.controller.SetArrangement(c.spec);
     // Arranged now: only records read so far have rows, and they stay put
     // while more records arrive.
     const int arrangedOver = loading.controller.RecordCount();
     const std::vector<std::string> early = loading.Rows();
-    ASSERT_TRUE(loading.table.LoadMore(std::chrono::steady_clock::now()));
+    ASSERT_TRUE(loading.ReadSome());
     EXPECT_GT(loading.controller.RecordCount(), arrangedOver);
     EXPECT_EQ(loading.Rows(), early);
     for (int row = 0; row < loading.controller.RowCount(); ++row) {
       EXPECT_LT(loading.controller.RecordOfRow(row), arrangedOver);
     }
 
-    while (loading.table.LoadMore(std::chrono::steady_clock::now())) {
+    while (loading.ReadSome()) {
     }
     ASSERT_EQ(loading.controller.RecordCount(), kRows);
     EXPECT_EQ(loading.Rows(), whole.Rows());

@@ -47,6 +47,9 @@ struct LoadingGrid {
       INSERT INTO test SELECT i, '村' || i, i, i FROM n;
     )");
     pump.SetFirstRowsTime(std::chrono::milliseconds(0));
+    // Rows read on the reading thread join a few at a time, so that they
+    // go on arriving while the test acts.
+    pump.SetMostRowsPerStep(64);
     connection.SetConnectionString("Data Source=" + path);
     connection.SetLoadScheduler(&pump);
     auto villages = std::make_unique<Table>();
