@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,133 @@ TEST_P(ProviderContract, ReadingInStepsEqualsReadingAtOnce) {
   }
 }
 
+RowChange ChangeOf(std::vector<std::size_t> columns, std::vector<Value> values) {
+  RowChange change;
+  change.columns = std::move(columns);
+  change.values = std::move(values);
+  return change;
+}
+
+// Every value of two readings of the same table is the same.
+void ExpectSameRows(const Recordset& read, const Recordset& expected) {
+  ASSERT_EQ(read.Columns().size(), expected.Columns().size());
+  ASSERT_EQ(read.RowCount(), expected.RowCount());
+  for (std::size_t r = 0; r < expected.RowCount(); ++r) {
+    for (std::size_t c = 0; c < expected.Columns().size(); ++c) {
+      ASSERT_TRUE(SameValue(read.GetValue(r, c), expected.GetValue(r, c)))
+          << "row " << r << ", column " << expected.Columns()[c].name;
+    }
+  }
+}
+
+// Takes in the rows the reading thread reads, at most `most` at a time
+// (waiting for them), until none remain.
+void TakeInEveryRow(Recordset& rows, std::size_t most) {
+  while (rows.ReadMore(std::chrono::steady_clock::now() + std::chrono::seconds(20), most)) {
+  }
+}
+
+// The rows of a table read on a thread of their own are those read at
+// once, taken in whole batches or a few rows at a time.
+TEST_P(ProviderContract, ReadingOnAThreadEqualsReadingAtOnce) {
+  const auto atOnce = Engine().Connect()->OpenTable(Engine().ManyRowsTable());
+  for (const std::size_t most : {std::size_t{7}, SIZE_MAX}) {
+    SCOPED_TRACE(most);
+    const auto connection = Engine().Connect();
+    connection->SetReadInSteps(std::chrono::milliseconds(0));
+    const std::unique_ptr<Recordset> rows = connection->OpenTable(Engine().ManyRowsTable());
+    ASSERT_TRUE(rows->Reading());
+    ASSERT_TRUE(rows->ReadInBackground());
+    TakeInEveryRow(*rows, most);
+    EXPECT_FALSE(rows->Partial());
+    EXPECT_FALSE(rows->ReadsInBackground());
+    ExpectSameRows(*rows, *atOnce);
+  }
+}
+
+// Stopping keeps exactly the rows taken in, the first of the table, and a
+// refresh then reads every row again, on a new thread.
+TEST_P(ProviderContract, StoppingTheReadingThreadKeepsTheRowsTakenIn) {
+  const auto atOnce = Engine().Connect()->OpenTable(Engine().ManyRowsTable());
+  const auto connection = Engine().Connect();
+  connection->SetReadInSteps(std::chrono::milliseconds(0));
+  const std::unique_ptr<Recordset> rows = connection->OpenTable(Engine().ManyRowsTable());
+  ASSERT_TRUE(rows->ReadInBackground());
+  const std::size_t first = rows->RowCount();
+  ASSERT_TRUE(rows->ReadMore(std::chrono::steady_clock::now() + std::chrono::seconds(20), 100));
+  const std::size_t taken = rows->RowCount();
+  EXPECT_GT(taken, first);
+  EXPECT_LE(taken, first + 100);
+  rows->StopReading();
+  EXPECT_FALSE(rows->Reading());
+  EXPECT_FALSE(rows->ReadsInBackground());
+  EXPECT_TRUE(rows->Partial());
+  ASSERT_EQ(rows->RowCount(), taken);
+  for (std::size_t r = 0; r < taken; ++r) {
+    for (std::size_t c = 0; c < atOnce->Columns().size(); ++c) {
+      ASSERT_TRUE(SameValue(rows->GetValue(r, c), atOnce->GetValue(r, c))) << "row " << r;
+    }
+  }
+
+  rows->Requery(std::nullopt);
+  ASSERT_TRUE(rows->ReadInBackground());
+  TakeInEveryRow(*rows, SIZE_MAX);
+  EXPECT_FALSE(rows->Partial());
+  ExpectSameRows(*rows, *atOnce);
+}
+
+// A recordset may go, and its connection close, while the thread reads;
+// the connection's next reading is whole.
+TEST_P(ProviderContract, ARecordsetGoesWhileItsThreadReads) {
+  const auto connection = Engine().Connect();
+  connection->SetReadInSteps(std::chrono::milliseconds(0));
+  for (int i = 0; i < 3; ++i) {
+    std::unique_ptr<Recordset> rows = connection->OpenTable(Engine().ManyRowsTable());
+    ASSERT_TRUE(rows->ReadInBackground());
+    if (i == 1) rows->ReadMore(std::chrono::steady_clock::now() + std::chrono::seconds(20), 1);
+    if (i == 2) rows->InterruptReading();
+  }
+  connection->SetReadInSteps(std::nullopt);
+  EXPECT_EQ(connection->OpenTable(Engine().ManyRowsTable())->RowCount(),
+            Engine().Connect()->OpenTable(Engine().ManyRowsTable())->RowCount());
+  std::unique_ptr<Recordset> last;
+  {
+    const auto gone = Engine().Connect();
+    gone->SetReadInSteps(std::chrono::milliseconds(0));
+    last = gone->OpenTable(Engine().ManyRowsTable());
+    ASSERT_TRUE(last->ReadInBackground());
+  }
+  TakeInEveryRow(*last, SIZE_MAX);
+  EXPECT_FALSE(last->Partial());
+}
+
+// Rows the window writes while the thread reads on are written, and each
+// row of the table is there once at the end: the thread may meet a written
+// row again, and it is not taken in twice.
+TEST_P(ProviderContract, RowsWrittenWhileTheThreadReadsAreThereOnce) {
+  SKIP_WHEN_READ_ONLY();
+  const auto connection = Engine().Connect();
+  connection->SetReadInSteps(std::chrono::milliseconds(0));
+  const std::unique_ptr<Recordset> rows = connection->OpenTable(Engine().ManyRowsTable());
+  ASSERT_TRUE(rows->ReadInBackground());
+  ASSERT_TRUE(rows->ReadMore(std::chrono::steady_clock::now() + std::chrono::seconds(20), 10));
+  const Value newKey{std::int64_t{kManyRows + 1}};
+  rows->UpdateRow(0, ChangeOf({1}, {Value{std::string("changed")}}));
+  rows->InsertRow(rows->RowCount(), ChangeOf({0, 1}, {newKey, Value{std::string("new")}}));
+  TakeInEveryRow(*rows, SIZE_MAX);
+  EXPECT_FALSE(rows->Partial());
+  EXPECT_EQ(rows->RowCount(), std::size_t{kManyRows + 1});
+  std::size_t newRows = 0;
+  for (std::size_t r = 0; r < rows->RowCount(); ++r) {
+    if (SameValue(rows->GetValue(r, 0), newKey)) ++newRows;
+  }
+  EXPECT_EQ(newRows, 1u);
+  std::set<std::string> keys;
+  for (std::size_t r = 0; r < rows->RowCount(); ++r) keys.insert(ToText(rows->GetValue(r, 0)));
+  EXPECT_EQ(keys.size(), rows->RowCount());
+  EXPECT_EQ(rows->GetValue(0, 1), Value{std::string("changed")});
+}
+
 // Reading again keeps the focused row, found by its key, wherever the rows
 // others added or deleted meanwhile put it.
 TEST_P(ProviderContract, ReadingAgainKeepsTheFocusedRowByItsKey) {
@@ -243,13 +371,6 @@ TEST_P(ProviderContract, NullIsNotEmptyText) {
 
 // ---------------------------------------------------------------------------
 // Batches: several posts and deletes written in one transaction
-
-RowChange ChangeOf(std::vector<std::size_t> columns, std::vector<Value> values) {
-  RowChange change;
-  change.columns = std::move(columns);
-  change.values = std::move(values);
-  return change;
-}
 
 RowWrite Update(std::size_t position, RowChange change) {
   return RowWrite{RowWrite::Kind::Update, position, std::move(change)};

@@ -844,5 +844,80 @@ TEST_F(PgProviderTest, AReadingWaitingForTheServerIsInterruptedFromAnotherThread
   EXPECT_EQ(rows->GetValue(0, 0), Value{std::int64_t{1}});
 }
 
+// Read on a thread of its own, a table the server is slow to send never
+// holds up the one who takes the rows in: each take-in returns at once with
+// what has arrived, and stopping returns once the server has cancelled the
+// COPY, not when the next row comes.
+TEST_F(PgProviderTest, ATableTheServerIsSlowToSendNeverHoldsUpItsReadingThreadsTaker) {
+  server_.Exec(db_,
+               "CREATE VIEW slow AS SELECT g AS id, repeat('x', 1000) AS pad"
+               " FROM generate_series(1, 1000) g"
+               " WHERE CASE WHEN g <= 300 THEN true ELSE pg_sleep(5)::text = '' END");
+  auto connection = Open(Connection());
+  connection->SetReadInSteps(std::chrono::milliseconds(0));
+  auto rows = connection->OpenTable("slow");
+  ASSERT_TRUE(rows->ReadInBackground());
+  const auto takeIn = [&] {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(rows->ReadMore(start));
+    return std::chrono::steady_clock::now() - start;
+  };
+  std::chrono::steady_clock::duration longest{};
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  while (std::chrono::steady_clock::now() < until) {
+    longest = std::max(longest, takeIn());
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_LT(longest, std::chrono::seconds(2));
+  // The server sends the rows in blocks: all but the last part of a block.
+  const std::size_t read = rows->RowCount();
+  EXPECT_GE(read, 256u);
+  EXPECT_LE(read, 300u);
+  for (std::size_t r = 0; r < rows->RowCount(); ++r) {
+    ASSERT_EQ(rows->GetValue(r, 0), Value{static_cast<std::int64_t>(r + 1)});
+  }
+  const auto start = std::chrono::steady_clock::now();
+  rows->StopReading();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_TRUE(rows->Partial());
+  EXPECT_EQ(rows->RowCount(), read);
+}
+
+// The reading connection lost while the thread reads ends the reading with
+// the server's word for it once the rows read before are in; they are kept
+// (Partial), and a refresh reads on a connection made again.
+TEST_F(PgProviderTest, AReadingConnectionLostOnTheThreadEndsTheReadingWithItsRows) {
+  server_.Exec(db_,
+               "CREATE VIEW slow AS SELECT g AS id, repeat('x', 1000) AS pad"
+               " FROM generate_series(1, 100000) g"
+               " WHERE CASE WHEN g <= 300 THEN true ELSE pg_sleep(0.01)::text = '' END");
+  auto connection = Open(Connection());
+  connection->SetReadInSteps(std::chrono::milliseconds(0));
+  auto rows = connection->OpenTable("slow");
+  ASSERT_TRUE(rows->ReadInBackground());
+  ASSERT_TRUE(rows->ReadMore(std::chrono::steady_clock::now() + std::chrono::seconds(20), 100));
+  server_.Exec(db_,
+               "SELECT pg_terminate_backend(pid) FROM pg_stat_activity"
+               " WHERE query LIKE 'COPY%' AND pid <> pg_backend_pid()");
+  std::string error = "no error";
+  try {
+    while (rows->ReadMore(std::chrono::steady_clock::now() + std::chrono::seconds(20))) {
+    }
+  } catch (const ProviderError& e) {
+    error = e.Message();
+  }
+  EXPECT_NE(error.find("terminat"), std::string::npos) << error;
+  EXPECT_FALSE(rows->Reading());
+  EXPECT_TRUE(rows->Partial());
+  ASSERT_GE(rows->RowCount(), 100u);
+  for (std::size_t r = 0; r < rows->RowCount(); ++r) {
+    ASSERT_EQ(rows->GetValue(r, 0), Value{static_cast<std::int64_t>(r + 1)});
+  }
+  rows->Requery(std::nullopt);
+  EXPECT_TRUE(rows->Reading());
+  EXPECT_GT(rows->RowCount(), 0u);
+  rows->StopReading();
+}
+
 }  // namespace
 }  // namespace rowdesk
