@@ -153,6 +153,8 @@ class DataSet : public Component {
   bool LoadsInBackground() const {
     return recordset_ != nullptr && recordset_->ReadsInBackground();
   }
+  // Whether rows read in the background wait to be taken in by LoadMore.
+  bool LoadWaiting() const { return recordset_ != nullptr && recordset_->RowsWaiting(); }
   // Reads rows until `deadline` and returns whether rows remain; loading in
   // the background, takes in the rows read by then instead. While a
   // write is in progress (it may be waiting for a lock), reads nothing and

@@ -192,7 +192,12 @@ bool Recordset::ReadInBackground() {
 }
 
 // While batches wait, the thread is only asked for more without waiting.
+// Batches are taken in for a few milliseconds at least, and for as long as
+// the deadline allows: rows that piled up while the window was busy wait for
+// the next take-in (RowsWaiting) instead of holding the window up at once.
 bool Recordset::takeIn(std::chrono::steady_clock::time_point deadline, std::size_t mostRows) {
+  constexpr std::chrono::milliseconds kLeastTakeInTime{4};
+  const auto until = std::max(deadline, std::chrono::steady_clock::now() + kLeastTakeInTime);
   if (!threadEnded_) {
     ReadingThread::Taken taken =
         thread_->Take(batches_.empty() ? deadline : std::chrono::steady_clock::time_point{});
@@ -212,6 +217,7 @@ bool Recordset::takeIn(std::chrono::steady_clock::time_point deadline, std::size
       thread_->GiveBack(std::move(batch.rows));
       batches_.pop_front();
     }
+    if (std::chrono::steady_clock::now() >= until) break;
   }
   if (!batches_.empty() || !threadDone_) return true;
   if (threadError_) std::rethrow_exception(threadError_);

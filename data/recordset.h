@@ -151,12 +151,16 @@ class Recordset {
   // in ReadMore until this is called again.
   bool ReadInBackground();
   bool ReadsInBackground() const { return thread_ != nullptr; }
+  // Whether rows the thread has read wait to be taken in: ReadMore took in
+  // what its time allowed and left the rest for the next.
+  bool RowsWaiting() const { return !batches_.empty(); }
   // Whether the rows held are only the first part of the table's: reading
   // was stopped, or failed, before the end.
   bool Partial() const { return partial_; }
   // Reads rows until `deadline` or the end, and returns whether rows remain.
-  // Reading in the background, it takes in the rows read by then, and
-  // waits for the first until `deadline` only when none are there.
+  // Reading in the background, it takes in the rows read by then, for a
+  // few milliseconds or until `deadline` if that is later, and waits for the
+  // first until `deadline` only when none are there.
   // Raises ProviderError when the rows cannot be read: reading then ends
   // with the rows read so far kept, Partial.
   bool ReadMore(std::chrono::steady_clock::time_point deadline);

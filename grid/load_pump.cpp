@@ -25,10 +25,10 @@ void LoadPump::Schedule(DataSet& dataSet) {
 }
 
 void LoadPump::startTimer() {
-  const bool onTheLoop = std::any_of(dataSets_.begin(), dataSets_.end(), [](DataSet* dataSet) {
-    return !dataSet->LoadsInBackground();
+  const bool now = std::any_of(dataSets_.begin(), dataSets_.end(), [](DataSet* dataSet) {
+    return !dataSet->LoadsInBackground() || dataSet->LoadWaiting();
   });
-  timer_->Start(onTheLoop ? 0 : static_cast<int>(publishEvery_.count()));
+  timer_->Start(now ? 0 : static_cast<int>(publishEvery_.count()));
 }
 
 void LoadPump::Unschedule(DataSet& dataSet) noexcept {

@@ -2,7 +2,8 @@
 // that the window goes on answering while a large table loads. A table
 // whose provider reads on a thread of its own (DataSet::LoadsInBackground)
 // is only published: every `publishEvery` the rows read by then join the
-// table, and the loop never waits for the database. Any other table is read
+// table, a few milliseconds' worth at a time, and the loop never waits for
+// the database. Any other table is read
 // on the loop a short step at a time: a step reads for `step` at most and
 // then lets the loop paint, take input and run other timers.
 #pragma once
@@ -44,7 +45,8 @@ class LoadPump final : public LoadScheduler {
  private:
   std::vector<DataSet*> dataSets_;
   // Starts the timer for the data sets scheduled: at once again while one
-  // reads on the loop, else at the next publishing.
+  // reads on the loop or has rows waiting to join, else at the next
+  // publishing.
   void startTimer();
 
   std::chrono::milliseconds step_;

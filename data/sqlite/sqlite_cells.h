@@ -6,12 +6,14 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "data/recordset.h"
@@ -36,7 +38,22 @@ class DatabaseHandle {
   // Held while the handle is used. The same thread may take it again (a
   // write's busy wait may run the message loop, which may read).
   std::unique_lock<std::recursive_mutex> Lock() const {
-    return std::unique_lock<std::recursive_mutex>(shared_->lock);
+    std::unique_lock<std::recursive_mutex> lock(shared_->lock, std::try_to_lock);
+    if (!lock.owns_lock()) {
+      shared_->waiting.fetch_add(1, std::memory_order_relaxed);
+      lock.lock();
+      shared_->waiting.fetch_sub(1, std::memory_order_relaxed);
+    }
+    return lock;
+  }
+  // The same, for one of a long run of short holds (a scan's steps): whoever
+  // waits for the lock meanwhile goes first, so that a write waits for one
+  // step at most, never for the whole run.
+  std::unique_lock<std::recursive_mutex> LockAfterOthers() const {
+    while (shared_->waiting.load(std::memory_order_relaxed) > 0) {
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+    return Lock();
   }
 
  private:
@@ -51,6 +68,7 @@ class DatabaseHandle {
     sqlite3* db;
     std::function<void(sqlite3*)> close;
     std::recursive_mutex lock;
+    std::atomic<int> waiting{0};  // threads blocked in Lock()
   };
   std::shared_ptr<Shared> shared_;
 };

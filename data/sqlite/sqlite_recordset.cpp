@@ -64,22 +64,21 @@ SqliteRecordset::SqliteRecordset(sqlite::DatabaseHandle db,
     : Recordset(std::move(columns), std::move(access)),
       db_(std::move(db)),
       busyWait_(std::move(busyWait)) {
+  {
+    const auto lock = db_.Lock();
+    readOnly_ = sqlite3_db_readonly(db_.get(), "main") != 0;
+  }
   readers_.reserve(columns_.size());
   for (const ColumnInfo& column : columns_) readers_.push_back(sqlite::ReaderFor(column));
 }
 
 SqliteRecordset::~SqliteRecordset() = default;
 
-bool SqliteRecordset::CanModify() const {
-  const auto lock = db_.Lock();
-  return !access_.keyColumns.empty() && sqlite3_db_readonly(db_.get(), "main") == 0;
-}
+bool SqliteRecordset::CanModify() const { return !access_.keyColumns.empty() && !readOnly_; }
 
 std::string SqliteRecordset::ReadOnlyReason() const {
   if (!access_.readOnlyReason.empty()) return access_.readOnlyReason;
-  const auto lock = db_.Lock();
-  if (sqlite3_db_readonly(db_.get(), "main") != 0)
-    return "The database file is open for reading only";
+  if (readOnly_) return "The database file is open for reading only";
   return {};
 }
 
@@ -111,7 +110,7 @@ class SqliteScan final : public RowScan {
   bool ReadStep(Recordset& rows, const ScanStep& step) override {
     const auto interrupted = [this] { return Interrupted(); };
     if (interrupted()) return true;
-    const auto lock = db_.Lock();
+    const auto lock = db_.LockAfterOthers();
     if (step.keep == nullptr) {
       return stream_.ReadUntil(
           rows, step.deadline, step.mostRows, [](const Recordset&) { return true; }, interrupted);

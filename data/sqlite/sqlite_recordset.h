@@ -85,6 +85,9 @@ class SqliteRecordset : public Recordset {
   std::vector<Value> writeAndReadBack(sqlite3_stmt* statement) const;
 
   sqlite::DatabaseHandle db_;
+  // Whether the file is open for reading only, which it is for the
+  // connection's whole life.
+  bool readOnly_ = false;
   // The transaction of the batch being written, if one is.
   std::unique_ptr<WriteTransaction> batch_;
   std::shared_ptr<sqlite::BusyWait> busyWait_;
