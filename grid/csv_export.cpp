@@ -443,6 +443,9 @@ bool ExportRecordsetToCsv(Recordset& rows, const std::string& path, const CsvPro
   if (!GoOn(progress, 0)) return false;
   CsvFile file(path, databaseFiles);
   file.WriteHeader(captions);
+  // The rest is read on the recordset's reading thread while the rows
+  // taken in are written.
+  rows.ReadInBackground();
   std::vector<const ValueColumn*> columns(kept.size());
   std::size_t written = 0;
   // How far the export has come: of the rows read so far while the

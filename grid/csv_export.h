@@ -129,8 +129,9 @@ bool ExportViewToCsv(const GridTableView& view, const std::string& path,
 // Writes every row of a provider's recordset to `path`, its columns in
 // their order (those that get no field, such as a hidden row identifier,
 // left out), the column names as the header. Rows still to be read are read
-// as the rows before them are written (Recordset::ReadMore), so a table
-// streams from its database to the file. Returns false when `progress`
+// on the recordset's reading thread as the rows before them are written
+// (Recordset::ReadInBackground), so a table streams from its database to
+// the file. Returns false when `progress`
 // cancelled (reading is stopped); raises WriteError when the file cannot be
 // written, ProviderError when the rows cannot be read, and DatabaseError
 // when reading ended before the last row for another reason; no file is
