@@ -16,10 +16,13 @@
 class QEvent;
 class QKeyEvent;
 class QObject;
+class QWidget;
 
 namespace rowdesk {
 
-class Grid;
+class GridCommands;
+class ModalBoxes;
+class RowsInput;
 
 class CellEditorHost : public GridDataController::EditorHost {
  public:
@@ -27,7 +30,13 @@ class CellEditorHost : public GridDataController::EditorHost {
   using EditorFactory =
       std::function<std::unique_ptr<CellEditor>(EditorKind, const Field&, const QLocale&)>;
 
-  explicit CellEditorHost(Grid& grid) : grid_(grid) {}
+  // `grid`: the grid widget, which keeps the input focus around the editor
+  // and watches the editor's events; `viewport`: the editor's parent;
+  // `boxes`: the grid's boxes, which take the focus only for a while;
+  // `keys`: where the editor's keys for the grid go.
+  CellEditorHost(GridCommands& commands, QWidget& grid, QWidget& viewport, const ModalBoxes& boxes,
+                 RowsInput& keys)
+      : commands_(commands), widget_(grid), viewport_(viewport), boxes_(boxes), keys_(keys) {}
   ~CellEditorHost() override;
   CellEditorHost(const CellEditorHost&) = delete;
   CellEditorHost& operator=(const CellEditorHost&) = delete;
@@ -69,10 +78,18 @@ class CellEditorHost : public GridDataController::EditorHost {
   // the editor and rethrows.
   void writeValue();
 
-  Grid& grid_;
+  // Checks the invariant below (in builds with assertions).
+  void checkInvariant() const;
+
+  GridCommands& commands_;
+  QWidget& widget_;
+  QWidget& viewport_;
+  const ModalBoxes& boxes_;
+  RowsInput& keys_;
   // The open cell editor, the column it edits and the row it was opened on.
-  // Invariant: editor_ is null or its widget is a child of the grid's
-  // viewport and editorRow_ is the controller's focused row.
+  // Invariant: editor_ is null (and the column and row -1) or its widget is
+  // a child of the grid's viewport; editorRow_ is the controller's focused
+  // row once the grid has heard of each move of the focus (CloseOffRow).
   std::unique_ptr<CellEditor> editor_;
   int editorColumn_ = -1;
   int editorRow_ = -1;
