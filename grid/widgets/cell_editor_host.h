@@ -1,8 +1,9 @@
 // CellEditorHost: the life of the grid's cell editor — opening it over the
 // focused cell, keeping it placed there while the rows scroll and columns
-// move or size, writing its value into the field, and closing it — and the
-// focus rules that end an edit when the input focus leaves the grid. The
-// view's edit cycle writes and closes the editor through the
+// move or size, writing its value into the field, and closing it — and
+// telling where the input focus went when it leaves the grid (whether that
+// ends the edit, and what ending it does, are the rules of focus_exit.h).
+// The view's edit cycle writes and closes the editor through the
 // GridDataController::EditorHost this class is.
 #pragma once
 
@@ -66,8 +67,9 @@ class CellEditorHost : public GridDataController::EditorHost {
   void Place();
 
   // The grid or its editor lost the input focus: when it went outside the
-  // grid (not into the editor or a box the grid shows), the editor closes
-  // with its value written and an unchanged new record is dropped.
+  // grid for good (EditEndsOnFocusExit: not into the editor or a box the
+  // grid shows), the editor closes with its value written and the pending
+  // change is settled as SettleOnFocusExit says.
   void FocusLeaving(Qt::FocusReason reason);
   // An event of a widget the grid watches; the editor's focus leaving is
   // taken to FocusLeaving.
