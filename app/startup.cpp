@@ -8,6 +8,7 @@
 #include "app/password_dialog.h"
 #include "app/server_database.h"
 #include "app/shown_text.h"
+#include "app/startup_password.h"
 #include "app/table_chooser_dialog.h"
 #include "data/connection_string.h"
 #include "data/dataset.h"
@@ -105,20 +106,14 @@ struct TableChoice {
 // table when the database has it, else its only table or view, else the one
 // the user chooses in the table chooser. A database that cannot be listed
 // (not a database, no such file, a wrong password) opens as described, and
-// the open reports why. `askPassword` answers a password request; its answer
-// is kept in `password` (a share of the same bytes, not a copy) for the
-// window's own open, so that the password is asked for once, right or wrong,
-// as when the tables are not listed.
+// the open reports why. A password the listing needs is asked of
+// `password`, which keeps the answer for the window's own open.
 TableChoice ChooseTable(const std::string& connectionString, const std::string& describedTable,
-                        const PasswordRequest& askPassword, std::optional<Secret>& password) {
+                        StartupPassword& password) {
   std::vector<TableListing> tables;
   try {
-    const PasswordRequest keepAnswer = [&](const std::string& database) -> std::optional<Secret> {
-      std::optional<Secret> answer = askPassword(database);
-      if (answer) password.emplace(answer->Share());
-      return answer;
-    };
-    tables = OpenProvider(ConnectionString::Parse(connectionString), keepAnswer, OpenMode::ReadOnly)
+    tables = OpenProvider(ConnectionString::Parse(connectionString), password.ForListing(),
+                          OpenMode::ReadOnly)
                  ->ListTables();
   } catch (const Exception&) {
     return {};
@@ -142,20 +137,9 @@ TableChoice ChooseTable(const std::string& connectionString, const std::string& 
 int RunRowdesk(Application& app, const StartOptions& options) {
   // The main window's reference: set while it is built, null if that fails.
   Form* form2 = nullptr;
-  // A password answered while the tables were listed, handed to the window's open.
-  std::optional<Secret> listingPassword;
-  const auto wipePasswords = [&] {
-    if (options.password) options.password->Wipe();
-    if (listingPassword) listingPassword->Wipe();
-  };
+  // The database password, asked for once and wiped once the window is built.
+  StartupPassword password(options.password, AskPasswordInDialog);
   try {
-    const PasswordRequest askPassword =
-        [&options](const std::string& database) -> std::optional<Secret> {
-      // A password given for a script is handed over (and so leaves the
-      // options); the dialog never replaces it.
-      if (options.password) return std::move(*options.password);
-      return AskPasswordInDialog(database);
-    };
     std::unique_ptr<Form> window =
         options.makeMainForm ? options.makeMainForm() : std::make_unique<Form2>();
 
@@ -166,10 +150,9 @@ int RunRowdesk(Application& app, const StartOptions& options) {
       build.overrides.push_back({"con1", "ConnectionString", *options.connectionString});
       const std::string described = tableName ? std::string() : DescribedTableName(*window);
       if (!described.empty()) {
-        TableChoice choice =
-            ChooseTable(*options.connectionString, described, askPassword, listingPassword);
+        TableChoice choice = ChooseTable(*options.connectionString, described, password);
         if (choice.cancelled) {
-          wipePasswords();
+          password.Wipe();
           app.Shutdown();
           return 0;
         }
@@ -178,29 +161,22 @@ int RunRowdesk(Application& app, const StartOptions& options) {
       }
     }
     if (tableName) build.overrides.push_back({kTableComponent, "TableName", *tableName});
-    build.requestPassword = [&](const std::string& database) -> std::optional<Secret> {
-      if (listingPassword) {
-        std::optional<Secret> answer = std::move(listingPassword);
-        listingPassword.reset();
-        return answer;
-      }
-      return askPassword(database);
-    };
+    build.requestPassword = password.ForOpen();
     Form& built = app.CreateForm(std::move(window), form2, build);
-    wipePasswords();
+    password.Wipe();
     // A database of the user's own: the title says which table of which
     // file or server database, so that windows open side by side can be
     // told apart.
     if (options.connectionString && tableName) {
       ShowTheColumnsOfTheTable(built);
-      built.setWindowTitle(QStringLiteral("%1 \u2014 %2 \u2014 %3")
-                               .arg(IsolatedName(ShownBytes(WithoutUriPasswords(
-                                        TableNameAsKnown(built).value_or(*tableName)))),
-                                    IsolatedName(DatabaseLabel(*options.connectionString)),
-                                    app.Title()));
+      built.setWindowTitle(
+          QStringLiteral("%1 \u2014 %2 \u2014 %3")
+              .arg(IsolatedName(ShownBytes(
+                       WithoutUriPasswords(TableNameAsKnown(built).value_or(*tableName)))),
+                   IsolatedName(DatabaseLabel(*options.connectionString)), app.Title()));
     }
   } catch (...) {
-    wipePasswords();
+    password.Wipe();
     app.ShowLastChanceError(std::current_exception());
     app.Shutdown();
     return 1;

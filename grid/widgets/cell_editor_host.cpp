@@ -5,12 +5,13 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <algorithm>
+#include <cassert>
 
-#include "data/dataset.h"
 #include "data/field.h"
+#include "grid/focus_exit.h"
 #include "grid/grid_column.h"
 #include "grid/grid_table_view.h"
-#include "grid/widgets/grid.h"
+#include "grid/widgets/grid_commands.h"
 #include "grid/widgets/modal_boxes.h"
 #include "grid/widgets/rows_input.h"
 
@@ -33,17 +34,22 @@ class RetiredEditor : public QObject {
 
 CellEditorHost::~CellEditorHost() = default;
 
+void CellEditorHost::checkInvariant() const {
+  assert(editor_ != nullptr || (editorColumn_ == -1 && editorRow_ == -1));
+  assert(editor_ == nullptr || editor_->Widget()->parentWidget() == &viewport_);
+}
+
 bool CellEditorHost::Show(QKeyEvent* firstKey) {
   if (editor_ != nullptr) return true;
-  GridTableView* view = grid_.shownView();
+  GridTableView* view = commands_.CurrentView();
   // A group row has no cells to edit.
-  if (view == nullptr || !view->CanOpenEditor() || grid_.focusedGroupRow()) return false;
+  if (view == nullptr || !view->CanOpenEditor() || commands_.FocusedGroupRow()) return false;
   GridDataController& controller = view->DataController();
   const int column = view->FocusedColumn();
   const int row = controller.FocusedRow();
   const Field* field = view->Column(column)->BoundField();
   controller.MakeFocusedRowVisible();
-  grid_.makeFocusedColumnVisible();
+  commands_.MakeFocusedColumnVisible();
 
   // The whole value, read once here: painting reads only its beginning.
   const Value value = controller.RowValue(row, column);
@@ -53,25 +59,26 @@ bool CellEditorHost::Show(QKeyEvent* firstKey) {
                                            : CreateCellEditor(kind, *field, view->Locale());
   if (editor == nullptr) return false;
   editor->BeforeChange = [this, column] {
-    GridTableView* shown = grid_.shownView();
+    GridTableView* shown = commands_.CurrentView();
     return shown != nullptr && shown->BeginCellChange(column);
   };
-  editor->KeyForHost = [this](QKeyEvent* key) { return grid_.rowsInput_->EditorKey(key); };
+  editor->KeyForHost = [this](QKeyEvent* key) { return keys_.EditorKey(key); };
   editor->SetValue(value);
 
   editor_ = std::move(editor);
   editorColumn_ = column;
   editorRow_ = row;
   QWidget* widget = editor_->Widget();
-  widget->setParent(grid_.viewport());
+  widget->setParent(&viewport_);
   // On a read-only table the editor shows the value to select and copy;
   // each change tried in it is refused with the reason (BeginCellChange).
   editor_->SetReadOnlyLook(view->TableReadOnly());
-  widget->installEventFilter(&grid_);
-  if (editor_->FocusWidget() != widget) editor_->FocusWidget()->installEventFilter(&grid_);
+  widget->installEventFilter(&widget_);
+  if (editor_->FocusWidget() != widget) editor_->FocusWidget()->installEventFilter(&widget_);
+  checkInvariant();
   Place();
   editor_->FocusWidget()->setFocus(Qt::OtherFocusReason);
-  grid_.viewport()->update();
+  commands_.Repaint();
   if (firstKey != nullptr) editor_->SendFirstKey(firstKey);
   return true;
 }
@@ -86,7 +93,7 @@ void CellEditorHost::DiscardEditor() { Close(); }
 
 void CellEditorHost::writeValue() {
   CellEditor* editor = editor_.get();
-  GridTableView* view = grid_.shownView();
+  GridTableView* view = commands_.CurrentView();
   if (editor == nullptr || view == nullptr || !editor->Modified()) return;
   const GridColumn* column = view->Column(editorColumn_);
   Field* field = column != nullptr ? column->BoundField() : nullptr;
@@ -114,44 +121,50 @@ void CellEditorHost::Close() {
   auto holds = [widget](const QWidget* focus) {
     return focus != nullptr && (focus == widget || widget->isAncestorOf(focus));
   };
-  const bool hadFocus = holds(QApplication::focusWidget()) || holds(grid_.window()->focusWidget());
-  widget->removeEventFilter(&grid_);
-  editor->FocusWidget()->removeEventFilter(&grid_);
+  const bool hadFocus =
+      holds(QApplication::focusWidget()) || holds(widget_.window()->focusWidget());
+  widget->removeEventFilter(&widget_);
+  editor->FocusWidget()->removeEventFilter(&widget_);
   // The grid takes the focus before the editor's widget goes, so that the
   // focus never wanders outside the grid on the way.
-  if (hadFocus) grid_.setFocus(Qt::OtherFocusReason);
+  if (hadFocus) widget_.setFocus(Qt::OtherFocusReason);
   widget->hide();
   widget->setParent(nullptr);
   (new RetiredEditor(std::move(editor)))->deleteLater();
-  grid_.viewport()->update();
+  checkInvariant();
+  commands_.Repaint();
 }
 
 void CellEditorHost::CloseOffRow() {
   if (editor_ == nullptr) return;
-  const GridTableView* view = grid_.ActiveView();
+  const GridTableView* view = commands_.Geometry().View();
   if (view == nullptr || view->DataController().FocusedRow() != editorRow_) Close();
 }
 
 void CellEditorHost::Place() {
   if (editor_ == nullptr) return;
-  const GridTableView* view = grid_.ActiveView();
+  checkInvariant();
+  const GridGeometry geometry = commands_.Geometry();
+  const GridTableView* view = geometry.View();
   if (view == nullptr) return;
   const GridDataController& controller = view->DataController();
-  QRect rect = grid_.CellRect(controller.FocusedRow(), editorColumn_);
+  QRect rect = geometry.CellRect(controller.FocusedRow(), editorColumn_);
   if (rect.isEmpty()) {
     // Out of view: parked below the rows rather than hidden, so that it keeps
     // the input focus while the rows scroll.
-    const int left = grid_.IndicatorWidth() + std::max(grid_.columnContentLeft(editorColumn_), 0);
-    rect = QRect(left - grid_.HorizontalOffset(), grid_.viewport()->height() + grid_.RowHeight(),
-                 std::max(grid_.ColumnWidth(editorColumn_), 1), grid_.RowHeight());
+    const int left =
+        geometry.IndicatorWidth() + std::max(geometry.ColumnContentLeft(editorColumn_), 0);
+    rect =
+        QRect(left - geometry.HorizontalOffset(), geometry.ViewportHeight() + geometry.RowHeight(),
+              std::max(geometry.ColumnWidth(editorColumn_), 1), geometry.RowHeight());
   }
   // An editor that needs more room than its cell reaches over the cells to
   // the right, or to the left where the viewport ends.
   const int wanted = editor_->WidthWanted() + 1;
   if (wanted > rect.width()) {
-    rect.setWidth(std::min(wanted, grid_.viewport()->width()));
-    const int overflow = rect.right() - (grid_.viewport()->width() - 1);
-    if (overflow > 0) rect.moveLeft(std::max(rect.left() - overflow, grid_.IndicatorWidth()));
+    rect.setWidth(std::min(wanted, geometry.ViewportWidth()));
+    const int overflow = rect.right() - (geometry.ViewportWidth() - 1);
+    if (overflow > 0) rect.moveLeft(std::max(rect.left() - overflow, geometry.IndicatorWidth()));
   }
   QWidget* widget = editor_->Widget();
   widget->setGeometry(rect.adjusted(0, 0, -1, -1));
@@ -159,29 +172,25 @@ void CellEditorHost::Place() {
 }
 
 void CellEditorHost::FocusLeaving(Qt::FocusReason reason) {
-  // The window losing activation (another window, a box, a popup) takes the
-  // focus away only for a while: it comes back with the window.
-  if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return;
-  if (grid_.boxes_->AnyOpen() || QApplication::activeModalWidget() != nullptr) return;
-  QWidget* now = QApplication::focusWidget();
-  if (now != nullptr && (now == &grid_ || grid_.isAncestorOf(now) ||
-                         qobject_cast<QMessageBox*>(now->window()) != nullptr)) {
-    return;
-  }
-  GridTableView* view = grid_.shownView();
+  // Where the focus went; whether that ends the edit is the rule of
+  // EditEndsOnFocusExit.
+  FocusExit exit;
+  exit.forAWhile = reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
+  exit.boxOpen = boxes_.AnyOpen() || QApplication::activeModalWidget() != nullptr;
+  const QWidget* now = QApplication::focusWidget();
+  exit.stayedNear = now != nullptr && (now == &widget_ || widget_.isAncestorOf(now) ||
+                                       qobject_cast<QMessageBox*>(now->window()) != nullptr);
+  if (!EditEndsOnFocusExit(exit)) return;
+  GridTableView* view = commands_.CurrentView();
   if (view == nullptr) return;
   AcceptEditor();
-  GridDataController& controller = view->DataController();
-  const DataSet* dataSet = controller.GetDataSet();
-  if (view->OptionsData().cancelOnExit && dataSet != nullptr &&
-      dataSet->State() == DataSetState::dsInsert && !dataSet->Modified()) {
-    controller.CancelEdit();
-  }
+  SettleOnFocusExit(view->DataController(), view->OptionsData());
 }
 
 void CellEditorHost::Drop() {
   editor_.reset();
   editorColumn_ = editorRow_ = -1;
+  checkInvariant();
 }
 
 void CellEditorHost::WatchedEvent(QObject* watched, QEvent* event) {

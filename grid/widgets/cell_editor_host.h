@@ -1,8 +1,9 @@
 // CellEditorHost: the life of the grid's cell editor — opening it over the
 // focused cell, keeping it placed there while the rows scroll and columns
-// move or size, writing its value into the field, and closing it — and the
-// focus rules that end an edit when the input focus leaves the grid. The
-// view's edit cycle writes and closes the editor through the
+// move or size, writing its value into the field, and closing it — and
+// telling where the input focus went when it leaves the grid (whether that
+// ends the edit, and what ending it does, are the rules of focus_exit.h).
+// The view's edit cycle writes and closes the editor through the
 // GridDataController::EditorHost this class is.
 #pragma once
 
@@ -16,10 +17,13 @@
 class QEvent;
 class QKeyEvent;
 class QObject;
+class QWidget;
 
 namespace rowdesk {
 
-class Grid;
+class GridCommands;
+class ModalBoxes;
+class RowsInput;
 
 class CellEditorHost : public GridDataController::EditorHost {
  public:
@@ -27,7 +31,13 @@ class CellEditorHost : public GridDataController::EditorHost {
   using EditorFactory =
       std::function<std::unique_ptr<CellEditor>(EditorKind, const Field&, const QLocale&)>;
 
-  explicit CellEditorHost(Grid& grid) : grid_(grid) {}
+  // `grid`: the grid widget, which keeps the input focus around the editor
+  // and watches the editor's events; `viewport`: the editor's parent;
+  // `boxes`: the grid's boxes, which take the focus only for a while;
+  // `keys`: where the editor's keys for the grid go.
+  CellEditorHost(GridCommands& commands, QWidget& grid, QWidget& viewport, const ModalBoxes& boxes,
+                 RowsInput& keys)
+      : commands_(commands), widget_(grid), viewport_(viewport), boxes_(boxes), keys_(keys) {}
   ~CellEditorHost() override;
   CellEditorHost(const CellEditorHost&) = delete;
   CellEditorHost& operator=(const CellEditorHost&) = delete;
@@ -57,8 +67,9 @@ class CellEditorHost : public GridDataController::EditorHost {
   void Place();
 
   // The grid or its editor lost the input focus: when it went outside the
-  // grid (not into the editor or a box the grid shows), the editor closes
-  // with its value written and an unchanged new record is dropped.
+  // grid for good (EditEndsOnFocusExit: not into the editor or a box the
+  // grid shows), the editor closes with its value written and the pending
+  // change is settled as SettleOnFocusExit says.
   void FocusLeaving(Qt::FocusReason reason);
   // An event of a widget the grid watches; the editor's focus leaving is
   // taken to FocusLeaving.
@@ -69,10 +80,18 @@ class CellEditorHost : public GridDataController::EditorHost {
   // the editor and rethrows.
   void writeValue();
 
-  Grid& grid_;
+  // Checks the invariant below (in builds with assertions).
+  void checkInvariant() const;
+
+  GridCommands& commands_;
+  QWidget& widget_;
+  QWidget& viewport_;
+  const ModalBoxes& boxes_;
+  RowsInput& keys_;
   // The open cell editor, the column it edits and the row it was opened on.
-  // Invariant: editor_ is null or its widget is a child of the grid's
-  // viewport and editorRow_ is the controller's focused row.
+  // Invariant: editor_ is null (and the column and row -1) or its widget is
+  // a child of the grid's viewport; editorRow_ is the controller's focused
+  // row once the grid has heard of each move of the focus (CloseOffRow).
   std::unique_ptr<CellEditor> editor_;
   int editorColumn_ = -1;
   int editorRow_ = -1;

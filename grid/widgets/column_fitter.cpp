@@ -1,13 +1,13 @@
 #include "grid/widgets/column_fitter.h"
 
 #include <QFontMetrics>
+#include <QWidget>
 #include <algorithm>
 
 #include "grid/column_fit_rows.h"
 #include "grid/grid_column.h"
 #include "grid/grid_table_view.h"
-#include "grid/widgets/cell_editor_host.h"
-#include "grid/widgets/grid.h"
+#include "grid/widgets/grid_commands.h"
 #include "grid/widgets/grid_look.h"
 #include "grid/widgets/header_strip.h"
 
@@ -21,11 +21,12 @@ constexpr int kCheckBoxSide = 13;
 }  // namespace
 
 int ColumnFitter::FittingWidth(const GridTableView& view, int column) const {
-  if (grid_.HeaderRect(column).isEmpty()) return 0;
-  const QFontMetrics metrics = grid_.fontMetrics();  // the font the rows are painted in
+  if (headers_.HeaderRect(column).isEmpty()) return 0;
+  const QFontMetrics metrics = widget_.fontMetrics();  // the font the rows are painted in
   // The most the column may take: the data area beside the indicator column.
-  const int widest =
-      std::max(grid_.DataAreaRect().width() - grid_.IndicatorWidth(), 2 * kGridCellPadding + 2);
+  const GridGeometry geometry = commands_.Geometry();
+  const int widest = std::max(geometry.DataAreaRect().width() - geometry.IndicatorWidth(),
+                              2 * kGridCellPadding + 2);
   int contents = 0;
   if (!view.ColumnShowsText(column)) {
     contents = kCheckBoxSide;
@@ -45,21 +46,21 @@ int ColumnFitter::FittingWidth(const GridTableView& view, int column) const {
   }
   // The painter keeps kGridCellPadding + 1 pixels clear on either side of the text.
   const int cells = contents + 2 * (kGridCellPadding + 1);
-  const int caption = grid_.headerStrip_->CaptionFittingWidth(view, column);
+  const int caption = headers_.CaptionFittingWidth(view, column);
   return std::min(std::max(cells, caption), widest);
 }
 
 void ColumnFitter::Fit(int column) {
-  GridTableView* view = grid_.shownView();
+  GridTableView* view = commands_.CurrentView();
   const GridColumn* target = view != nullptr ? view->Column(column) : nullptr;
   if (target == nullptr || !target->Options().horzSizing) return;
   const int width = FittingWidth(*view, column);
-  if (width <= 0 || width == grid_.ColumnWidth(column)) return;
+  if (width <= 0 || width == commands_.Geometry().ColumnWidth(column)) return;
   // As a size by drag: the view keeps the width at or above MinWidth.
   view->SetColumnWidth(column, width);
-  grid_.updateScrollBars();
-  grid_.editorHost_->Place();
-  grid_.viewport()->update();
+  commands_.UpdateScrollBars();
+  commands_.PlaceEditor();
+  commands_.Repaint();
 }
 
 }  // namespace rowdesk

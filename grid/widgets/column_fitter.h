@@ -10,16 +10,22 @@
 // the column's Width).
 #pragma once
 
+class QWidget;
+
 namespace rowdesk {
 
-class Grid;
+class GridCommands;
 class GridTableView;
+class HeaderStrip;
 
 class ColumnFitter {
  public:
   static constexpr int kSampleRows = 1000;
 
-  explicit ColumnFitter(Grid& grid) : grid_(grid) {}
+  // `widget`: the grid, whose font the rows are painted in; `headers`:
+  // the header row, which says how wide a caption needs to be.
+  ColumnFitter(GridCommands& commands, const QWidget& widget, const HeaderStrip& headers)
+      : commands_(commands), widget_(widget), headers_(headers) {}
 
   // The width that fits a column of the header row's contents (see above);
   // 0 for a column that is not in the header row.
@@ -29,7 +35,9 @@ class ColumnFitter {
   void Fit(int column);
 
  private:
-  Grid& grid_;
+  GridCommands& commands_;
+  const QWidget& widget_;
+  const HeaderStrip& headers_;
 };
 
 }  // namespace rowdesk

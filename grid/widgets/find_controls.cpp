@@ -8,9 +8,9 @@
 
 #include "grid/grid_data_controller.h"
 #include "grid/grid_table_view.h"
-#include "grid/widgets/cell_editor_host.h"
+#include "grid/widgets/cell_editor.h"
 #include "grid/widgets/find_bar.h"
-#include "grid/widgets/grid.h"
+#include "grid/widgets/grid_commands.h"
 
 namespace rowdesk {
 
@@ -35,7 +35,7 @@ bool FindControls::Searching() const { return finder_.State() == RowFinder::Outc
 
 void FindControls::Show() {
   if (bar_ == nullptr) {
-    bar_ = new FindBar(&grid_);
+    bar_ = new FindBar(&widget_);
     bar_->hide();
     bar_->textEdited = [this](const QString& text) { textEdited(text); };
     bar_->nextRequested = [this] { Find(RowFinder::Direction::Forward); };
@@ -46,8 +46,8 @@ void FindControls::Show() {
   if (bar_->isHidden()) {
     bar_->ShowNote(QString(), false);
     bar_->show();
-    grid_.placeBottomBars();
-    grid_.updateLayout();
+    commands_.PlaceBottomBars();
+    commands_.UpdateLayout();
   }
   bar_->TextEdit()->setFocus(Qt::ShortcutFocusReason);
   bar_->TextEdit()->selectAll();
@@ -60,16 +60,16 @@ void FindControls::Close() {
   const bool hadFocus = bar_->isAncestorOf(QApplication::focusWidget());
   bar_->hide();
   matchRow_ = matchColumn_ = -1;
-  grid_.placeBottomBars();
-  grid_.updateLayout();
+  commands_.PlaceBottomBars();
+  commands_.UpdateLayout();
   if (hadFocus) {
-    if (CellEditor* editor = grid_.Editor()) {
+    if (CellEditor* editor = commands_.Editor()) {
       editor->FocusWidget()->setFocus(Qt::OtherFocusReason);
     } else {
-      grid_.setFocus(Qt::OtherFocusReason);
+      widget_.setFocus(Qt::OtherFocusReason);
     }
   }
-  grid_.viewport()->update();
+  commands_.Repaint();
 }
 
 void FindControls::Find(RowFinder::Direction direction) {
@@ -107,14 +107,14 @@ void FindControls::textEdited(const QString& text) {
     bar_->StopSteps();
     bar_->ShowNote(QString(), false);
     matchRow_ = matchColumn_ = -1;
-    grid_.viewport()->update();
+    commands_.Repaint();
     return;
   }
   start(RowFinder::Direction::Forward, true);
 }
 
 void FindControls::start(RowFinder::Direction direction, bool fromItself) {
-  const GridTableView* view = grid_.shownView();
+  const GridTableView* view = commands_.CurrentView();
   if (view == nullptr || bar_ == nullptr) return;
   const GridDataController& controller = view->DataController();
   finder_.Start(*view, bar_->Text(),
@@ -129,7 +129,7 @@ void FindControls::start(RowFinder::Direction direction, bool fromItself) {
 
 void FindControls::step() {
   if (bar_ == nullptr) return;
-  if (grid_.shownView() != searchedView_ || !Searching()) {
+  if (commands_.CurrentView() != searchedView_ || !Searching()) {
     // The view went away or changed: the search is of no use now.
     if (Searching()) finder_.Stop();
     bar_->StopSteps();
@@ -151,7 +151,7 @@ void FindControls::step() {
   if (outcome == RowFinder::Outcome::NotFound) {
     bar_->ShowNote(QString::fromUtf8(FindBar::kNotFoundText), true);
     matchRow_ = matchColumn_ = -1;
-    grid_.viewport()->update();
+    commands_.Repaint();
     return;
   }
   if (outcome != RowFinder::Outcome::Found) return;
@@ -166,43 +166,43 @@ void FindControls::step() {
 }
 
 void FindControls::focusMatch() {
-  GridTableView* view = grid_.shownView();
+  GridTableView* view = commands_.CurrentView();
   if (view == nullptr) return;
   GridDataController& controller = view->DataController();
   const RowFinder::Place place = finder_.Match();
   const int record = finder_.MatchRecord();
   const QString text = finder_.Text();
   matchRow_ = matchColumn_ = -1;
-  grid_.viewport()->update();
+  commands_.Repaint();
   int row = place.row;
   // A group row's own value: the row takes the focus, the column stays.
   const bool groupRow = place.member < 0 && controller.KindOfRow(row) == RowKind::Group;
   if (place.member >= 0) {
     // Inside a collapsed group: its groups open to show the record.
     row = controller.RevealRecord(record);
-    grid_.updateScrollBars();
+    commands_.UpdateScrollBars();
     if (row < 0) return;
   }
   // As any move of the focus: a pending change is settled first, and when
   // that fails the error propagates and the focus stays.
   if (row != controller.FocusedRow()) controller.SetFocusedRow(row);
   if (!groupRow && place.column != view->FocusedColumn()) {
-    grid_.editorHost_->AcceptEditor();
+    commands_.AcceptEditor();
     view->SetFocusedColumn(place.column);
   }
   matchRow_ = controller.FocusedRow();
   matchColumn_ = groupRow ? place.column : view->FocusedColumn();
   matchText_ = text;
   controller.MakeFocusedRowVisible();
-  grid_.updateScrollBars();
-  grid_.makeFocusedColumnVisible();
-  grid_.editorHost_->Place();
-  grid_.viewport()->update();
+  commands_.UpdateScrollBars();
+  commands_.MakeFocusedColumnVisible();
+  commands_.PlaceEditor();
+  commands_.Repaint();
 }
 
 std::optional<FoundText> FindControls::MatchIn(int row, int column) const {
   if (row != matchRow_ || column != matchColumn_ || row < 0 || !Shown()) return std::nullopt;
-  const GridTableView* view = grid_.ActiveView();
+  const GridTableView* view = commands_.Geometry().View();
   if (view == nullptr) return std::nullopt;
   const QString shown = RowFinder::ShownText(*view, RowFinder::Place{row, -1, column});
   const qsizetype at = RowFinder::IndexIn(shown, matchText_);

@@ -21,11 +21,12 @@
 #include "grid/row_finder.h"
 
 class QKeyEvent;
+class QWidget;
 
 namespace rowdesk {
 
 class FindBar;
-class Grid;
+class GridCommands;
 class GridTableView;
 
 // The part of a cell's shown text that the find bar's text matched.
@@ -39,7 +40,8 @@ class FindControls {
   // How long one step of a search runs before input is handled again.
   static constexpr int kStepTime = 15;  // ms
 
-  explicit FindControls(Grid& grid) : grid_(grid) {}
+  // `grid`: the grid widget, the bar's parent, which takes the focus back.
+  FindControls(GridCommands& commands, QWidget& grid) : commands_(commands), widget_(grid) {}
   // The bar goes with the controls, while the grid it belongs to still stands.
   ~FindControls();
   FindControls(const FindControls&) = delete;
@@ -81,7 +83,8 @@ class FindControls {
   // Moves the focus to the match found (errors propagate, the focus staying).
   void focusMatch();
 
-  Grid& grid_;
+  GridCommands& commands_;
+  QWidget& widget_;
   FindBar* bar_ = nullptr;  // a child of the grid, made when first shown
   RowFinder finder_;
   const GridTableView* searchedView_ = nullptr;

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QToolTip>
 #include <algorithm>
+#include <cassert>
 
 #include "grid/grid_column.h"
 #include "grid/grid_level.h"
@@ -32,16 +33,21 @@ namespace rowdesk {
 
 Grid::Grid(QWidget* parent)
     : QAbstractScrollArea(parent),
-      groupByBox_(std::make_unique<GroupByBox>(*this)),
-      headerStrip_(std::make_unique<HeaderStrip>(*this)),
-      rowsPainter_(std::make_unique<RowsPainter>(*this)),
-      headerPress_(std::make_unique<HeaderPressTracker>(*this)),
-      rowsInput_(std::make_unique<RowsInput>(*this)),
+      groupByBox_(std::make_unique<GroupByBox>(commands(), *this)),
+      headerStrip_(std::make_unique<HeaderStrip>(commands(), *this)),
+      rowsPainter_(std::make_unique<RowsPainter>(commands(), *this)),
+      headerPress_(std::make_unique<HeaderPressTracker>(commands(), *this, *viewport(),
+                                                        *headerStrip_, *groupByBox_)),
+      rowsInput_(std::make_unique<RowsInput>(commands(), *rowsPainter_)),
       boxes_(std::make_unique<ModalBoxes>(*this)),
-      filters_(std::make_unique<FilterControls>(*this)),
-      editorHost_(std::make_unique<CellEditorHost>(*this)),
-      contextMenu_(std::make_unique<GridContextMenu>(*this)),
-      find_(std::make_unique<FindControls>(*this)) {
+      filters_(
+          std::make_unique<FilterControls>(commands(), *this, *viewport(), *headerStrip_, *boxes_)),
+      editorHost_(
+          std::make_unique<CellEditorHost>(commands(), *this, *viewport(), *boxes_, *rowsInput_)),
+      contextMenu_(std::make_unique<GridContextMenu>(commands(), *this, *boxes_)),
+      find_(std::make_unique<FindControls>(commands(), *this)) {
+  assert(groupByBox_ && headerStrip_ && rowsPainter_ && headerPress_ && rowsInput_ && boxes_ &&
+         filters_ && editorHost_ && contextMenu_ && find_);
   setFocusPolicy(Qt::StrongFocus);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -266,80 +272,30 @@ int Grid::IndicatorWidth() const {
 
 int Grid::ZeroCharWidth() const { return fontMetrics().horizontalAdvance(QLatin1Char('0')); }
 
-int Grid::ColumnWidth(int column) const {
-  const GridTableView* view = ActiveView();
-  const GridColumn* target = view != nullptr ? view->Column(column) : nullptr;
-  if (target == nullptr || !target->Visible()) return 0;
-  return target->Width(ZeroCharWidth());
+int Grid::ColumnWidth(int column) const { return Geometry().ColumnWidth(column); }
+
+GridGeometry Grid::Geometry() const {
+  GridMeasures measures;
+  measures.rowHeight = RowHeight();
+  measures.headerHeight = HeaderHeight();
+  measures.groupByBoxHeight = GroupByBoxHeight();
+  measures.indicatorWidth = IndicatorWidth();
+  measures.zeroCharWidth = ZeroCharWidth();
+  measures.horizontalOffset = horizontalOffset_;
+  measures.viewportWidth = viewport()->width();
+  measures.viewportHeight = viewport()->height();
+  return GridGeometry(ActiveView(), measures);
 }
 
-std::vector<int> Grid::headerColumns() const {
-  const GridTableView* view = ActiveView();
-  return view != nullptr ? view->HeaderColumns() : std::vector<int>{};
-}
+QRect Grid::DataAreaRect() const { return Geometry().DataAreaRect(); }
 
-int Grid::columnContentLeft(int column) const {
-  int left = 0;
-  for (const int shown : headerColumns()) {
-    if (shown == column) return left;
-    left += ColumnWidth(shown);
-  }
-  return -1;  // invisible, grouped or unknown
-}
+QRect Grid::IndicatorRect(int row) const { return Geometry().IndicatorRect(row); }
 
-int Grid::contentWidth() const {
-  int width = 0;
-  for (const int column : headerColumns()) width += ColumnWidth(column);
-  return width;
-}
+QRect Grid::CellRect(int row, int column) const { return Geometry().CellRect(row, column); }
 
-int Grid::dataTop() const { return GroupByBoxHeight() + HeaderHeight(); }
+int Grid::RowAt(const QPoint& point) const { return Geometry().RowAt(point); }
 
-QRect Grid::DataAreaRect() const {
-  const int top = dataTop();
-  return QRect(0, top, viewport()->width(), std::max(0, viewport()->height() - top));
-}
-
-QRect Grid::IndicatorRect(int row) const {
-  const GridTableView* view = ActiveView();
-  if (view == nullptr || IndicatorWidth() == 0) return {};
-  const GridDataController& controller = view->DataController();
-  if (row < controller.TopRow() || row >= controller.RowCount()) return {};
-  const int top = dataTop() + (row - controller.TopRow()) * RowHeight();
-  if (top >= viewport()->height()) return {};
-  return QRect(0, top, IndicatorWidth(), RowHeight());
-}
-
-QRect Grid::CellRect(int row, int column) const {
-  const GridTableView* view = ActiveView();
-  const int left = columnContentLeft(column);
-  if (view == nullptr || left < 0) return {};
-  const GridDataController& controller = view->DataController();
-  if (row < controller.TopRow() || row >= controller.RowCount()) return {};
-  const int top = dataTop() + (row - controller.TopRow()) * RowHeight();
-  if (top >= viewport()->height()) return {};
-  return QRect(IndicatorWidth() + left - horizontalOffset_, top, ColumnWidth(column), RowHeight());
-}
-
-int Grid::RowAt(const QPoint& point) const {
-  const GridTableView* view = ActiveView();
-  if (view == nullptr || point.y() < dataTop() || point.y() >= viewport()->height()) return -1;
-  const GridDataController& controller = view->DataController();
-  const int row = controller.TopRow() + (point.y() - dataTop()) / RowHeight();
-  return row < controller.RowCount() ? row : -1;
-}
-
-int Grid::ColumnAt(const QPoint& point) const {
-  if (point.x() < IndicatorWidth()) return -1;
-  const int x = point.x() - IndicatorWidth() + horizontalOffset_;
-  int left = 0;
-  for (const int column : headerColumns()) {
-    const int width = ColumnWidth(column);
-    if (width > 0 && x >= left && x < left + width) return column;
-    left += width;
-  }
-  return -1;
-}
+int Grid::ColumnAt(const QPoint& point) const { return Geometry().ColumnAt(point); }
 
 QRect Grid::GroupByBoxRect() const { return groupByBox_->Rect(); }
 
@@ -376,7 +332,7 @@ QString Grid::HintAt(const QPoint& point) const {
   return ShownCellText(row, column) != whole ? whole : QString();
 }
 
-bool Grid::focusedGroupRow() const {
+bool Grid::FocusedGroupRow() const {
   const GridTableView* view = ActiveView();
   if (view == nullptr) return false;
   const GridDataController& controller = view->DataController();
@@ -452,7 +408,7 @@ void Grid::updateLoadBar() {
 void Grid::updateLayout() {
   GridTableView* view = ActiveView();
   if (view != nullptr) {
-    const int rows = (viewport()->height() - dataTop()) / std::max(RowHeight(), 1);
+    const int rows = (viewport()->height() - Geometry().DataTop()) / std::max(RowHeight(), 1);
     view->DataController().SetRowsInView(std::max(rows, 1));
   }
   updateScrollBars();
@@ -472,7 +428,7 @@ void Grid::updateScrollBars() {
     verticalScrollBar()->setValue(controller.TopRow());
 
     const int available = std::max(0, viewport()->width() - IndicatorWidth());
-    const int maxOffset = std::max(0, contentWidth() - available);
+    const int maxOffset = std::max(0, Geometry().ContentWidth() - available);
     horizontalScrollBar()->setRange(0, maxOffset);
     horizontalScrollBar()->setPageStep(std::max(available, 1));
     horizontalScrollBar()->setSingleStep(std::max(ZeroCharWidth() * 2, 1));
@@ -485,9 +441,10 @@ void Grid::updateScrollBars() {
 void Grid::makeFocusedColumnVisible() {
   const GridTableView* view = ActiveView();
   if (view == nullptr) return;
-  const int left = columnContentLeft(view->FocusedColumn());
+  const GridGeometry geometry = Geometry();
+  const int left = geometry.ColumnContentLeft(view->FocusedColumn());
   if (left < 0) return;
-  const int width = ColumnWidth(view->FocusedColumn());
+  const int width = geometry.ColumnWidth(view->FocusedColumn());
   const int available = std::max(0, viewport()->width() - IndicatorWidth());
   int offset = horizontalOffset_;
   if (left + width > offset + available) offset = left + width - available;
@@ -754,7 +711,9 @@ std::optional<FoundText> Grid::FindMatchIn(int row, int column) const {
   return find_->MatchIn(row, column);
 }
 
-void Grid::FitColumnWidth(int column) { ColumnFitter(*this).Fit(column); }
+void Grid::FitColumnWidth(int column) {
+  ColumnFitter(commands(), *this, *headerStrip_).Fit(column);
+}
 
 void Grid::arrange(const std::function<void(GridTableView&)>& change) {
   GridTableView* view = shownView();
@@ -782,7 +741,7 @@ void Grid::SetHintHidePause(int ms) {
 void Grid::updateNavigator() {
   const bool show = shownView_ != nullptr && shownView_->Navigator().visible;
   if (show && navigator_ == nullptr) {
-    navigator_ = new GridNavigator(*this);
+    navigator_ = new GridNavigator(*this, commands());
     navigator_->SetHintHidePause(hintHidePause_);
     addScrollBarWidget(navigator_, Qt::AlignLeft);
   }
@@ -795,6 +754,10 @@ void Grid::updateNavigator() {
   }
 }
 
+void Grid::UpdateNavigatorButtons() {
+  if (navigator_ != nullptr) navigator_->UpdateButtons();
+}
+
 void Grid::refreshNavigator() {
   if (navigator_ != nullptr && navigator_->isVisibleTo(this)) navigator_->UpdateButtons();
 }
@@ -805,6 +768,14 @@ CellEditor* Grid::Editor() const { return editorHost_->Editor(); }
 
 int Grid::EditorColumn() const { return editorHost_->Column(); }
 
+void Grid::AcceptEditor() { editorHost_->AcceptEditor(); }
+
+void Grid::CloseEditor() { editorHost_->Close(); }
+
+void Grid::PlaceEditor() { editorHost_->Place(); }
+
+void Grid::Repaint() { viewport()->update(); }
+
 bool Grid::ShowEditor(QKeyEvent* firstKey) { return editorHost_->Show(firstKey); }
 
 void Grid::SetEditorFactory(EditorFactory factory) {
@@ -814,7 +785,7 @@ void Grid::SetEditorFactory(EditorFactory factory) {
 void Grid::InsertRecord() {
   GridTableView* view = shownView();
   // Records are inserted among data rows only.
-  if (view == nullptr || !view->CanInsert() || focusedGroupRow()) return;
+  if (view == nullptr || !view->CanInsert() || FocusedGroupRow()) return;
   view->DataController().InsertRecord();
   setFocus(Qt::OtherFocusReason);
   makeFocusedColumnVisible();
@@ -838,11 +809,11 @@ bool Grid::DeleteRecord() {
 bool Grid::DeleteRecord(bool askFirst) {
   GridTableView* view = shownView();
   // A group row stands for no one record.
-  if (view == nullptr || !view->CanDelete() || focusedGroupRow()) return false;
+  if (view == nullptr || !view->CanDelete() || FocusedGroupRow()) return false;
   if (askFirst && !boxes_->ConfirmDelete()) return false;
   // The box ran its own event loop: ask again before touching the table.
   view = shownView();
-  if (view == nullptr || !view->CanDelete() || focusedGroupRow()) return false;
+  if (view == nullptr || !view->CanDelete() || FocusedGroupRow()) return false;
   view->DataController().DeleteFocusedRecord();
   viewport()->update();
   return true;

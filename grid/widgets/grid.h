@@ -29,7 +29,10 @@
 // the context menu of the rows; FindControls runs the find bar (Ctrl+F,
 // F3); ColumnFitter fits a column's width to its contents. The grid owns
 // them, keeps the view it shows, the measures and the scroll state, and
-// forwards Qt's events to its parts.
+// forwards Qt's events to its parts. A part is handed what it needs when it
+// is made: the grid's commands (GridCommands, which the grid implements and
+// which gives the geometry as a value, GridGeometry), the grid's widgets to
+// draw on and to parent its windows to, and the other parts it works with.
 #pragma once
 
 #include <QAbstractScrollArea>
@@ -47,6 +50,8 @@
 #include "grid/grid_level.h"
 #include "grid/widgets/cell_editor.h"
 #include "grid/widgets/find_controls.h"
+#include "grid/widgets/grid_commands.h"
+#include "grid/widgets/grid_look.h"
 
 class QDialog;
 class QTimer;
@@ -73,7 +78,8 @@ class RowsPainter;
 class Grid : public QAbstractScrollArea,
              public Component,
              private GridDataController::Observer,
-             private GridLevel::Host {
+             private GridLevel::Host,
+             private GridCommands {
   Q_OBJECT
 
  public:
@@ -87,7 +93,7 @@ class Grid : public QAbstractScrollArea,
   // Rejected). The default runs QDialog::exec.
   using DialogRunner = std::function<int(QDialog&)>;
   // How far from a header's right edge (in pixels, either side) a press sizes the column.
-  static constexpr int kSizingEdge = 3;
+  static constexpr int kSizingEdge = kHeaderSizingEdge;
 
   explicit Grid(QWidget* parent = nullptr);
   ~Grid() override;
@@ -98,7 +104,7 @@ class Grid : public QAbstractScrollArea,
   GridTableView* ActiveView() const;
   // The view the grid shows and listens to now (null while there is none or
   // it is going away).
-  GridTableView* ShownView() const { return shownView_; }
+  GridTableView* ShownView() const override { return shownView_; }
   const std::vector<GridLevel*>& Levels() const { return levels_; }
   // The Align setting as read (alClient, ...); the window lays the grid out.
   const std::string& Align() const { return align_; }
@@ -151,12 +157,12 @@ class Grid : public QAbstractScrollArea,
 
   // --- Sorting, grouping and filtering ---
   // Opens the filter drop-down of a column, as its filter button does.
-  void ShowFilterPopup(int column);
+  void ShowFilterPopup(int column) override;
   // The open filter drop-down, or null.
   FilterPopup* OpenFilterPopup() const;
   // Opens the filter builder on the view's row filter and applies the
   // filter built when the dialog is accepted ("Customize..." of the filter box).
-  void ShowFilterBuilder();
+  void ShowFilterBuilder() override;
   // The filter box: null until a filter was first set; shown while the view
   // has a row filter.
   FilterBox* GetFilterBox() const;
@@ -167,7 +173,7 @@ class Grid : public QAbstractScrollArea,
   // --- Finding and fitting ---
   // Shows the find bar under the rows, its text selected and the input
   // focus in its line (Ctrl+F).
-  void ShowFindBar();
+  void ShowFindBar() override;
   // Finds the next (previous) cell showing the find bar's text from the
   // focused cell on and focuses it (F3, Shift+F3); without a text to find,
   // shows the find bar.
@@ -179,7 +185,7 @@ class Grid : public QAbstractScrollArea,
   FindBar* GetFindBar() const;
   // The part of a cell's shown text that the rows painter marks as the find
   // bar's match; nullopt for any other cell.
-  std::optional<FoundText> FindMatchIn(int row, int column) const;
+  std::optional<FoundText> FindMatchIn(int row, int column) const override;
   // Sizes a column to fit its caption and its cells' texts, as a double
   // click on its header's sizing edge does (see ColumnFitter).
   void FitColumnWidth(int column);
@@ -207,27 +213,27 @@ class Grid : public QAbstractScrollArea,
 
   // --- Editing ---
   // The open cell editor, or null; the column it edits, or -1.
-  CellEditor* Editor() const;
-  int EditorColumn() const;
+  CellEditor* Editor() const override;
+  int EditorColumn() const override;
   // Opens the cell editor in the focused cell when the view allows it,
   // handing it `firstKey` as its first input when given. Returns whether an
   // editor is open afterwards.
-  bool ShowEditor(QKeyEvent* firstKey = nullptr);
+  bool ShowEditor(QKeyEvent* firstKey = nullptr) override;
   // The Insert key and the navigator's Insert: when the view may insert,
   // starts a new record (the pending change settled first) and takes the
   // input focus. Errors of the settling propagate.
-  void InsertRecord();
+  void InsertRecord() override;
   // The Delete keys and the navigator's Delete: when the view may delete,
   // asks with the delete confirmation box ("Confirm", "Delete record?", OK
   // and Cancel) and, after OK only, deletes the focused record. Returns
   // whether it deleted.
-  bool DeleteRecord();
+  bool DeleteRecord() override;
   // The same, asking first only when `askFirst` (the navigator's Delete
   // asks by its own rule, and never twice).
-  bool DeleteRecord(bool askFirst);
+  bool DeleteRecord(bool askFirst) override;
   // The navigator's Append: as InsertRecord, with the new record after the
   // last one, when the view may append.
-  void AppendRecord();
+  void AppendRecord() override;
   // Replaces how the grid makes its cell editors.
   void SetEditorFactory(EditorFactory factory);
 
@@ -240,7 +246,7 @@ class Grid : public QAbstractScrollArea,
   // with a box ("Copy") that says why, and the clipboard keeps what it had.
   // An open editor's text that has not been written is not part of it.
   // Returns whether the clipboard was set.
-  bool CopyToClipboard();
+  bool CopyToClipboard() override;
 
   void SetProperty(std::string_view property, const PropertyValue& value) override;
   void AttachChild(Component* child) override;
@@ -263,17 +269,6 @@ class Grid : public QAbstractScrollArea,
   bool viewportEvent(QEvent* event) override;
 
  private:
-  // The grid's parts: each does one job for it and reaches the helpers below.
-  friend class CellEditorHost;
-  friend class ColumnFitter;
-  friend class FindControls;
-  friend class FilterControls;
-  friend class GridContextMenu;
-  friend class HeaderPressTracker;
-  friend class HeaderStrip;
-  friend class RowsInput;
-  friend class RowsPainter;
-
   // GridLevel::Host
   void LevelChanged(GridLevel* level) override;
   void LevelViewDestroyed(GridLevel* level) override;
@@ -285,6 +280,24 @@ class Grid : public QAbstractScrollArea,
   void ControllerDestroyed(GridDataController* controller) override;
   void ArrangingChanged() override;
 
+  // GridCommands: what the parts ask of the grid (see grid_commands.h).
+  GridGeometry Geometry() const override;
+  GridTableView* CurrentView() override { return shownView(); }
+  bool FocusedGroupRow() const override;
+  void UpdateLayout() override { updateLayout(); }
+  void UpdateScrollBars() override { updateScrollBars(); }
+  void PlaceBottomBars() override { placeBottomBars(); }
+  void MakeFocusedColumnVisible() override { makeFocusedColumnVisible(); }
+  void UpdateNavigatorButtons() override;
+  void Arrange(const std::function<void(GridTableView&)>& change) override { arrange(change); }
+  void AcceptEditor() override;
+  void CloseEditor() override;
+  void PlaceEditor() override;
+  bool OpenEditor() override { return ShowEditor(); }
+  void Repaint() override;
+  // The grid as its parts see it.
+  GridCommands& commands() { return *this; }
+
   // Subscribes to the view to show when it has changed; returns it.
   GridTableView* shownView();
   void updateLayout();
@@ -295,16 +308,6 @@ class Grid : public QAbstractScrollArea,
   // Shows, updates or hides the load bar for the shown view's table.
   void updateLoadBar();
   void makeFocusedColumnVisible();
-  // Left edge of a column in content coordinates (0 = first pixel after the
-  // indicator), or -1 for an invisible or unknown column.
-  int columnContentLeft(int column) const;
-  int contentWidth() const;
-  int dataTop() const;
-
-  // The columns of the header row, in order (the view's HeaderColumns).
-  std::vector<int> headerColumns() const;
-  // Whether the focused row is a group row.
-  bool focusedGroupRow() const;
   // Where a menu opened from the keyboard goes: under the focused cell (or
   // the focused row's indicator), else the top left of the rows area; in
   // viewport coordinates.
@@ -337,9 +340,10 @@ class Grid : public QAbstractScrollArea,
   GridNavigator* navigator_ = nullptr;  // beside the horizontal scroll bar, made when first needed
   int hintHidePause_ = 2500;
 
-  // The parts. Invariant: each is made with the grid, before any event can
-  // reach it, and lives as long as it; ~Grid drops the open editor first,
-  // while its widget is still the viewport's child.
+  // The parts, made in this order, each after the parts it is handed.
+  // Invariant: each is made with the grid, before any event can reach it,
+  // and lives as long as it; ~Grid drops the open editor first, while its
+  // widget is still the viewport's child.
   std::unique_ptr<GroupByBox> groupByBox_;
   std::unique_ptr<HeaderStrip> headerStrip_;
   std::unique_ptr<RowsPainter> rowsPainter_;

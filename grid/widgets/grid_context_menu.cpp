@@ -12,9 +12,9 @@
 #include "data/table.h"
 #include "grid/csv_export.h"
 #include "grid/grid_table_view.h"
+#include "grid/navigator_action.h"
 #include "grid/navigator_buttons.h"
-#include "grid/widgets/grid.h"
-#include "grid/widgets/grid_navigator.h"
+#include "grid/widgets/grid_commands.h"
 #include "grid/widgets/modal_boxes.h"
 
 namespace rowdesk {
@@ -57,19 +57,20 @@ QString SuggestedFileName(const GridTableView& view) {
 
 }  // namespace
 
-GridContextMenu::GridContextMenu(Grid& grid) : grid_(grid) {
+GridContextMenu::GridContextMenu(GridCommands& commands, QWidget& grid, ModalBoxes& boxes)
+    : commands_(commands), widget_(grid), boxes_(boxes) {
   entries_.push_back(Entry{QStringLiteral("copy"), QStringLiteral("&Copy\tCtrl+C"),
-                           [this] { return grid_.ShownView() != nullptr; },
-                           [this] { grid_.CopyToClipboard(); }, false});
+                           [this] { return commands_.ShownView() != nullptr; },
+                           [this] { commands_.CopyToClipboard(); }, false});
   entries_.push_back(Entry{QStringLiteral("find"), QStringLiteral("Find...\tCtrl+F"),
-                           [this] { return grid_.ShownView() != nullptr; },
-                           [this] { grid_.ShowFindBar(); }, false});
+                           [this] { return commands_.ShownView() != nullptr; },
+                           [this] { commands_.ShowFindBar(); }, false});
   const std::size_t firstNavigatorEntry = entries_.size();
   AddNavigatorEntries();
   entries_[firstNavigatorEntry].separatorBefore = true;
   entries_.push_back(Entry{QStringLiteral("filterBuilder"), QStringLiteral("Fil&ter Builder..."),
-                           [this] { return grid_.ShownView() != nullptr; },
-                           [this] { grid_.ShowFilterBuilder(); }, true});
+                           [this] { return commands_.ShownView() != nullptr; },
+                           [this] { commands_.ShowFilterBuilder(); }, true});
   entries_.push_back(Entry{QStringLiteral("exportCsv"), QStringLiteral("E&xport to CSV..."),
                            [this] { return CanExport(); }, [this] { ExportToCsv(); }, false});
 }
@@ -81,14 +82,15 @@ void GridContextMenu::AddNavigatorEntries() {
     const NavigatorButtonKind kind = entry.kind;
     entries_.push_back(Entry{QString::fromLatin1(entry.name), QString::fromLatin1(entry.text),
                              [this, kind] {
-                               const GridTableView* view = grid_.ShownView();
+                               const GridTableView* view = commands_.ShownView();
                                return view != nullptr &&
-                                      NavigatorButtonUsable(view->Navigator().buttons, kind,
-                                                            GridNavigator::FactsOf(grid_));
+                                      NavigatorButtonUsable(
+                                          view->Navigator().buttons, kind,
+                                          NavigatorFactsOf(view, widget_.isEnabled()));
                              },
                              [this, kind] {
-                               GridNavigator::RunActionOn(grid_, kind);
-                               if (GridNavigator* bar = grid_.Navigator()) bar->UpdateButtons();
+                               RunNavigatorAction(kind, commands_);
+                               commands_.UpdateNavigatorButtons();
                              },
                              entry.separatorBefore});
   }
@@ -102,7 +104,7 @@ void GridContextMenu::AddEntry(Entry entry, const QString& before) {
 
 void GridContextMenu::Open(const QPoint& globalPosition) {
   if (menu_ != nullptr) return;
-  QMenu menu(&grid_);
+  QMenu menu(&widget_);
   menu.setObjectName(QStringLiteral("gridContextMenu"));
   std::vector<std::pair<QAction*, const Entry*>> actions;
   for (const Entry& entry : entries_) {
@@ -127,43 +129,43 @@ void GridContextMenu::Open(const QPoint& globalPosition) {
 QMenu* GridContextMenu::OpenMenu() const { return menu_.data(); }
 
 bool GridContextMenu::CanExport() const {
-  const GridTableView* view = grid_.ShownView();
+  const GridTableView* view = commands_.ShownView();
   if (view == nullptr) return false;
   const GridDataController& controller = view->DataController();
   return controller.Active() && !controller.GetLoadStatus().loading && !controller.Arranging();
 }
 
 void GridContextMenu::ExportToCsv() {
-  GridTableView* view = grid_.ShownView();
+  GridTableView* view = commands_.ShownView();
   if (view == nullptr || !CanExport()) return;
   // What the file holds is what the table holds: a pending change is
   // posted first, as leaving the row would.
   view->DataController().EndEdit();
 
-  QFileDialog dialog(&grid_, QString::fromUtf8(kExportCaption));
+  QFileDialog dialog(&widget_, QString::fromUtf8(kExportCaption));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setNameFilters({QStringLiteral("CSV files (*.csv)"), QStringLiteral("All files (*)")});
   dialog.setDefaultSuffix(QStringLiteral("csv"));
   dialog.selectFile(SuggestedFileName(*view));
-  if (grid_.boxes_->RunDialog(dialog) != QDialog::Accepted) return;
+  if (boxes_.RunDialog(dialog) != QDialog::Accepted) return;
   const QStringList chosen = dialog.selectedFiles();
   if (chosen.isEmpty() || chosen.front().isEmpty()) return;
   const std::string path = QFile::encodeName(QDir::cleanPath(chosen.front())).toStdString();
 
   // The dialog ran its own event loop: the view may have gone meanwhile.
-  view = grid_.ShownView();
+  view = commands_.ShownView();
   if (view == nullptr || !CanExport()) return;
   constexpr int kSteps = 1000;
   QProgressDialog progress(QString::fromUtf8(kExportingText), QStringLiteral("Cancel"), 0, kSteps,
-                           &grid_);
+                           &widget_);
   progress.setWindowTitle(QString::fromUtf8(kExportCaption));
   progress.setObjectName(QStringLiteral("exportProgress"));
   progress.setWindowModality(Qt::ApplicationModal);
   progress.setAutoClose(false);
   progress.setAutoReset(false);
   progress.setMinimumDuration(progressPause_);
-  const ModalBoxes::OpenScope open = grid_.boxes_->Opened();
+  const ModalBoxes::OpenScope open = boxes_.Opened();
   ExportViewToCsv(*view, path, [&progress](double fraction) {
     // Setting the value lets the dialog show itself once the pause is over
     // and runs its events (the Cancel button among them).

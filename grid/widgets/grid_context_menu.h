@@ -28,10 +28,12 @@
 
 class QMenu;
 class QPoint;
+class QWidget;
 
 namespace rowdesk {
 
-class Grid;
+class GridCommands;
+class ModalBoxes;
 
 class GridContextMenu {
  public:
@@ -54,7 +56,9 @@ class GridContextMenu {
     bool separatorBefore = false;
   };
 
-  explicit GridContextMenu(Grid& grid);
+  // `grid`: the grid widget, over which the menu and the dialogs open;
+  // `boxes`: runs the dialogs.
+  GridContextMenu(GridCommands& commands, QWidget& grid, ModalBoxes& boxes);
   ~GridContextMenu();
   GridContextMenu(const GridContextMenu&) = delete;
   GridContextMenu& operator=(const GridContextMenu&) = delete;
@@ -82,7 +86,9 @@ class GridContextMenu {
  private:
   void AddNavigatorEntries();
 
-  Grid& grid_;
+  GridCommands& commands_;
+  QWidget& widget_;
+  ModalBoxes& boxes_;
   std::vector<Entry> entries_;
   QPointer<QMenu> menu_;
   int progressPause_ = kDefaultProgressPause;

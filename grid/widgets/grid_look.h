@@ -9,6 +9,8 @@ namespace rowdesk {
 inline constexpr int kGridCellPadding = 2;  // pixels between a cell's border and its text
 inline constexpr int kGroupRowIndent = 16;  // pixels a group row moves right per level
 inline constexpr int kSortMarkWidth = 9;    // the room a header gives its sort mark
+// How far from a header's right edge (in pixels, either side) a press sizes the column.
+inline constexpr int kHeaderSizingEdge = 3;
 
 inline QColor GridLineColor() { return QColor(0xD4, 0xD4, 0xD4); }
 inline QColor HeaderLineColor() { return QColor(0xA0, 0xA0, 0xA0); }

@@ -8,14 +8,14 @@
 #include <QScreen>
 #include <QStyle>
 
-#include "data/dataset.h"
 #include "grid/grid_table_view.h"
-#include "grid/widgets/grid.h"
+#include "grid/navigator_action.h"
 #include "grid/widgets/navigator_glyphs.h"
 
 namespace rowdesk {
 
-GridNavigator::GridNavigator(Grid& grid, TimerSource& timers) : QWidget(&grid), grid_(grid) {
+GridNavigator::GridNavigator(QWidget& grid, NavigatorCommands& commands, TimerSource& timers)
+    : QWidget(&grid), gridWidget_(grid), commands_(commands) {
   // The grid keeps the input focus while its buttons are clicked.
   setFocusPolicy(Qt::NoFocus);
   setMouseTracking(true);
@@ -37,7 +37,7 @@ void GridNavigator::SetTimerSource(TimerSource& timers) {
   hints_->SetHidePause(hidePause);
 }
 
-GridTableView* GridNavigator::view() const { return grid_.ShownView(); }
+GridTableView* GridNavigator::view() const { return commands_.ShownView(); }
 
 const GridNavigatorButtons* GridNavigator::buttons() const {
   const GridTableView* shownView = view();
@@ -80,22 +80,8 @@ std::optional<NavigatorButtonKind> GridNavigator::ButtonAt(const QPoint& point) 
 
 // --- Enabled states ---
 
-NavigatorFacts GridNavigator::FactsOf(const Grid& grid) {
-  NavigatorFacts facts;
-  facts.controlEnabled = grid.isEnabled();
-  const GridTableView* shownView = grid.ShownView();
-  if (shownView == nullptr) return facts;
-  const GridDataController& controller = shownView->DataController();
-  facts.dataActive = controller.Active();
-  facts.hasPriorRow = controller.HasPriorRow();
-  facts.hasNextRow = controller.HasNextRow();
-  facts.hasRows = controller.RowCount() > 0;
-  facts.columnFocused = shownView->FocusedColumn() >= 0;
-  facts.canModify = controller.CanModify();
-  facts.editing = controller.Editing();
-  facts.bookmarkSet = controller.BookmarkSet();
-  facts.options = shownView->OptionsData();
-  return facts;
+NavigatorFacts GridNavigator::Facts() const {
+  return NavigatorFactsOf(view(), gridWidget_.isEnabled());
 }
 
 bool GridNavigator::ButtonEnabled(NavigatorButtonKind kind) const {
@@ -132,78 +118,7 @@ void GridNavigator::RunAction(NavigatorButtonKind kind) {
     GridNavigator& bar;
     ~UpdateAfter() { bar.UpdateButtons(); }
   } updateAfter{*this};
-  RunActionOn(grid_, kind);
-}
-
-void GridNavigator::RunActionOn(Grid& grid, NavigatorButtonKind kind) {
-  using enum NavigatorButtonKind;
-  if (kind == nbFilter) {
-    grid.ShowFilterBuilder();
-    return;
-  }
-  GridTableView* shownView = grid.ShownView();
-  if (shownView == nullptr) return;
-  GridDataController& controller = shownView->DataController();
-  switch (kind) {
-    case nbFirst:
-      controller.GotoFirst();
-      break;
-    case nbPriorPage:
-      controller.GotoPriorPage();
-      break;
-    case nbPrior:
-      controller.GotoPrior();
-      break;
-    case nbNext:
-      // Never starts a new record, even on the last row.
-      controller.GotoNext();
-      break;
-    case nbNextPage:
-      controller.GotoNextPage();
-      break;
-    case nbLast:
-      controller.GotoLast();
-      break;
-    case nbInsert:
-      grid.InsertRecord();
-      break;
-    case nbAppend:
-      grid.AppendRecord();
-      break;
-    case nbDelete:
-      // One box at most: the view's confirmation, or the bar's own when
-      // only that one is on.
-      grid.DeleteRecord(shownView->OptionsData().deletingConfirmation ||
-                        shownView->Navigator().buttons.confirmDelete);
-      break;
-    case nbEdit:
-      controller.EditFocused();
-      grid.ShowEditor();
-      break;
-    case nbPost:
-      controller.PostEdit();
-      break;
-    case nbCancel:
-      controller.CancelEdit();
-      break;
-    case nbRefresh:
-      if (DataSet* dataSet = controller.GetDataSet(); dataSet != nullptr) {
-        // The open editor's value belongs to the pending change, which the
-        // table settles before reading its rows again.
-        controller.EndEdit();
-        dataSet->Refresh();
-      }
-      break;
-    case nbSaveBookmark:
-      controller.SaveBookmark();
-      break;
-    case nbGotoBookmark:
-      controller.GotoBookmark();
-      break;
-    case nbFilter:
-      break;
-  }
-  grid.viewport()->update();
+  RunNavigatorAction(kind, commands_);
 }
 
 // --- Mouse ---

@@ -2,11 +2,12 @@
 // sits at the bottom-left of the grid beside its horizontal scroll bar. It
 // moves the focused row through the records and runs the record commands of
 // the grid's shown view. Which buttons are usable is decided by the plain
-// rules of navigator_buttons.h from the grid's current facts; pressing and
-// holding is NavigatorPress, the hints NavigatorHints. This widget draws the
-// buttons (normal, hot, pressed and disabled looks), owns the hint window,
-// and runs the actions through the grid and its view's data controller.
-// Errors of an action propagate to the application's error report.
+// rules of navigator_buttons.h from the grid's current facts; what a button
+// does is RunNavigatorAction's (navigator_action.h); pressing and holding is
+// NavigatorPress, the hints NavigatorHints. This widget draws the buttons
+// (normal, hot, pressed and disabled looks), owns the hint window, and
+// forwards the presses. Errors of an action propagate to the application's
+// error report.
 #pragma once
 
 #include <QPoint>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <optional>
 
+#include "grid/navigator_action.h"
 #include "grid/navigator_buttons.h"
 #include "grid/navigator_hints.h"
 #include "grid/navigator_press.h"
@@ -26,7 +28,6 @@ class QLabel;
 
 namespace rowdesk {
 
-class Grid;
 class GridTableView;
 
 class GridNavigator final : public QWidget,
@@ -41,7 +42,10 @@ class GridNavigator final : public QWidget,
   // How far below the pointer's hot spot the hint window's top edge goes.
   static constexpr int kHintOffsetY = 20;
 
-  explicit GridNavigator(Grid& grid, TimerSource& timers = MessageLoopTimers());
+  // `grid`: the grid widget, the bar's parent, whose enabled state the
+  // buttons follow; `commands`: the grid's commands the buttons run.
+  GridNavigator(QWidget& grid, NavigatorCommands& commands,
+                TimerSource& timers = MessageLoopTimers());
   ~GridNavigator() override;
 
   // Runs the press and hint timing on other timers (tests move a clock by hand).
@@ -56,10 +60,7 @@ class GridNavigator final : public QWidget,
   // The shown button at a point, if any.
   std::optional<NavigatorButtonKind> ButtonAt(const QPoint& point) const;
   // The facts of the grid that the enabled rules read, as they are now.
-  NavigatorFacts Facts() const { return FactsOf(grid_); }
-  // The same for any grid, whether or not its bar exists (the context menu
-  // enables its entries by them).
-  static NavigatorFacts FactsOf(const Grid& grid);
+  NavigatorFacts Facts() const;
   // Whether a shown button can be used now (hidden buttons never can).
   bool ButtonEnabled(NavigatorButtonKind kind) const;
   // The button drawn hot (under the mouse) and the one held down.
@@ -74,10 +75,6 @@ class GridNavigator final : public QWidget,
   // it is usable; errors propagate. The enabled states are worked out again
   // afterwards.
   void RunAction(NavigatorButtonKind kind);
-  // Runs a button's standard action on a grid, whether or not its bar
-  // exists (the context menu's entries run the same commands); errors
-  // propagate.
-  static void RunActionOn(Grid& grid, NavigatorButtonKind kind);
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return sizeHint(); }
@@ -118,7 +115,8 @@ class GridNavigator final : public QWidget,
   void setHot(std::optional<NavigatorButtonKind> hot);
   void paintButton(QPainter& painter, NavigatorButtonKind kind, const QRect& rect);
 
-  Grid& grid_;
+  QWidget& gridWidget_;
+  NavigatorCommands& commands_;
   std::unique_ptr<NavigatorPress> press_;
   std::unique_ptr<NavigatorHints> hints_;
   std::optional<NavigatorButtonKind> hot_;

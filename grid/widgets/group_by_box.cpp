@@ -1,25 +1,27 @@
 #include "grid/widgets/group_by_box.h"
 
 #include <QPainter>
+#include <QWidget>
 
 #include "grid/grid_column.h"
 #include "grid/grid_table_view.h"
 #include "grid/text_fit.h"
-#include "grid/widgets/grid.h"
+#include "grid/widgets/grid_commands.h"
 #include "grid/widgets/grid_look.h"
 #include "grid/widgets/header_strip.h"
 
 namespace rowdesk {
 
 QRect GroupByBox::Rect() const {
-  return QRect(0, 0, grid_.viewport()->width(), grid_.GroupByBoxHeight());
+  const GridGeometry geometry = commands_.Geometry();
+  return QRect(0, 0, geometry.ViewportWidth(), geometry.GroupByBoxHeight());
 }
 
 QRect GroupByBox::HeaderRect(int column) const {
-  const GridTableView* view = grid_.ActiveView();
+  const GridTableView* view = commands_.Geometry().View();
   const QRect box = Rect();
   if (view == nullptr || box.isEmpty()) return {};
-  const int height = grid_.fontMetrics().height() + 8;
+  const int height = widget_.fontMetrics().height() + 8;
   const int top = box.top() + (box.height() - height) / 2;
   int left = box.left() + kMargin;
   for (const int grouped : view->GroupedColumns()) {
@@ -31,16 +33,16 @@ QRect GroupByBox::HeaderRect(int column) const {
 }
 
 int GroupByBox::HeaderWidth(int column) const {
-  const GridTableView* view = grid_.ActiveView();
+  const GridTableView* view = commands_.Geometry().View();
   const GridColumn* target = view != nullptr ? view->Column(column) : nullptr;
   if (target == nullptr) return 0;
   const int text =
-      grid_.fontMetrics().horizontalAdvance(QString::fromStdString(target->DisplayCaption()));
+      widget_.fontMetrics().horizontalAdvance(QString::fromStdString(target->DisplayCaption()));
   return text + 2 * (kGridCellPadding + 4) + kSortMarkWidth + 4;
 }
 
 int GroupByBox::ColumnAt(const QPoint& point) const {
-  const GridTableView* view = grid_.ActiveView();
+  const GridTableView* view = commands_.Geometry().View();
   if (view == nullptr) return -1;
   for (const int grouped : view->GroupedColumns()) {
     if (HeaderRect(grouped).contains(point)) return grouped;
@@ -51,9 +53,9 @@ int GroupByBox::ColumnAt(const QPoint& point) const {
 QRect GroupByBox::textRect() const { return Rect().adjusted(10, 0, -10, 0); }
 
 QString GroupByBox::ShownText() const {
-  const GridTableView* view = grid_.ActiveView();
+  const GridTableView* view = commands_.Geometry().View();
   if (view == nullptr || Rect().isEmpty() || !view->GroupedColumns().empty()) return {};
-  const QFontMetrics metrics = grid_.fontMetrics();
+  const QFontMetrics metrics = widget_.fontMetrics();
   return ElideAtWord(
       QString::fromUtf8(GridTableView::kGroupByBoxText),
       [&metrics](const QString& text) { return metrics.horizontalAdvance(text); },
@@ -70,7 +72,7 @@ void GroupByBox::Paint(QPainter& painter, const GridTableView& view,
                        const HeaderStrip& headers) const {
   const QRect box = Rect();
   if (box.isEmpty()) return;
-  const QPalette& palette = grid_.palette();
+  const QPalette& palette = widget_.palette();
   painter.fillRect(box, palette.color(QPalette::Mid));
   const auto grouped = view.GroupedColumns();
   if (grouped.empty()) {

@@ -2,18 +2,21 @@
 // headers stand, in grouping order, each joined to the next; while nothing
 // is grouped it shows the view's hint text. It says where each grouped
 // header stands and which one a point hits, and paints the band. It holds
-// no state of its own: everything is read from the grid and its view.
+// no state of its own: everything is read from the grid's geometry, its
+// view, and the grid's widget (its font and palette).
 #pragma once
 
 #include <QPoint>
 #include <QRect>
 #include <QString>
 
+class QWidget;
+
 class QPainter;
 
 namespace rowdesk {
 
-class Grid;
+class GridCommands;
 class GridTableView;
 class HeaderStrip;
 
@@ -23,7 +26,9 @@ class GroupByBox {
   static constexpr int kMargin = 8;
   static constexpr int kGap = 12;
 
-  explicit GroupByBox(const Grid& grid) : grid_(grid) {}
+  // `widget`: the grid, whose font and palette the band is drawn in.
+  GroupByBox(const GridCommands& commands, const QWidget& widget)
+      : commands_(commands), widget_(widget) {}
 
   // The band, in viewport coordinates; empty while the view hides it.
   QRect Rect() const;
@@ -47,7 +52,8 @@ class GroupByBox {
   // The room the hint text has in the band.
   QRect textRect() const;
 
-  const Grid& grid_;
+  const GridCommands& commands_;
+  const QWidget& widget_;
 };
 
 }  // namespace rowdesk

@@ -3,17 +3,24 @@
 #include <QApplication>
 #include <QPainter>
 #include <QPolygon>
+#include <QWidget>
 #include <algorithm>
+#include <cassert>
 #include <vector>
 
 #include "grid/grid_column.h"
 #include "grid/grid_table_view.h"
-#include "grid/widgets/cell_editor_host.h"
-#include "grid/widgets/grid.h"
+#include "grid/widgets/grid_commands.h"
 #include "grid/widgets/group_by_box.h"
 #include "grid/widgets/header_strip.h"
 
 namespace rowdesk {
+
+void HeaderPressTracker::checkPress() const {
+  assert(!press_.dragging || press_.kind == PressKind::Header ||
+         press_.kind == PressKind::BoxHeader);
+  assert(!press_.dragging || press_.column >= 0);
+}
 
 void HeaderPressTracker::Reset() {
   press_ = Followed{};
@@ -23,22 +30,22 @@ void HeaderPressTracker::Reset() {
 bool HeaderPressTracker::Press(const QPoint& point, Qt::KeyboardModifiers modifiers) {
   // The group-by box and the header row: what happens is decided when the
   // button is released (a click) or the mouse moves (a drag, a size).
-  const bool inBox = grid_.GroupByBoxRect().contains(point);
-  if (!inBox && !grid_.headerStrip_->Contains(point)) return false;
+  const bool inBox = box_.Rect().contains(point);
+  if (!inBox && !headers_.Contains(point)) return false;
   Followed press;
   press.origin = press.at = point;
   press.modifiers = modifiers;
   if (inBox) {
-    press.column = grid_.groupByBox_->ColumnAt(point);
+    press.column = box_.ColumnAt(point);
     press.kind = press.column >= 0 ? PressKind::BoxHeader : PressKind::None;
-  } else if (const int sized = grid_.headerStrip_->SizingColumnAt(point); sized >= 0) {
+  } else if (const int sized = headers_.SizingColumnAt(point); sized >= 0) {
     press.kind = PressKind::Sizing;
     press.column = sized;
-    press.startWidth = grid_.ColumnWidth(sized);
-  } else if (const int column = grid_.ColumnAt(point); column >= 0) {
+    press.startWidth = commands_.Geometry().ColumnWidth(sized);
+  } else if (const int column = commands_.Geometry().ColumnAt(point); column >= 0) {
     press.column = column;
-    press.kind = grid_.FilterButtonRect(column).contains(point) ? PressKind::FilterButton
-                                                                : PressKind::Header;
+    press.kind = headers_.FilterButtonRect(column).contains(point) ? PressKind::FilterButton
+                                                                   : PressKind::Header;
   }
   press_ = press;
   return true;
@@ -49,11 +56,11 @@ void HeaderPressTracker::Move(GridTableView& view, const QPoint& point) {
   if (press_.kind == PressKind::Sizing) {
     // Sizes live; the view keeps the width at or above MinWidth.
     const int width = press_.startWidth + (point.x() - press_.origin.x());
-    if (width != grid_.ColumnWidth(press_.column)) {
+    if (width != commands_.Geometry().ColumnWidth(press_.column)) {
       view.SetColumnWidth(press_.column, width);
-      grid_.updateScrollBars();
-      grid_.editorHost_->Place();
-      grid_.viewport()->update();
+      commands_.UpdateScrollBars();
+      commands_.PlaceEditor();
+      commands_.Repaint();
     }
     return;
   }
@@ -66,38 +73,42 @@ void HeaderPressTracker::Move(GridTableView& view, const QPoint& point) {
                               press_.kind == PressKind::BoxHeader);
     if (!movable) return;
     press_.dragging = true;
-    grid_.viewport()->setCursor(Qt::ClosedHandCursor);
+    checkPress();
+    viewport_.setCursor(Qt::ClosedHandCursor);
   }
   dropTarget_ = dropTargetAt(point);
-  grid_.viewport()->update();
+  commands_.Repaint();
 }
 
 void HeaderPressTracker::Release(const QPoint& point) {
+  checkPress();
   const Followed press = press_;
   const DropTarget target = press.dragging ? dropTargetAt(point) : DropTarget{};
   press_ = Followed{};
   dropTarget_ = DropTarget{};
-  grid_.viewport()->unsetCursor();
-  grid_.viewport()->update();
+  viewport_.unsetCursor();
+  commands_.Repaint();
   switch (press.kind) {
     case PressKind::Header:
       if (press.dragging) {
         dropHeader(target, press.column, false);
-      } else if (grid_.headerStrip_->Contains(point) && grid_.ColumnAt(point) == press.column &&
-                 !grid_.FilterButtonRect(press.column).contains(point) &&
-                 grid_.headerStrip_->SizingColumnAt(point) < 0) {
+      } else if (headers_.Contains(point) && commands_.Geometry().ColumnAt(point) == press.column &&
+                 !headers_.FilterButtonRect(press.column).contains(point) &&
+                 headers_.SizingColumnAt(point) < 0) {
         headerClicked(press.column, press.modifiers, false);
       }
       break;
     case PressKind::BoxHeader:
       if (press.dragging) {
         dropHeader(target, press.column, true);
-      } else if (grid_.groupByBox_->ColumnAt(point) == press.column) {
+      } else if (box_.ColumnAt(point) == press.column) {
         headerClicked(press.column, press.modifiers, true);
       }
       break;
     case PressKind::FilterButton:
-      if (grid_.FilterButtonRect(press.column).contains(point)) grid_.ShowFilterPopup(press.column);
+      if (headers_.FilterButtonRect(press.column).contains(point)) {
+        commands_.ShowFilterPopup(press.column);
+      }
       break;
     case PressKind::Sizing:
     case PressKind::None:
@@ -106,34 +117,36 @@ void HeaderPressTracker::Release(const QPoint& point) {
 }
 
 void HeaderPressTracker::Cancel(GridTableView& view) {
-  if (press_.kind == PressKind::Sizing && grid_.ColumnWidth(press_.column) != press_.startWidth) {
+  if (press_.kind == PressKind::Sizing &&
+      commands_.Geometry().ColumnWidth(press_.column) != press_.startWidth) {
     view.SetColumnWidth(press_.column, press_.startWidth);
-    grid_.updateScrollBars();
-    grid_.editorHost_->Place();
+    commands_.UpdateScrollBars();
+    commands_.PlaceEditor();
   }
   press_ = Followed{};
   dropTarget_ = DropTarget{};
-  grid_.viewport()->unsetCursor();
-  grid_.viewport()->update();
+  viewport_.unsetCursor();
+  commands_.Repaint();
 }
 
 HeaderPressTracker::DropTarget HeaderPressTracker::dropTargetAt(const QPoint& point) const {
-  const GridTableView* view = grid_.ActiveView();
+  const GridGeometry geometry = commands_.Geometry();
+  const GridTableView* view = geometry.View();
   const int column = press_.column;
   const GridColumn* dragged = view != nullptr ? view->Column(column) : nullptr;
   DropTarget target;
   if (dragged == nullptr) return target;
   const bool fromBox = press_.kind == PressKind::BoxHeader;
-  if (grid_.GroupByBoxRect().contains(point)) {
+  if (box_.Rect().contains(point)) {
     if (!dragged->Options().grouping) return target;
     // The grouping position: after every other grouped header whose middle
     // lies left of the point.
     target.kind = DropKind::GroupByBox;
     target.position = 0;
-    target.markX = grid_.GroupByBoxRect().left() + GroupByBox::kMargin / 2;
+    target.markX = box_.Rect().left() + GroupByBox::kMargin / 2;
     for (const int grouped : view->GroupedColumns()) {
       if (grouped == column) continue;
-      const QRect rect = grid_.GroupByBoxHeaderRect(grouped);
+      const QRect rect = box_.HeaderRect(grouped);
       if (rect.center().x() < point.x()) {
         ++target.position;
         target.markX = rect.right() + GroupByBox::kGap / 2;
@@ -144,16 +157,16 @@ HeaderPressTracker::DropTarget HeaderPressTracker::dropTargetAt(const QPoint& po
     }
     return target;
   }
-  if (grid_.headerStrip_->Contains(point)) {
+  if (headers_.Contains(point)) {
     if (!fromBox && !dragged->Options().moving) return target;
     // Before the first header whose middle lies right of the point.
     target.kind = DropKind::HeaderRow;
     target.position = -1;
-    const std::vector<int> shown = grid_.headerColumns();
+    const std::vector<int> shown = geometry.HeaderColumns();
     target.markX =
-        shown.empty() ? grid_.IndicatorWidth() : grid_.HeaderRect(shown.back()).right() + 1;
+        shown.empty() ? geometry.IndicatorWidth() : headers_.HeaderRect(shown.back()).right() + 1;
     for (const int header : shown) {
-      const QRect rect = grid_.HeaderRect(header);
+      const QRect rect = headers_.HeaderRect(header);
       if (rect.center().x() > point.x()) {
         target.position = header;
         target.markX = rect.left();
@@ -167,7 +180,7 @@ HeaderPressTracker::DropTarget HeaderPressTracker::dropTargetAt(const QPoint& po
 }
 
 void HeaderPressTracker::dropHeader(const DropTarget& target, int column, bool fromBox) {
-  GridTableView* view = grid_.shownView();
+  GridTableView* view = commands_.CurrentView();
   if (view == nullptr || view->Column(column) == nullptr) return;
   switch (target.kind) {
     case DropKind::GroupByBox: {
@@ -176,7 +189,7 @@ void HeaderPressTracker::dropHeader(const DropTarget& target, int column, bool f
         const auto at = std::find(grouped.begin(), grouped.end(), column);
         if (at != grouped.end() && at - grouped.begin() == target.position) return;
       }
-      grid_.arrange([&](GridTableView& v) { v.GroupByColumn(column, target.position); });
+      commands_.Arrange([&](GridTableView& v) { v.GroupByColumn(column, target.position); });
       break;
     }
     case DropKind::HeaderRow: {
@@ -187,7 +200,7 @@ void HeaderPressTracker::dropHeader(const DropTarget& target, int column, bool f
         if (!fromBox) return;  // dropped where it stands
         before = nullptr;
       }
-      grid_.arrange([&](GridTableView& v) {
+      commands_.Arrange([&](GridTableView& v) {
         if (fromBox) v.Ungroup(v.IndexOfColumn(moved));
         const int from = v.IndexOfColumn(moved);
         const int anchor = before != nullptr ? v.IndexOfColumn(before) : -1;
@@ -198,7 +211,7 @@ void HeaderPressTracker::dropHeader(const DropTarget& target, int column, bool f
     case DropKind::Outside:
       // A header dragged out of the header row stays (columns are not hidden
       // by dragging); one dragged out of the group-by box ends its grouping.
-      if (fromBox) grid_.arrange([&](GridTableView& v) { v.Ungroup(column); });
+      if (fromBox) commands_.Arrange([&](GridTableView& v) { v.Ungroup(column); });
       break;
     case DropKind::None:
       break;
@@ -206,14 +219,14 @@ void HeaderPressTracker::dropHeader(const DropTarget& target, int column, bool f
 }
 
 void HeaderPressTracker::moveColumnBefore(int from, int before) {
-  GridTableView* view = grid_.shownView();
+  GridTableView* view = commands_.CurrentView();
   if (view == nullptr) return;
   int to = 0;
   if (before >= 0) {
     to = from < before ? before - 1 : before;
   } else {
     // After the last column of the header row.
-    const std::vector<int> shown = grid_.headerColumns();
+    const std::vector<int> shown = commands_.Geometry().HeaderColumns();
     const int last = shown.empty() ? view->ColumnCount() - 1 : shown.back();
     to = from <= last ? last : last + 1;
   }
@@ -223,7 +236,7 @@ void HeaderPressTracker::moveColumnBefore(int from, int before) {
 
 void HeaderPressTracker::headerClicked(int column, Qt::KeyboardModifiers modifiers,
                                        bool inGroupByBox) {
-  GridTableView* view = grid_.shownView();
+  GridTableView* view = commands_.CurrentView();
   const GridColumn* target = view != nullptr ? view->Column(column) : nullptr;
   if (target == nullptr || !target->Options().sorting) return;
   GridTableView::SortClick click = GridTableView::SortClick::Plain;
@@ -234,19 +247,21 @@ void HeaderPressTracker::headerClicked(int column, Qt::KeyboardModifiers modifie
       click = GridTableView::SortClick::Shift;
     }
   }
-  grid_.arrange([&](GridTableView& v) { v.HeaderClicked(column, click); });
+  commands_.Arrange([&](GridTableView& v) { v.HeaderClicked(column, click); });
 }
 
 void HeaderPressTracker::PaintDrag(QPainter& painter, const GridTableView& view) const {
+  checkPress();
   if (!press_.dragging) return;
   const GridColumn* dragged = view.Column(press_.column);
   if (dragged == nullptr) return;
   // The insertion mark: two arrows pointing at the place of the drop.
+  const GridGeometry geometry = commands_.Geometry();
   if (dropTarget_.kind == DropKind::HeaderRow || dropTarget_.kind == DropKind::GroupByBox) {
-    const QRect band =
-        dropTarget_.kind == DropKind::HeaderRow
-            ? QRect(0, grid_.GroupByBoxHeight(), grid_.viewport()->width(), grid_.HeaderHeight())
-            : grid_.GroupByBoxRect().adjusted(0, 4, 0, -4);
+    const QRect band = dropTarget_.kind == DropKind::HeaderRow
+                           ? QRect(0, geometry.GroupByBoxHeight(), geometry.ViewportWidth(),
+                                   geometry.HeaderHeight())
+                           : box_.Rect().adjusted(0, 4, 0, -4);
     const int x = dropTarget_.markX;
     painter.save();
     painter.setPen(Qt::NoPen);
@@ -264,16 +279,16 @@ void HeaderPressTracker::PaintDrag(QPainter& painter, const GridTableView& view)
   }
   // The dragged header follows the mouse.
   const int width = press_.kind == PressKind::BoxHeader
-                        ? grid_.groupByBox_->HeaderWidth(press_.column)
-                        : std::max(grid_.ColumnWidth(press_.column), 1);
-  const int height = std::max(grid_.HeaderHeight(), grid_.fontMetrics().height() + 8);
+                        ? box_.HeaderWidth(press_.column)
+                        : std::max(geometry.ColumnWidth(press_.column), 1);
+  const int height = std::max(geometry.HeaderHeight(), widget_.fontMetrics().height() + 8);
   const QRect floating(press_.at.x() - width / 2, press_.at.y() - height / 2, width, height);
   painter.save();
   painter.setOpacity(0.8);
-  painter.fillRect(floating, grid_.palette().color(QPalette::Button));
-  painter.setPen(grid_.palette().color(QPalette::Dark));
+  painter.fillRect(floating, widget_.palette().color(QPalette::Button));
+  painter.setPen(widget_.palette().color(QPalette::Dark));
   painter.drawRect(floating.adjusted(0, 0, -1, -1));
-  grid_.headerStrip_->PaintHeaderCell(painter, view, press_.column, floating, false);
+  headers_.PaintHeaderCell(painter, view, press_.column, floating, false);
   painter.restore();
 }
 

@@ -13,15 +13,23 @@
 #include <Qt>
 
 class QPainter;
+class QWidget;
 
 namespace rowdesk {
 
-class Grid;
+class GridCommands;
 class GridTableView;
+class GroupByBox;
+class HeaderStrip;
 
 class HeaderPressTracker {
  public:
-  explicit HeaderPressTracker(Grid& grid) : grid_(grid) {}
+  // `widget`: the grid, whose font and palette a dragged header is drawn
+  // in; `viewport`: the widget whose cursor shows a drag; `headers` and
+  // `box`: where the headers stand.
+  HeaderPressTracker(GridCommands& commands, const QWidget& widget, QWidget& viewport,
+                     const HeaderStrip& headers, const GroupByBox& box)
+      : commands_(commands), widget_(widget), viewport_(viewport), headers_(headers), box_(box) {}
 
   // Forgets any press followed so far, without carrying it out.
   void Reset();
@@ -58,6 +66,7 @@ class HeaderPressTracker {
     QPoint origin;  // where the press was
     QPoint at;      // where the mouse is now
     int startWidth = 0;
+    // Invariant: only a header's press drags, and only a press on a column.
     bool dragging = false;
     Qt::KeyboardModifiers modifiers;
   };
@@ -71,6 +80,8 @@ class HeaderPressTracker {
     int markX = 0;  // where the insertion mark stands
   };
 
+  // Checks the invariant of the press followed (in builds with assertions).
+  void checkPress() const;
   DropTarget dropTargetAt(const QPoint& point) const;
   // Carries out the drop of a dragged header (of the header row, or of the
   // group-by box when fromBox).
@@ -81,7 +92,11 @@ class HeaderPressTracker {
   // A header click: sorts by the column as the modifiers say.
   void headerClicked(int column, Qt::KeyboardModifiers modifiers, bool inGroupByBox);
 
-  Grid& grid_;
+  GridCommands& commands_;
+  const QWidget& widget_;
+  QWidget& viewport_;
+  const HeaderStrip& headers_;
+  const GroupByBox& box_;
   Followed press_;
   DropTarget dropTarget_;
 };

@@ -2,31 +2,33 @@
 
 #include <QPainter>
 #include <QPolygon>
+#include <QWidget>
 #include <algorithm>
 #include <cstdlib>
 
 #include "grid/filter_condition.h"
 #include "grid/grid_table_view.h"
-#include "grid/widgets/grid.h"
+#include "grid/widgets/grid_commands.h"
 #include "grid/widgets/grid_look.h"
 
 namespace rowdesk {
 
 namespace {
 
-constexpr int kFilterButtonMargin = Grid::kSizingEdge + 2;  // keeps the button off the sizing edge
+constexpr int kFilterButtonMargin = kHeaderSizingEdge + 2;  // keeps the button off the sizing edge
 
 }  // namespace
 
 QRect HeaderStrip::HeaderRect(int column) const {
-  const int left = grid_.columnContentLeft(column);
-  if (left < 0 || grid_.HeaderHeight() == 0) return {};
-  return QRect(grid_.IndicatorWidth() + left - grid_.HorizontalOffset(), grid_.GroupByBoxHeight(),
-               grid_.ColumnWidth(column), grid_.HeaderHeight());
+  const GridGeometry geometry = commands_.Geometry();
+  const int left = geometry.ColumnContentLeft(column);
+  if (left < 0 || geometry.HeaderHeight() == 0) return {};
+  return QRect(geometry.IndicatorWidth() + left - geometry.HorizontalOffset(),
+               geometry.GroupByBoxHeight(), geometry.ColumnWidth(column), geometry.HeaderHeight());
 }
 
 QRect HeaderStrip::FilterButtonRect(int column) const {
-  const GridTableView* view = grid_.ActiveView();
+  const GridTableView* view = commands_.Geometry().View();
   const GridColumn* target = view != nullptr ? view->Column(column) : nullptr;
   const QRect header = HeaderRect(column);
   if (target == nullptr || header.isEmpty() || !target->Options().filtering) return {};
@@ -45,11 +47,12 @@ int HeaderStrip::CaptionFittingWidth(const GridTableView& view, int column) cons
   int width = kGridCellPadding + 1;
   if (target->Options().showCaption) {
     width +=
-        grid_.fontMetrics().horizontalAdvance(QString::fromStdString(target->DisplayCaption()));
+        widget_.fontMetrics().horizontalAdvance(QString::fromStdString(target->DisplayCaption()));
   }
   if (target->SortOrder() != SortOrder::soNone) width += 2 + kSortMarkWidth;
-  if (target->Options().filtering && grid_.HeaderHeight() > 0) {
-    width += 2 + std::clamp(grid_.HeaderHeight() - 8, 8, 14) + kFilterButtonMargin;
+  const int headerHeight = commands_.Geometry().HeaderHeight();
+  if (target->Options().filtering && headerHeight > 0) {
+    width += 2 + std::clamp(headerHeight - 8, 8, 14) + kFilterButtonMargin;
   } else {
     width += kGridCellPadding + 1;
   }
@@ -57,17 +60,19 @@ int HeaderStrip::CaptionFittingWidth(const GridTableView& view, int column) cons
 }
 
 bool HeaderStrip::Contains(const QPoint& point) const {
-  const int top = grid_.GroupByBoxHeight();
-  return grid_.HeaderHeight() > 0 && point.y() >= top && point.y() < top + grid_.HeaderHeight() &&
-         point.x() >= grid_.IndicatorWidth();
+  const GridGeometry geometry = commands_.Geometry();
+  const int top = geometry.GroupByBoxHeight();
+  return geometry.HeaderHeight() > 0 && point.y() >= top &&
+         point.y() < top + geometry.HeaderHeight() && point.x() >= geometry.IndicatorWidth();
 }
 
 int HeaderStrip::SizingColumnAt(const QPoint& point) const {
-  const GridTableView* view = grid_.ActiveView();
+  const GridGeometry geometry = commands_.Geometry();
+  const GridTableView* view = geometry.View();
   if (view == nullptr || !Contains(point)) return -1;
   int found = -1;
-  int nearest = Grid::kSizingEdge + 1;
-  for (const int column : grid_.headerColumns()) {
+  int nearest = kHeaderSizingEdge + 1;
+  for (const int column : geometry.HeaderColumns()) {
     const QRect header = HeaderRect(column);
     const int distance = std::abs(point.x() - (header.left() + header.width()));
     if (distance < nearest && view->Column(column)->Options().horzSizing) {
@@ -79,12 +84,13 @@ int HeaderStrip::SizingColumnAt(const QPoint& point) const {
 }
 
 void HeaderStrip::Paint(QPainter& painter, const GridTableView& view, int hollowColumn) const {
-  const int height = grid_.HeaderHeight();
+  const GridGeometry geometry = commands_.Geometry();
+  const int height = geometry.HeaderHeight();
   if (height == 0) return;
-  const int top = grid_.GroupByBoxHeight();
-  const int indicatorWidth = grid_.IndicatorWidth();
-  const int viewportWidth = grid_.viewport()->width();
-  const QColor face = grid_.palette().color(QPalette::Button);
+  const int top = geometry.GroupByBoxHeight();
+  const int indicatorWidth = geometry.IndicatorWidth();
+  const int viewportWidth = geometry.ViewportWidth();
+  const QColor face = widget_.palette().color(QPalette::Button);
   painter.fillRect(QRect(0, top, viewportWidth, height), face);
 
   auto drawFrame = [&](const QRect& rect) {
@@ -96,14 +102,14 @@ void HeaderStrip::Paint(QPainter& painter, const GridTableView& view, int hollow
 
   painter.save();
   painter.setClipRect(QRect(indicatorWidth, top, viewportWidth, height));
-  for (const int column : grid_.headerColumns()) {
+  for (const int column : geometry.HeaderColumns()) {
     const QRect rect = HeaderRect(column);
     if (rect.isEmpty() || rect.right() < indicatorWidth || rect.left() >= viewportWidth) {
       continue;
     }
     if (column == hollowColumn) {
       // The dragged header leaves a hollow where it stands.
-      painter.fillRect(rect, grid_.palette().color(QPalette::Mid));
+      painter.fillRect(rect, widget_.palette().color(QPalette::Mid));
     }
     drawFrame(rect);
     PaintHeaderCell(painter, view, column, rect, true);
@@ -131,13 +137,13 @@ void HeaderStrip::PaintHeaderCell(QPainter& painter, const GridTableView& view, 
     }
   }
   if (target->Options().showCaption) {
-    painter.setPen(grid_.palette().color(QPalette::ButtonText));
+    painter.setPen(widget_.palette().color(QPalette::ButtonText));
     const QRect text(rect.left() + kGridCellPadding + 1, rect.top(),
                      std::max(0, right - rect.left() - kGridCellPadding), rect.height());
     painter.drawText(
         text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-        grid_.fontMetrics().elidedText(QString::fromStdString(target->DisplayCaption()),
-                                       Qt::ElideRight, text.width()));
+        widget_.fontMetrics().elidedText(QString::fromStdString(target->DisplayCaption()),
+                                         Qt::ElideRight, text.width()));
   }
 }
 
@@ -153,15 +159,15 @@ void HeaderStrip::paintSortMark(QPainter& painter, const QRect& rect, SortOrder 
          << QPoint(center.x(), center.y() + 3);
   }
   painter.save();
-  painter.setPen(grid_.palette().color(QPalette::ButtonText));
-  painter.setBrush(grid_.palette().color(QPalette::ButtonText));
+  painter.setPen(widget_.palette().color(QPalette::ButtonText));
+  painter.setBrush(widget_.palette().color(QPalette::ButtonText));
   painter.drawPolygon(mark);
   painter.restore();
 }
 
 void HeaderStrip::paintFilterButton(QPainter& painter, const QRect& rect, bool active) const {
   // A funnel; filled in the highlight colour while the column is filtered.
-  const QPalette& palette = grid_.palette();
+  const QPalette& palette = widget_.palette();
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, false);
   const QColor ink = active ? palette.color(QPalette::Highlight) : palette.color(QPalette::Dark);

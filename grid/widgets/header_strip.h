@@ -3,7 +3,8 @@
 // sizes, and paints the row: each header with its caption, its sort mark
 // and, where the column may be filtered, its filter button. The face of one
 // header is also what the group-by box and a dragged header show. It holds
-// no state of its own: everything is read from the grid and its view.
+// no state of its own: everything is read from the grid's geometry, its
+// view, and the grid's widget (its font and palette).
 #pragma once
 
 #include <QPoint>
@@ -12,15 +13,18 @@
 #include "grid/grid_column.h"
 
 class QPainter;
+class QWidget;
 
 namespace rowdesk {
 
-class Grid;
+class GridCommands;
 class GridTableView;
 
 class HeaderStrip {
  public:
-  explicit HeaderStrip(const Grid& grid) : grid_(grid) {}
+  // `widget`: the grid, whose font and palette the headers are drawn in.
+  HeaderStrip(const GridCommands& commands, const QWidget& widget)
+      : commands_(commands), widget_(widget) {}
 
   // A column's header in the header row; empty when it is not there (an
   // invisible or grouped column, or no header row).
@@ -30,7 +34,7 @@ class HeaderStrip {
   QRect FilterButtonRect(int column) const;
   // Whether a point lies in the header row (right of the indicator column).
   bool Contains(const QPoint& point) const;
-  // The column whose header's right edge is within Grid::kSizingEdge of a
+  // The column whose header's right edge is within kHeaderSizingEdge of a
   // point of the header row and which may be sized, or -1.
   int SizingColumnAt(const QPoint& point) const;
 
@@ -50,7 +54,8 @@ class HeaderStrip {
   void paintSortMark(QPainter& painter, const QRect& rect, SortOrder order) const;
   void paintFilterButton(QPainter& painter, const QRect& rect, bool active) const;
 
-  const Grid& grid_;
+  const GridCommands& commands_;
+  const QWidget& widget_;
 };
 
 }  // namespace rowdesk

@@ -16,7 +16,7 @@ int ModalBoxes::RunDialog(QDialog& dialog) {
 bool ModalBoxes::ConfirmDelete() {
   QMessageBox box(QMessageBox::Question, QString::fromUtf8(Grid::kConfirmCaption),
                   QString::fromUtf8(Grid::kDeleteRecordText), QMessageBox::Ok | QMessageBox::Cancel,
-                  &grid_);
+                  &parent_);
   box.setTextFormat(Qt::PlainText);
   box.setDefaultButton(QMessageBox::Ok);
   box.setEscapeButton(QMessageBox::Cancel);
@@ -28,7 +28,7 @@ bool ModalBoxes::ConfirmDelete() {
 }
 
 void ModalBoxes::Tell(const QString& caption, const QString& text) {
-  QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, &grid_);
+  QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, &parent_);
   box.setTextFormat(Qt::PlainText);
   box.setWindowModality(Qt::ApplicationModal);
   const OpenScope open(open_);

@@ -5,21 +5,22 @@
 // focus only for as long as it is open.
 #pragma once
 
+#include <cassert>
 #include <functional>
 
 class QDialog;
 class QString;
+class QWidget;
 
 namespace rowdesk {
-
-class Grid;
 
 class ModalBoxes {
  public:
   // Runs a dialog and returns its result code (see Grid::DialogRunner).
   using DialogRunner = std::function<int(QDialog&)>;
 
-  explicit ModalBoxes(Grid& grid) : grid_(grid) {}
+  // `parent`: the grid widget, over which the boxes open.
+  explicit ModalBoxes(QWidget& parent) : parent_(parent) {}
 
   // Replaces how dialogs are run; an empty runner runs QDialog::exec.
   void SetDialogRunner(DialogRunner runner) { dialogRunner_ = std::move(runner); }
@@ -38,7 +39,10 @@ class ModalBoxes {
   class OpenScope {
    public:
     explicit OpenScope(int& count) : count_(count) { ++count_; }
-    ~OpenScope() { --count_; }
+    ~OpenScope() {
+      assert(count_ > 0);
+      --count_;
+    }
     OpenScope(const OpenScope&) = delete;
     OpenScope& operator=(const OpenScope&) = delete;
 
@@ -48,7 +52,7 @@ class ModalBoxes {
   [[nodiscard]] OpenScope Opened() { return OpenScope(open_); }
 
  private:
-  Grid& grid_;
+  QWidget& parent_;
   int open_ = 0;
   DialogRunner dialogRunner_;
 };

@@ -5,24 +5,24 @@
 
 #include "grid/grid_data_controller.h"
 #include "grid/grid_table_view.h"
-#include "grid/widgets/cell_editor_host.h"
-#include "grid/widgets/grid.h"
+#include "grid/widgets/grid_commands.h"
+#include "grid/widgets/rows_painter.h"
 
 namespace rowdesk {
 
 bool RowsInput::Key(QKeyEvent* event) {
   // Without an open editor, Ctrl+C copies and Shift moves select; in an
   // editor both are the editor's.
-  if (grid_.Editor() == nullptr) {
+  if (commands_.Editor() == nullptr) {
     if (event->matches(QKeySequence::Copy)) {
-      grid_.CopyToClipboard();
+      commands_.CopyToClipboard();
       return true;
     }
     if (extendSelection(event)) return true;
   }
   // A focused group row takes Left, Right, "+" and "-" (and Enter) to
   // collapse and expand; the other keys move as on any row.
-  if (grid_.Editor() == nullptr && grid_.focusedGroupRow() &&
+  if (commands_.Editor() == nullptr && commands_.FocusedGroupRow() &&
       !event->modifiers().testAnyFlags(Qt::ControlModifier | Qt::AltModifier)) {
     switch (event->key()) {
       case Qt::Key_Left:
@@ -35,7 +35,7 @@ bool RowsInput::Key(QKeyEvent* event) {
         return true;
       case Qt::Key_Return:
       case Qt::Key_Enter: {
-        const GridDataController& controller = grid_.shownView()->DataController();
+        const GridDataController& controller = commands_.CurrentView()->DataController();
         ExpandFocusedGroup(!controller.RowExpanded(controller.FocusedRow()));
         return true;
       }
@@ -43,8 +43,8 @@ bool RowsInput::Key(QKeyEvent* event) {
         break;
     }
   }
-  const KeyAction action = GridTableView::KeyActionFor(event->key(), event->modifiers(),
-                                                       event->text(), grid_.Editor() != nullptr);
+  const KeyAction action = GridTableView::KeyActionFor(
+      event->key(), event->modifiers(), event->text(), commands_.Editor() != nullptr);
   return runKeyAction(action, event);
 }
 
@@ -55,7 +55,7 @@ bool RowsInput::EditorKey(QKeyEvent* event) {
 }
 
 bool RowsInput::runKeyAction(KeyAction action, QKeyEvent* event) {
-  GridTableView* view = grid_.shownView();
+  GridTableView* view = commands_.CurrentView();
   if (view == nullptr) return false;
   GridDataController& controller = view->DataController();
   // A change that a read-only table refuses says why, before anything opens.
@@ -66,16 +66,16 @@ bool RowsInput::runKeyAction(KeyAction action, QKeyEvent* event) {
     case KeyAction::kaIgnore:
       return true;
     case KeyAction::kaOpenEditorWithKey:
-      grid_.ShowEditor(event);
+      commands_.ShowEditor(event);
       return true;
     case KeyAction::kaOpenEditor:
-      grid_.ShowEditor();
+      commands_.ShowEditor(nullptr);
       return true;
     case KeyAction::kaCloseEditor:
-      grid_.editorHost_->AcceptEditor();
+      commands_.AcceptEditor();
       return true;
     case KeyAction::kaDiscardEditor:
-      grid_.editorHost_->Close();
+      commands_.CloseEditor();
       return true;
     case KeyAction::kaCancelRecord:
       controller.CancelEdit();
@@ -111,18 +111,18 @@ bool RowsInput::runKeyAction(KeyAction action, QKeyEvent* event) {
       view->FocusLastColumn();
       break;
     case KeyAction::kaInsertRecord:
-      grid_.InsertRecord();
+      commands_.InsertRecord();
       break;
     case KeyAction::kaDeleteRecord:
-      grid_.DeleteRecord();
+      commands_.DeleteRecord();
       break;
   }
   // A plain move (made: an error above left the selection alone) ends the selection.
   if (action >= KeyAction::kaPriorRow && action <= KeyAction::kaLastColumn) {
     controller.ClearSelection();
   }
-  grid_.makeFocusedColumnVisible();
-  grid_.viewport()->update();
+  commands_.MakeFocusedColumnVisible();
+  commands_.Repaint();
   return true;
 }
 
@@ -130,20 +130,21 @@ void RowsInput::ForgetPress() { pressedRow_ = pressedColumn_ = -1; }
 
 void RowsInput::Press(GridTableView& view, const QPoint& point, Qt::KeyboardModifiers modifiers) {
   GridDataController& controller = view.DataController();
-  const int row = grid_.RowAt(point);
-  const int column = grid_.ColumnAt(point);
+  const GridGeometry geometry = commands_.Geometry();
+  const int row = geometry.RowAt(point);
+  const int column = geometry.ColumnAt(point);
   // Where a Shift press selects from, taken before the focus moves.
   const RowSelection::Anchor start = controller.FocusedAnchor();
   if (row >= 0 && controller.KindOfRow(row) == GridDataController::RowKind::Group) {
     // A group row takes the focus; its button expands or collapses it.
-    const bool onButton = grid_.GroupButtonRect(row).contains(point);
+    const bool onButton = rows_.GroupButtonRect(row).contains(point);
     if (row != controller.FocusedRow()) controller.SetFocusedRow(row);
     if (!onButton) selectOnPress(controller, false, modifiers, start);
     if (onButton) {
       const int focused = controller.FocusedRow();
       if (focused >= 0 && controller.KindOfRow(focused) == GridDataController::RowKind::Group) {
         controller.SetRowExpanded(focused, !controller.RowExpanded(focused));
-        grid_.updateScrollBars();
+        commands_.UpdateScrollBars();
       }
     }
   } else if (row >= 0) {
@@ -152,11 +153,11 @@ void RowsInput::Press(GridTableView& view, const QPoint& point, Qt::KeyboardModi
     // focus stays where it is.
     if (row != controller.FocusedRow()) controller.SetFocusedRow(row);
     if (column >= 0 && column != view.FocusedColumn()) {
-      grid_.editorHost_->AcceptEditor();
+      commands_.AcceptEditor();
       view.SetFocusedColumn(column);
     }
-    selectOnPress(controller, point.x() < grid_.IndicatorWidth(), modifiers, start);
-    grid_.makeFocusedColumnVisible();
+    selectOnPress(controller, point.x() < geometry.IndicatorWidth(), modifiers, start);
+    commands_.MakeFocusedColumnVisible();
     const bool plain = !modifiers.testAnyFlags(Qt::ShiftModifier | Qt::ControlModifier);
     if (plain && column >= 0 && column == view.FocusedColumn()) {
       pressedRow_ = controller.FocusedRow();
@@ -187,7 +188,7 @@ bool RowsInput::extendSelection(QKeyEvent* event) {
       !(homeOrEnd && modifiers == (Qt::ShiftModifier | Qt::ControlModifier))) {
     return false;
   }
-  GridTableView* view = grid_.shownView();
+  GridTableView* view = commands_.CurrentView();
   if (view == nullptr) return false;
   GridDataController& controller = view->DataController();
   const RowSelection::Anchor start = controller.FocusedAnchor();
@@ -215,8 +216,8 @@ bool RowsInput::extendSelection(QKeyEvent* event) {
   }
   // Reached only when the move was made: a refused one raised above.
   controller.SelectRowsTo(controller.FocusedRow(), start, false);
-  grid_.makeFocusedColumnVisible();
-  grid_.viewport()->update();
+  commands_.MakeFocusedColumnVisible();
+  commands_.Repaint();
   return true;
 }
 
@@ -225,26 +226,27 @@ void RowsInput::Release(const QPoint& point) {
   const int row = pressedRow_;
   const int column = pressedColumn_;
   pressedRow_ = pressedColumn_ = -1;
-  GridTableView* view = grid_.shownView();
-  if (view == nullptr || row < 0 || grid_.Editor() != nullptr ||
+  GridTableView* view = commands_.CurrentView();
+  if (view == nullptr || row < 0 || commands_.Editor() != nullptr ||
       !view->OptionsBehavior().immediateEditor) {
     return;
   }
-  if (grid_.RowAt(point) == row && grid_.ColumnAt(point) == column &&
+  const GridGeometry geometry = commands_.Geometry();
+  if (geometry.RowAt(point) == row && geometry.ColumnAt(point) == column &&
       view->DataController().FocusedRow() == row && view->FocusedColumn() == column) {
-    grid_.ShowEditor();
+    commands_.ShowEditor(nullptr);
   }
 }
 
 void RowsInput::ExpandFocusedGroup(bool expand) {
-  GridTableView* view = grid_.shownView();
+  GridTableView* view = commands_.CurrentView();
   if (view == nullptr) return;
   GridDataController& controller = view->DataController();
   const int row = controller.FocusedRow();
   if (row < 0 || controller.KindOfRow(row) != GridDataController::RowKind::Group) return;
   if (controller.RowExpanded(row) != expand) controller.SetRowExpanded(row, expand);
-  grid_.updateScrollBars();
-  grid_.viewport()->update();
+  commands_.UpdateScrollBars();
+  commands_.Repaint();
 }
 
 }  // namespace rowdesk

@@ -8,7 +8,7 @@
 // focus moved to (Ctrl+Shift with a press adds them), and any other move
 // ends the selection. The selection changes only after the focus moved:
 // a move refused by the edit cycle leaves it as it was. Ctrl+C copies
-// (Grid::CopyToClipboard) while no editor is open. What a key means is decided by
+// (GridCommands::CopyToClipboard) while no editor is open. What a key means is decided by
 // GridTableView::KeyActionFor, and whether a read-only table refuses it with
 // its error by GridTableView::CheckChangeAllowed; this class carries the
 // action out and keeps the focused cell in view. Presses on the headers are HeaderPressTracker's.
@@ -23,14 +23,16 @@ class QKeyEvent;
 
 namespace rowdesk {
 
-class Grid;
+class GridCommands;
 class GridDataController;
 class GridTableView;
+class RowsPainter;
 enum class KeyAction;
 
 class RowsInput {
  public:
-  explicit RowsInput(Grid& grid) : grid_(grid) {}
+  // `rows`: where the group rows' buttons stand.
+  RowsInput(GridCommands& commands, const RowsPainter& rows) : commands_(commands), rows_(rows) {}
 
   // A key the grid received while it shows a view; true when it was the
   // grid's and has been carried out.
@@ -64,7 +66,8 @@ class RowsInput {
   // anchor to the row reached. False for other keys.
   bool extendSelection(QKeyEvent* event);
 
-  Grid& grid_;
+  GridCommands& commands_;
+  const RowsPainter& rows_;
   // The cell a plain left press focused, opened on release over it; -1 none.
   int pressedRow_ = -1;
   int pressedColumn_ = -1;

@@ -4,19 +4,24 @@
 #include <QPolygon>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QWidget>
 #include <algorithm>
 #include <optional>
 
 #include "grid/grid_column.h"
 #include "grid/grid_table_view.h"
 #include "grid/text_fit.h"
-#include "grid/widgets/grid.h"
+#include "grid/widgets/grid_commands.h"
 #include "grid/widgets/grid_look.h"
 
 namespace rowdesk {
 
 QRect RowsPainter::GroupButtonRect(int row) const {
-  const GridTableView* view = grid_.ActiveView();
+  return groupButtonRect(commands_.Geometry(), row);
+}
+
+QRect RowsPainter::groupButtonRect(const GridGeometry& geometry, int row) const {
+  const GridTableView* view = geometry.View();
   if (view == nullptr) return {};
   const GridDataController& controller = view->DataController();
   if (row < 0 || row >= controller.RowCount() ||
@@ -24,16 +29,16 @@ QRect RowsPainter::GroupButtonRect(int row) const {
     return {};
   }
   if (row < controller.TopRow()) return {};
-  const int top = grid_.dataTop() + (row - controller.TopRow()) * grid_.RowHeight();
-  if (top >= grid_.viewport()->height()) return {};
+  const int top = geometry.DataTop() + (row - controller.TopRow()) * geometry.RowHeight();
+  if (top >= geometry.ViewportHeight()) return {};
   const int size = 9;
-  const int x = grid_.IndicatorWidth() - grid_.HorizontalOffset() +
+  const int x = geometry.IndicatorWidth() - geometry.HorizontalOffset() +
                 std::max(controller.GroupLevelOfRow(row), 0) * kGroupRowIndent + 4;
-  return QRect(x, top + (grid_.RowHeight() - size) / 2, size, size);
+  return QRect(x, top + (geometry.RowHeight() - size) / 2, size, size);
 }
 
 QString RowsPainter::GroupRowText(int row) const {
-  const GridTableView* view = grid_.ActiveView();
+  const GridTableView* view = commands_.Geometry().View();
   if (view == nullptr) return {};
   const GridDataController& controller = view->DataController();
   if (row < 0 || row >= controller.RowCount() ||
@@ -52,19 +57,21 @@ QString RowsPainter::GroupRowText(int row) const {
 
 void RowsPainter::Paint(QPainter& painter, const GridTableView& view) const {
   const GridDataController& controller = view.DataController();
-  const QRect area = grid_.DataAreaRect();
+  // The measures and the view's columns stay as they are while the rows are painted.
+  const GridGeometry geometry = commands_.Geometry();
+  const QRect area = geometry.DataAreaRect();
   if (controller.RowCount() == 0) {
-    painter.setPen(grid_.palette().color(QPalette::Text));
+    painter.setPen(widget_.palette().color(QPalette::Text));
     painter.drawText(area.adjusted(0, kGridCellPadding * 2, 0, 0), Qt::AlignHCenter | Qt::AlignTop,
                      QString::fromUtf8(GridTableView::kNoDataText));
     return;
   }
 
-  const int rowHeight = std::max(grid_.RowHeight(), 1);
+  const int rowHeight = std::max(geometry.RowHeight(), 1);
   const int first = controller.TopRow();
   const int shown = (area.height() + rowHeight - 1) / rowHeight;
   const int last = std::min(controller.RowCount(), first + shown);  // exclusive
-  const bool focusedWidget = grid_.hasFocus();
+  const bool focusedWidget = widget_.hasFocus();
   const int focusedRow = controller.FocusedRow();
   const bool linesHorizontal = view.OptionsView().gridLines == GridLines::glBoth ||
                                view.OptionsView().gridLines == GridLines::glHorizontal;
@@ -81,37 +88,37 @@ void RowsPainter::Paint(QPainter& painter, const GridTableView& view) const {
   };
 
   // The indicator column stays put; the cells scroll sideways under a clip.
-  if (grid_.IndicatorWidth() > 0) {
-    const QColor face = grid_.palette().color(QPalette::Button);
+  if (geometry.IndicatorWidth() > 0) {
+    const QColor face = widget_.palette().color(QPalette::Button);
     for (int row = first; row < last; ++row) {
-      const QRect rect = grid_.IndicatorRect(row);
+      const QRect rect = geometry.IndicatorRect(row);
       const bool marked = anySelected && showSelection && controller.RowSelected(row);
-      painter.fillRect(rect, marked ? grid_.palette().color(QPalette::Highlight) : face);
+      painter.fillRect(rect, marked ? widget_.palette().color(QPalette::Highlight) : face);
       painter.setPen(HeaderLineColor());
       painter.drawLine(rect.topRight(), rect.bottomRight());
       painter.drawLine(rect.bottomLeft(), rect.bottomRight());
       paintIndicatorMark(
           painter, rect, view.RowIndicator(row),
-          grid_.palette().color(marked ? QPalette::HighlightedText : QPalette::ButtonText));
+          widget_.palette().color(marked ? QPalette::HighlightedText : QPalette::ButtonText));
     }
   }
 
   painter.save();
-  painter.setClipRect(QRect(grid_.IndicatorWidth(), area.top(), area.width(), area.height()));
-  const int viewportWidth = grid_.viewport()->width();
+  painter.setClipRect(QRect(geometry.IndicatorWidth(), area.top(), area.width(), area.height()));
+  const int viewportWidth = geometry.ViewportWidth();
   // Group rows span the whole width; the cells below skip them.
   bool anyGroupRow = false;
   for (int row = first; row < last; ++row) {
     if (controller.KindOfRow(row) == GridDataController::RowKind::Group) {
-      paintGroupRow(painter, view, row, row == focusedRow && showSelection);
+      paintGroupRow(painter, geometry, view, row, row == focusedRow && showSelection);
       anyGroupRow = true;
     }
   }
-  int x = grid_.IndicatorWidth() - grid_.HorizontalOffset();
-  for (const int column : grid_.headerColumns()) {
+  int x = geometry.IndicatorWidth() - geometry.HorizontalOffset();
+  for (const int column : geometry.HeaderColumns()) {
     const int columnLeft = x;
-    x += grid_.ColumnWidth(column);
-    if (x <= grid_.IndicatorWidth() || columnLeft >= viewportWidth) {
+    x += geometry.ColumnWidth(column);
+    if (x <= geometry.IndicatorWidth() || columnLeft >= viewportWidth) {
       continue;  // the column is out of view: none of its cells is read
     }
     const int textFlags = static_cast<int>(view.CellAlignment(column)) | Qt::TextSingleLine;
@@ -120,38 +127,39 @@ void RowsPainter::Paint(QPainter& painter, const GridTableView& view) const {
       if (anyGroupRow && controller.KindOfRow(row) == GridDataController::RowKind::Group) {
         continue;
       }
-      const QRect rect(columnLeft, grid_.dataTop() + (row - first) * rowHeight, x - columnLeft,
+      const QRect rect(columnLeft, geometry.DataTop() + (row - first) * rowHeight, x - columnLeft,
                        rowHeight);
-      if (grid_.Editor() != nullptr && row == focusedRow && column == grid_.EditorColumn()) {
+      if (commands_.Editor() != nullptr && row == focusedRow &&
+          column == commands_.EditorColumn()) {
         continue;  // the open editor covers this cell
       }
       const bool focusedCell =
           row == focusedRow && column == view.FocusedColumn() && view.OptionsSelection().cellSelect;
       const bool selected = rowHighlighted(row) && !focusedCell;
-      QColor textColor = grid_.palette().color(QPalette::Text);
+      QColor textColor = widget_.palette().color(QPalette::Text);
       if (selected) {
-        painter.fillRect(rect, grid_.palette().color(QPalette::Highlight));
-        textColor = grid_.palette().color(QPalette::HighlightedText);
+        painter.fillRect(rect, widget_.palette().color(QPalette::Highlight));
+        textColor = widget_.palette().color(QPalette::HighlightedText);
       }
       if (checkBox) {
         const std::optional<bool> checked = view.CellChecked(row, column);
         QStyleOptionButton option;
-        option.initFrom(&grid_);
+        option.initFrom(&widget_);
         const int box = std::min(rect.height() - 2, 13);
         option.rect = QRect(rect.center().x() - box / 2, rect.center().y() - box / 2, box, box);
         option.state = QStyle::State_Enabled;
         option.state |=
             !checked ? QStyle::State_NoChange : (*checked ? QStyle::State_On : QStyle::State_Off);
-        grid_.style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter, &grid_);
+        widget_.style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter, &widget_);
       } else {
         const QRect textRect = rect.adjusted(kGridCellPadding + 1, 0, -kGridCellPadding - 1, -1);
         const QString whole = view.CellText(row, column);
         const QString text = FittedText(view, column, whole, rect.width());
-        if (const std::optional<FoundText> found = grid_.FindMatchIn(row, column)) {
+        if (const std::optional<FoundText> found = commands_.FindMatchIn(row, column)) {
           // In a number shown cut, the cell alone is marked.
           paintFoundText(painter, rect, textRect, textFlags, text,
                          text == whole ? *found : FoundText{0, 0});
-          textColor = grid_.palette().color(QPalette::Text);
+          textColor = widget_.palette().color(QPalette::Text);
         }
         painter.setPen(textColor);
         painter.drawText(textRect, textFlags, text);
@@ -160,7 +168,7 @@ void RowsPainter::Paint(QPainter& painter, const GridTableView& view) const {
       if (linesVertical) painter.drawLine(rect.topRight(), rect.bottomRight());
       if (linesHorizontal) painter.drawLine(rect.bottomLeft(), rect.bottomRight());
       if (focusedCell && view.OptionsView().focusRect && focusedWidget) {
-        QPen pen(grid_.palette().color(QPalette::Text));
+        QPen pen(widget_.palette().color(QPalette::Text));
         pen.setStyle(Qt::DotLine);
         painter.setPen(pen);
         painter.drawRect(rect.adjusted(0, 0, -2, -2));
@@ -173,7 +181,7 @@ void RowsPainter::Paint(QPainter& painter, const GridTableView& view) const {
 QString RowsPainter::FittedText(const GridTableView& view, int column, const QString& text,
                                 int cellWidth) const {
   if (text.isEmpty() || !view.ColumnShowsNumbers(column)) return text;
-  const QFontMetrics metrics = grid_.fontMetrics();
+  const QFontMetrics metrics = widget_.fontMetrics();
   const int available = cellWidth - 2 * (kGridCellPadding + 1);
   return FitNumberText(
       text, view.Locale().decimalPoint(),
@@ -201,27 +209,27 @@ void RowsPainter::paintFoundText(QPainter& painter, const QRect& cell, const QRe
                    FoundTextColor());
 }
 
-void RowsPainter::paintGroupRow(QPainter& painter, const GridTableView& view, int row,
-                                bool focused) const {
+void RowsPainter::paintGroupRow(QPainter& painter, const GridGeometry& geometry,
+                                const GridTableView& view, int row, bool focused) const {
   const GridDataController& controller = view.DataController();
-  const int top = grid_.dataTop() + (row - controller.TopRow()) * grid_.RowHeight();
-  const QRect rect(grid_.IndicatorWidth(), top, grid_.viewport()->width() - grid_.IndicatorWidth(),
-                   grid_.RowHeight());
-  painter.fillRect(rect, focused ? grid_.palette().color(QPalette::Highlight)
-                                 : grid_.palette().color(QPalette::AlternateBase));
+  const int top = geometry.DataTop() + (row - controller.TopRow()) * geometry.RowHeight();
+  const QRect rect(geometry.IndicatorWidth(), top,
+                   geometry.ViewportWidth() - geometry.IndicatorWidth(), geometry.RowHeight());
+  painter.fillRect(rect, focused ? widget_.palette().color(QPalette::Highlight)
+                                 : widget_.palette().color(QPalette::AlternateBase));
   painter.setPen(GridLineColor());
   painter.drawLine(rect.bottomLeft(), rect.bottomRight());
 
   // The button: a box with "+" while collapsed, "-" while expanded.
-  const QRect button = GroupButtonRect(row);
-  const QColor ink = focused ? grid_.palette().color(QPalette::HighlightedText)
-                             : grid_.palette().color(QPalette::Text);
+  const QRect button = groupButtonRect(geometry, row);
+  const QColor ink = focused ? widget_.palette().color(QPalette::HighlightedText)
+                             : widget_.palette().color(QPalette::Text);
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, false);
-  painter.fillRect(button, grid_.palette().color(QPalette::Base));
-  painter.setPen(grid_.palette().color(QPalette::Dark));
+  painter.fillRect(button, widget_.palette().color(QPalette::Base));
+  painter.setPen(widget_.palette().color(QPalette::Dark));
   painter.drawRect(button.adjusted(0, 0, -1, -1));
-  painter.setPen(grid_.palette().color(QPalette::Text));
+  painter.setPen(widget_.palette().color(QPalette::Text));
   const QPoint center = button.adjusted(0, 0, -1, -1).center();
   painter.drawLine(center.x() - 2, center.y(), center.x() + 2, center.y());
   if (!controller.RowExpanded(row)) {
@@ -230,10 +238,10 @@ void RowsPainter::paintGroupRow(QPainter& painter, const GridTableView& view, in
   painter.restore();
 
   const QRect text(button.right() + 6, top, std::max(0, rect.right() - button.right() - 6),
-                   grid_.RowHeight() - 1);
+                   geometry.RowHeight() - 1);
   const QString shown = GroupRowText(row);
   const int groupColumn = controller.GroupColumnOfRow(row);
-  if (const std::optional<FoundText> found = grid_.FindMatchIn(row, groupColumn)) {
+  if (const std::optional<FoundText> found = commands_.FindMatchIn(row, groupColumn)) {
     // The find bar's match in the group's value, after "<caption> : ".
     const GridColumn* target = view.Column(groupColumn);
     const int valueStart =

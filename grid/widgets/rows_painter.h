@@ -4,7 +4,9 @@
 // focus rectangle and the find bar's match, and the group rows with their
 // expand button and text — or the empty text when there are no rows. It
 // reads the rows in view only, so its cost does not grow with the number of
-// rows, and it holds no state of its own. The cell the open editor covers is
+// rows, and it holds no state of its own: everything is read from the
+// grid's geometry, its view, and the grid's widget (font, palette, style,
+// whether it has the input focus). The cell the open editor covers is
 // left to the editor. A number wider than its cell shows as cut ("12345.67…"
 // or "###"), never as the digits that happen to fit.
 #pragma once
@@ -14,17 +16,21 @@
 
 class QColor;
 class QPainter;
+class QWidget;
 
 namespace rowdesk {
 
-class Grid;
+class GridCommands;
+class GridGeometry;
 class GridTableView;
 struct FoundText;
 enum class IndicatorKind;
 
 class RowsPainter {
  public:
-  explicit RowsPainter(const Grid& grid) : grid_(grid) {}
+  // `widget`: the grid, whose font, palette and style the rows are drawn in.
+  RowsPainter(const GridCommands& commands, const QWidget& widget)
+      : commands_(commands), widget_(widget) {}
 
   // The expand/collapse button of a group row in view; empty for other rows.
   QRect GroupButtonRect(int row) const;
@@ -40,7 +46,9 @@ class RowsPainter {
                      int cellWidth) const;
 
  private:
-  void paintGroupRow(QPainter& painter, const GridTableView& view, int row, bool focused) const;
+  QRect groupButtonRect(const GridGeometry& geometry, int row) const;
+  void paintGroupRow(QPainter& painter, const GridGeometry& geometry, const GridTableView& view,
+                     int row, bool focused) const;
   // Marks the find bar's match in a cell: the cell (unless null), and the
   // matched part of its text where drawText draws it in `textRect` with
   // `textFlags`.
@@ -49,7 +57,8 @@ class RowsPainter {
   void paintIndicatorMark(QPainter& painter, const QRect& rect, IndicatorKind kind,
                           const QColor& ink) const;
 
-  const Grid& grid_;
+  const GridCommands& commands_;
+  const QWidget& widget_;
 };
 
 }  // namespace rowdesk
