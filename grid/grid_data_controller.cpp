@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <algorithm>
+#include <cassert>
 #include <utility>
 
 #include "data/data_source.h"
@@ -412,6 +413,7 @@ void GridDataController::DropNewRow() {
 void GridDataController::RecordUpdated(int position) {
   const DataSet* dataSet = GetDataSet();
   if (dataSet == nullptr || loading_) return;
+  AssertNoWorkReadsTheValues();
   if (position < 0 || position >= RecordCount() || layout_.NewRow() >= 0) {
     LoadRecords();  // out of step with the table: read it all again
     return;
@@ -438,6 +440,7 @@ void GridDataController::RecordUpdated(int position) {
 void GridDataController::RecordInserted(int position) {
   const DataSet* dataSet = GetDataSet();
   if (dataSet == nullptr || loading_) return;
+  AssertNoWorkReadsTheValues();
   if (position < 0 || position > RecordCount()) {
     LoadRecords();
     return;
@@ -493,6 +496,7 @@ void GridDataController::StopLoading() {
 void GridDataController::RowsArrived(int count) {
   const DataSet* dataSet = GetDataSet();
   if (dataSet == nullptr || loading_) return;
+  AssertNoWorkReadsTheValues();
   if (count < store_.Count()) {
     LoadRecords();  // out of step with the table: take it all again
     return;
@@ -512,6 +516,7 @@ void GridDataController::RowsArrived(int count) {
 void GridDataController::RecordDeleted(int position) {
   const DataSet* dataSet = GetDataSet();
   if (dataSet == nullptr || loading_) return;
+  AssertNoWorkReadsTheValues();
   if (position < 0 || position >= RecordCount() || layout_.NewRow() >= 0) {
     LoadRecords();
     return;
@@ -881,6 +886,12 @@ void GridDataController::FinishReadingValues() {
   for (auto& [column, ranks] : rows.newRanks) store_.KeepRanks(column, std::move(ranks));
   for (auto& [column, records] : rows.newDistinct) store_.KeepDistinct(column, std::move(records));
   if (ready) ready();
+}
+
+void GridDataController::AssertNoWorkReadsTheValues() const {
+  // The table tells of a change before it makes it (RowsChanging), and the
+  // work reading its values stops then.
+  assert(!Arranging() && !ReadingValues());
 }
 
 // --- Telling the observers ---

@@ -444,6 +444,9 @@ class GridDataController : public DataLink {
   // On the message loop once that work has ended: keeps the ranks, then calls.
   void FinishReadingValues();
   void NotifyArrangingChanged();
+  // Where the table's values have just changed: no work in the background
+  // reads them (the invariant kept by arranging_ and readingValues_).
+  void AssertNoWorkReadsTheValues() const;
   // After the rows were rebuilt: focuses the row of `wanted` (or the group
   // row standing for it, else the row of the table's current record, else
   // the first row); a data row focused there takes the table with it when
