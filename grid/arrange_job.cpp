@@ -1,5 +1,6 @@
 #include "grid/arrange_job.h"
 
+#include <cassert>
 #include <utility>
 
 namespace rowdesk {
@@ -29,6 +30,8 @@ void ArrangeJob::Run(const std::stop_token& stop) {
 }
 
 ArrangedRows ArrangeJob::TakeRows() {
+  assert(Ended() && !taken_);
+  taken_ = true;
   if (error_ != nullptr) std::rethrow_exception(error_);
   return std::move(rows_);
 }

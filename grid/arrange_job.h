@@ -52,6 +52,7 @@ class ArrangeJob {
   std::exception_ptr error_;
   std::atomic<bool> ended_{false};
   std::chrono::steady_clock::time_point started_;
+  bool taken_ = false;   // TakeRows was called
   std::jthread thread_;  // last: the thread starts once the rest is made
 };
 

@@ -2,12 +2,12 @@
 
 #include <QObject>
 #include <algorithm>
+#include <cassert>
 #include <utility>
 
 #include "data/data_source.h"
 #include "data/dataset.h"
 #include "data/field.h"
-#include "grid/arrange_job.h"
 #include "grid/grid_column.h"
 #include "grid/move_in_list.h"
 
@@ -47,15 +47,10 @@ class TargetScope {
 GridDataController::GridDataController() : mailbox_(std::make_unique<QObject>()) {}
 
 GridDataController::~GridDataController() {
-  // The jobs' threads end before the mailbox they report to goes.
-  if (job_ != nullptr) job_->Stop();
-  job_.reset();
-  if (heldDataSet_ != nullptr) heldDataSet_->ReleaseLoading();
-  heldDataSet_ = nullptr;
-  if (valuesJob_ != nullptr) valuesJob_->Stop();
-  valuesJob_.reset();
-  if (valuesHeldDataSet_ != nullptr) valuesHeldDataSet_->ReleaseLoading();
-  valuesHeldDataSet_ = nullptr;
+  // The work in the background ends, and lets go of the data set, before
+  // anyone hears that the controller goes.
+  arranging_.Stop();
+  readingValues_.Stop();
   const std::vector<Observer*> observers = observers_;
   for (Observer* observer : observers) observer->ControllerDestroyed(this);
   if (dataSource_ != nullptr) dataSource_->RemoveLink(this);
@@ -418,6 +413,7 @@ void GridDataController::DropNewRow() {
 void GridDataController::RecordUpdated(int position) {
   const DataSet* dataSet = GetDataSet();
   if (dataSet == nullptr || loading_) return;
+  AssertNoWorkReadsTheValues();
   if (position < 0 || position >= RecordCount() || layout_.NewRow() >= 0) {
     LoadRecords();  // out of step with the table: read it all again
     return;
@@ -444,6 +440,7 @@ void GridDataController::RecordUpdated(int position) {
 void GridDataController::RecordInserted(int position) {
   const DataSet* dataSet = GetDataSet();
   if (dataSet == nullptr || loading_) return;
+  AssertNoWorkReadsTheValues();
   if (position < 0 || position > RecordCount()) {
     LoadRecords();
     return;
@@ -499,6 +496,7 @@ void GridDataController::StopLoading() {
 void GridDataController::RowsArrived(int count) {
   const DataSet* dataSet = GetDataSet();
   if (dataSet == nullptr || loading_) return;
+  AssertNoWorkReadsTheValues();
   if (count < store_.Count()) {
     LoadRecords();  // out of step with the table: take it all again
     return;
@@ -518,6 +516,7 @@ void GridDataController::RowsArrived(int count) {
 void GridDataController::RecordDeleted(int position) {
   const DataSet* dataSet = GetDataSet();
   if (dataSet == nullptr || loading_) return;
+  AssertNoWorkReadsTheValues();
   if (position < 0 || position >= RecordCount() || layout_.NewRow() >= 0) {
     LoadRecords();
     return;
@@ -586,7 +585,7 @@ void GridDataController::DataEventReceived(DataEvent event, std::int64_t info, F
       // background stops first, and starts again once the change is told
       // (or on the message loop, when the change is not told as one).
       StopReadingValues();
-      if (job_ != nullptr) {
+      if (Arranging()) {
         StopArranging();
         resumeArranging_ = true;
         QMetaObject::invokeMethod(
@@ -802,36 +801,18 @@ void GridDataController::ArrangeRows() {
     return;
   }
   layout_.FitRowsToRecords();
-  DataSet* dataSet = GetDataSet();
-  if (dataSet != nullptr) {
-    dataSet->HoldLoading();
-    heldDataSet_ = dataSet;
-  }
-  QObject* mailbox = mailbox_.get();
-  job_ = std::make_unique<ArrangeJob>(layout_.ArrangeInputFor(columnCount), [this, mailbox] {
-    QMetaObject::invokeMethod(mailbox, [this] { FinishArranging(); }, Qt::QueuedConnection);
-  });
+  arranging_.Start(layout_.ArrangeInputFor(columnCount), GetDataSet());
   NotifyArrangingChanged();
 }
 
 void GridDataController::StopArranging() {
-  if (job_ == nullptr) return;
-  job_->Stop();
-  job_.reset();
-  if (heldDataSet_ != nullptr) heldDataSet_->ReleaseLoading();
-  heldDataSet_ = nullptr;
-  NotifyArrangingChanged();
+  if (arranging_.Stop()) NotifyArrangingChanged();
 }
 
 void GridDataController::FinishArranging() {
-  if (job_ == nullptr || !job_->Ended()) return;
-  const std::unique_ptr<ArrangeJob> job = std::move(job_);
-  job->Stop();  // the thread has ended: this only joins it
-  if (heldDataSet_ != nullptr) heldDataSet_->ReleaseLoading();
-  heldDataSet_ = nullptr;
   ArrangedRows rows;
   try {
-    rows = job->TakeRows();
+    rows = arranging_.Take();
   } catch (...) {
     // The rows stay as they were; the error is reported where the message
     // loop reports errors.
@@ -851,7 +832,7 @@ void GridDataController::FinishArranging() {
 void GridDataController::ResumeArranging() {
   if (!resumeArranging_) return;
   resumeArranging_ = false;
-  if (!Active() || loading_ || job_ != nullptr) return;
+  if (!Active() || loading_ || Arranging()) return;
   RowKey focused = layout_.KeyOfRow(focus_.Row());
   if (focused.record < 0 && focused.groupPath.empty()) focused.record = focus_.TableRecord();
   ArrangeRows();
@@ -880,47 +861,37 @@ void GridDataController::PrepareValueList(int column, std::function<void()> read
   // Only the distinct records are kept, not the ranks they come from: a
   // rank per record would stay in memory for a list of a few.
   input.distinctColumns.push_back(column);
-  DataSet* dataSet = GetDataSet();
-  if (dataSet != nullptr) {
-    dataSet->HoldLoading();
-    valuesHeldDataSet_ = dataSet;
-  }
+  readingValues_.Start(std::move(input), GetDataSet());
   valuesReady_ = std::move(ready);
-  QObject* mailbox = mailbox_.get();
-  valuesJob_ = std::make_unique<ArrangeJob>(std::move(input), [this, mailbox] {
-    QMetaObject::invokeMethod(mailbox, [this] { FinishReadingValues(); }, Qt::QueuedConnection);
-  });
   NotifyArrangingChanged();
 }
 
 void GridDataController::StopReadingValues() {
   valuesReady_ = nullptr;
-  if (valuesJob_ == nullptr) return;
-  valuesJob_->Stop();
-  valuesJob_.reset();
-  if (valuesHeldDataSet_ != nullptr) valuesHeldDataSet_->ReleaseLoading();
-  valuesHeldDataSet_ = nullptr;
-  NotifyArrangingChanged();
+  if (readingValues_.Stop()) NotifyArrangingChanged();
 }
 
 void GridDataController::FinishReadingValues() {
-  if (valuesJob_ == nullptr || !valuesJob_->Ended()) return;
-  const std::unique_ptr<ArrangeJob> job = std::move(valuesJob_);
-  job->Stop();  // the thread has ended: this only joins it
-  if (valuesHeldDataSet_ != nullptr) valuesHeldDataSet_->ReleaseLoading();
-  valuesHeldDataSet_ = nullptr;
   const std::function<void()> ready = std::move(valuesReady_);
   valuesReady_ = nullptr;
+  ArrangedRows rows;
+  try {
+    rows = readingValues_.Take();
+  } catch (...) {
+    // An error is reported where the message loop reports errors.
+    NotifyArrangingChanged();
+    throw;
+  }
   NotifyArrangingChanged();
-  ArrangedRows rows = job->TakeRows();  // an error is reported by the message loop
   for (auto& [column, ranks] : rows.newRanks) store_.KeepRanks(column, std::move(ranks));
   for (auto& [column, records] : rows.newDistinct) store_.KeepDistinct(column, std::move(records));
   if (ready) ready();
 }
 
-std::chrono::steady_clock::duration GridDataController::ArrangingTime() const {
-  if (job_ == nullptr) return std::chrono::steady_clock::duration::zero();
-  return std::chrono::steady_clock::now() - job_->Started();
+void GridDataController::AssertNoWorkReadsTheValues() const {
+  // The table tells of a change before it makes it (RowsChanging), and the
+  // work reading its values stops then.
+  assert(!Arranging() && !ReadingValues());
 }
 
 // --- Telling the observers ---
@@ -929,7 +900,6 @@ void GridDataController::NotifyArrangingChanged() {
   const std::vector<Observer*> observers = observers_;
   for (Observer* observer : observers) observer->ArrangingChanged();
 }
-
 
 void GridDataController::NotifyRowsChanged() {
   const std::vector<Observer*> observers = observers_;

@@ -28,6 +28,7 @@
 #include "data/dataset.h"
 #include "data/value.h"
 #include "data/value_column.h"
+#include "grid/background_work.h"
 #include "grid/edit_cycle.h"
 #include "grid/record_store.h"
 #include "grid/row_arrangement.h"
@@ -38,8 +39,6 @@
 class QObject;
 
 namespace rowdesk {
-
-class ArrangeJob;
 
 // What a row stands for: one stored record (or the record being inserted),
 // or a group of records with the same grouping values.
@@ -107,10 +106,10 @@ class GridDataController : public DataLink {
 
   // --- The table's rows read in steps (DataSet::LoadMore) ---
   struct LoadStatus {
-    bool loading = false;   // rows remain to be read
-    bool partial = false;   // the records are only the first part of the table's
-    int records = 0;        // the records there are
-    double fraction = -1;   // how far reading has come, 0 to 1; negative: unknown
+    bool loading = false;  // rows remain to be read
+    bool partial = false;  // the records are only the first part of the table's
+    int records = 0;       // the records there are
+    double fraction = -1;  // how far reading has come, 0 to 1; negative: unknown
   };
   LoadStatus GetLoadStatus() const;
   // Ends reading with the records read so far.
@@ -182,9 +181,9 @@ class GridDataController : public DataLink {
   // 0 arranges every arrangement in the background (for tests).
   void SetBackgroundArrangingFrom(int records) { backgroundFrom_ = records; }
   // Whether rows are being arranged in the background.
-  bool Arranging() const { return job_ != nullptr; }
+  bool Arranging() const { return arranging_.Running(); }
   // How long the running arrangement has been at work; zero when none runs.
-  std::chrono::steady_clock::duration ArrangingTime() const;
+  std::chrono::steady_clock::duration ArrangingTime() const { return arranging_.Age(); }
 
   // The filter drop-down's value list (DistinctValueRecords) of many
   // records is worked out in the background as an arrangement is, from
@@ -200,7 +199,7 @@ class GridDataController : public DataLink {
   // or a column move drops it, `ready` never being called then.
   void PrepareValueList(int column, std::function<void()> ready);
   // Whether a value list's ranks are being worked out.
-  bool ReadingValues() const { return valuesJob_ != nullptr; }
+  bool ReadingValues() const { return readingValues_.Running(); }
 
   // Forgets the ranks kept for sorting, grouping and value lists; they are
   // worked out again when next needed (the rows stay as they are). Frees
@@ -435,7 +434,7 @@ class GridDataController : public DataLink {
   // its thread; lets the data set's loading go on.
   void StopArranging();
   // On the message loop once a background arrangement has ended: takes its
-  // rows and restores the focus. Does nothing unless the running job has ended.
+  // rows and restores the focus.
   void FinishArranging();
   // On the message loop after a change of the table's values stopped an
   // arrangement: arranges again unless that happened meanwhile.
@@ -445,6 +444,9 @@ class GridDataController : public DataLink {
   // On the message loop once that work has ended: keeps the ranks, then calls.
   void FinishReadingValues();
   void NotifyArrangingChanged();
+  // Where the table's values have just changed: no work in the background
+  // reads them (the invariant kept by arranging_ and readingValues_).
+  void AssertNoWorkReadsTheValues() const;
   // After the rows were rebuilt: focuses the row of `wanted` (or the group
   // row standing for it, else the row of the table's current record, else
   // the first row); a data row focused there takes the table with it when
@@ -474,14 +476,11 @@ class GridDataController : public DataLink {
   RowFocus focus_{layout_};
   EditCycle edit_;
 
-  // The arrangement running in the background, or null. Invariant: while
-  // there is one, heldDataSet_ is the data set whose loading it holds (or
-  // null), and the table's values stay as they were when it started.
-  std::unique_ptr<ArrangeJob> job_;
-  DataSet* heldDataSet_ = nullptr;
-  // The same for the ranks of a value list, with the call waiting for them.
-  std::unique_ptr<ArrangeJob> valuesJob_;
-  DataSet* valuesHeldDataSet_ = nullptr;
+  // The arrangement at work in the background, and the same for the ranks
+  // of a value list, with the call waiting for them. Invariant: while work
+  // runs, the table's values stay as they were when it started.
+  BackgroundWork arranging_{[this] { FinishArranging(); }};
+  BackgroundWork readingValues_{[this] { FinishReadingValues(); }};
   std::function<void()> valuesReady_;
   int backgroundFrom_ = kBackgroundArrangingFrom;
   // A change of the table's values stopped an arrangement that has not been
@@ -490,8 +489,9 @@ class GridDataController : public DataLink {
   // Lets go of the rows a background arrangement replaced: freeing the
   // memory of millions of rows would hold the message loop up for a frame.
   std::jthread disposer_;
-  // Lives on the thread that made the controller (the message loop's): the
-  // job's news of its end is delivered through it.
+  // Lives on the thread that made the controller (the message loop's): an
+  // arrangement stopped by a change of the table's values is started again
+  // through it.
   std::unique_ptr<QObject> mailbox_;
 
   bool loading_ = false;   // LoadRecords is under way

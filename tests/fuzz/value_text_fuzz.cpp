@@ -1,11 +1,16 @@
 // The plain text readers of values: decimals, dates, times and date-times.
 // Whatever one of them reads is written by the value's ToString and must read
-// back as the same value with the same text.
+// back as the same value with the same text. The same text is given to a
+// field of each kind (data/field_conversion.h): taken or refused with a
+// ConvertError, and what is taken, written as plain text, is taken again as
+// the same value.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "data/exception.h"
+#include "data/field_conversion.h"
 #include "data/value.h"
 #include "tests/fuzz/fuzz_check.h"
 
@@ -67,6 +72,41 @@ void CheckDateTimeParts(std::string_view text) {
   ROWDESK_FUZZ_CHECK(Date::Parse(date.ToString()) == date, "the date part does not read back");
 }
 
+void CheckFieldConversion(std::string_view text) {
+  static const FieldShape kFields[] = {
+      {"small", FieldType::ftSmallint, ValueKind::Integer, 0, 0},
+      {"word", FieldType::ftWord, ValueKind::Integer, 0, 0},
+      {"large", FieldType::ftLargeint, ValueKind::Integer, 0, 0},
+      {"real", FieldType::ftFloat, ValueKind::Float, 0, 0},
+      {"money", FieldType::ftBCD, ValueKind::Decimal, 4, 0},
+      {"number", FieldType::ftFMTBcd, ValueKind::Decimal, 0, 0},
+      {"truth", FieldType::ftBoolean, ValueKind::Bool, 0, 0},
+      {"day", FieldType::ftDate, ValueKind::Date, 0, 0},
+      {"clock", FieldType::ftTime, ValueKind::Time, 0, 0},
+      {"moment", FieldType::ftDateTime, ValueKind::DateTime, 0, 0},
+      {"name", FieldType::ftWideString, ValueKind::Text, 0, 8},
+  };
+  for (const FieldShape& field : kFields) {
+    Value taken;
+    try {
+      taken = ConvertForField(field, Value{std::string(text)});
+    } catch (const ConvertError&) {
+      continue;
+    }
+    const std::string written = ToText(taken);
+    Value again;
+    try {
+      again = ConvertForField(field, Value{written});
+    } catch (const ConvertError& error) {
+      ROWDESK_FUZZ_CHECK(false, "field %s refuses its own text [%s]: %s",
+                         std::string(field.name).c_str(), written.c_str(), error.what());
+    }
+    ROWDESK_FUZZ_CHECK(again.index() == taken.index() && CompareValues(again, taken) == 0,
+                       "field %s: [%s] reads back as [%s]", std::string(field.name).c_str(),
+                       written.c_str(), ToText(again).c_str());
+  }
+}
+
 }  // namespace
 }  // namespace rowdesk::fuzz
 
@@ -78,5 +118,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::CheckTemporal<Time>(text);
   fuzz::CheckTemporal<DateTime>(text);
   fuzz::CheckDateTimeParts(text);
+  fuzz::CheckFieldConversion(text);
   return 0;
 }
