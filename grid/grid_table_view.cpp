@@ -34,6 +34,9 @@ void GridTableView::AddColumn(GridColumn* column) {
   columns_.push_back(column);
   column->SetColumnHost(this);
   ColumnsChanged(before);
+  // A column is listed by one view at a time, the view that is its host.
+  assert(column->ColumnHost() == static_cast<GridColumn::Host*>(this) &&
+         std::count(columns_.begin(), columns_.end(), column) == 1);
 }
 
 void GridTableView::RemoveColumn(GridColumn* column) {
