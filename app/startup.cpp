@@ -13,10 +13,10 @@
 #include "data/connection_string.h"
 #include "data/dataset.h"
 #include "data/exception.h"
-#include "data/field.h"
 #include "data/provider.h"
 #include "grid/grid_column.h"
 #include "grid/grid_table_view.h"
+#include "grid/table_columns.h"
 
 namespace rowdesk {
 
@@ -25,11 +25,9 @@ namespace {
 // The main window's table component and the table its description opens.
 constexpr const char* kTableComponent = "tbl1";
 
-// The grid of a table of the user's own shows that table's fields: unless
-// the description's columns show exactly the fields of the open table (the
-// table it was made for), they give way to one column per field, in the
-// table's order and captioned with the field's name.
-void ShowTheColumnsOfTheTable(Form& form) {
+// The grids of a table of the user's own show that table's fields (see
+// grid/table_columns.h); the new columns belong to the window.
+void ShowTheColumnsOfItsTable(Form& form) {
   DataSet* table = nullptr;
   std::vector<GridTableView*> views;
   for (const auto& component : form.Components()) {
@@ -37,26 +35,12 @@ void ShowTheColumnsOfTheTable(Form& form) {
     if (auto* view = dynamic_cast<GridTableView*>(component.get())) views.push_back(view);
   }
   if (table == nullptr || !table->Active()) return;
+  const AdoptColumn adopt = [&form](std::unique_ptr<GridColumn> column) -> GridColumn& {
+    return static_cast<GridColumn&>(form.Adopt(std::move(column)));
+  };
   for (GridTableView* view : views) {
-    if (view->DataController().GetDataSet() != table) continue;
-    std::size_t bound = 0;
-    bool allBound = true;
-    for (GridColumn* column : view->Columns()) {
-      if (column->BoundField() != nullptr) {
-        ++bound;
-      } else {
-        allBound = false;
-      }
-    }
-    if (allBound && bound == table->Fields().size()) continue;
-    const std::vector<GridColumn*> described = view->Columns();
-    for (GridColumn* column : described) view->RemoveColumn(column);
-    for (const auto& field : table->Fields()) {
-      auto column = std::make_unique<GridColumn>();
-      column->SetFieldName(field->FieldName());
-      auto& adopted = static_cast<GridColumn&>(form.Adopt(std::move(column)));
-      view->AddColumn(&adopted);
-      adopted.Bind(table);
+    if (view->DataController().GetDataSet() == table) {
+      ShowTheColumnsOfTheTable(*view, *table, adopt);
     }
   }
 }
@@ -168,7 +152,7 @@ int RunRowdesk(Application& app, const StartOptions& options) {
     // file or server database, so that windows open side by side can be
     // told apart.
     if (options.connectionString && tableName) {
-      ShowTheColumnsOfTheTable(built);
+      ShowTheColumnsOfItsTable(built);
       built.setWindowTitle(
           QStringLiteral("%1 \u2014 %2 \u2014 %3")
               .arg(IsolatedName(ShownBytes(

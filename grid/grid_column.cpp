@@ -4,13 +4,12 @@
 
 #include "data/dataset.h"
 #include "data/field.h"
-#include "grid/grid_table_view.h"
 
 namespace rowdesk {
 
 GridColumn::~GridColumn() {
   // The view keeps a list of its columns; a column that goes first leaves it.
-  if (view_ != nullptr) view_->ColumnDestroyed(this);
+  if (host_ != nullptr) host_->ColumnDestroyed(this);
 }
 
 bool GridColumn::Bind(const DataSet* dataSet) {

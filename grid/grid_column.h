@@ -1,5 +1,7 @@
 // GridColumn: one column of a grid table view, bound by name to a field of
 // the view's data set. The column refers to the field; it never owns it.
+// The view that lists the column hears of its going through
+// GridColumn::Host.
 #pragma once
 
 #include <string>
@@ -11,7 +13,6 @@ namespace rowdesk {
 
 class DataSet;
 class Field;
-class GridTableView;
 
 enum class SortOrder { soNone, soAscending, soDescending };
 
@@ -30,6 +31,18 @@ struct GridColumnOptions {
 
 class GridColumn : public Component {
  public:
+  // The view that lists a column: told when the column is destroyed (it is
+  // to forget the column, not to touch it), and asked to let the column go
+  // when another view takes it.
+  class Host {
+   public:
+    virtual void ColumnDestroyed(GridColumn* column) = 0;
+    virtual void ReleaseColumn(GridColumn* column) = 0;
+
+   protected:
+    ~Host() = default;
+  };
+
   // Widths in pixels at 96 dots per inch.
   static constexpr int kDefaultMinWidth = 20;
   static constexpr int kUnboundWidth = 64;
@@ -86,15 +99,14 @@ class GridColumn : public Component {
   int GroupIndex() const { return groupIndex_; }
   void SetGroupIndex(int index) { groupIndex_ = index; }
 
-  // The view the column belongs to (set when the view attaches it).
-  GridTableView* View() const { return view_; }
+  // The view that lists the column: set by the view when it takes the
+  // column, cleared when it lets it go; null for a column of no view.
+  Host* ColumnHost() const { return host_; }
+  void SetColumnHost(Host* host) { host_ = host; }
 
   void SetProperty(std::string_view property, const PropertyValue& value) override;
 
  private:
-  friend class GridTableView;
-  void SetView(GridTableView* view) { view_ = view; }
-
   std::string fieldName_;
   Field* field_ = nullptr;
   std::string caption_;
@@ -106,7 +118,7 @@ class GridColumn : public Component {
   rowdesk::SortOrder sortOrder_ = rowdesk::SortOrder::soNone;
   int sortIndex_ = -1;
   int groupIndex_ = -1;
-  GridTableView* view_ = nullptr;
+  Host* host_ = nullptr;
 };
 
 }  // namespace rowdesk

@@ -1,60 +1,20 @@
 #include "grid/grid_table_view.h"
 
-#include <QDate>
-#include <QDateTime>
-#include <QTime>
 #include <algorithm>
+#include <cassert>
 #include <climits>
 #include <string>
 
-#include "data/attachments.h"
 #include "data/data_source.h"
 #include "data/dataset.h"
 #include "data/field.h"
 #include "data/field_type.h"
 #include "data/value_column.h"
-#include "grid/date_time_text.h"
-#include "grid/grid_column.h"
 
 namespace rowdesk {
 
-namespace {
-
-QDate ToQDate(const Date& date) { return QDate(1970, 1, 1).addDays(date.days); }
-
-QTime ToQTime(const Time& time) {
-  return QTime::fromMSecsSinceStartOfDay(static_cast<int>(time.micros / 1000));
-}
-
-// A decimal's text with the locale's decimal point and minus sign, keeping
-// every digit of its scale.
-QString DecimalText(const Decimal& decimal, const QLocale& locale) {
-  QString text = QString::fromStdString(decimal.ToString());
-  text.replace(QLatin1Char('.'), locale.decimalPoint());
-  if (text.startsWith(QLatin1Char('-'))) text.replace(0, 1, locale.negativeSign());
-  return text;
-}
-
-// A number as an amount of money: two decimals, exact for decimals.
-QString CurrencyText(const Value& value, const QLocale& locale) {
-  std::optional<Decimal> decimal;
-  if (const auto* d = std::get_if<Decimal>(&value)) decimal = d->Rescaled(2);
-  if (const auto* i = std::get_if<std::int64_t>(&value)) decimal = Decimal{*i, 0}.Rescaled(2);
-  if (decimal) return DecimalText(*decimal, locale);
-  if (const auto* real = std::get_if<double>(&value)) return locale.toString(*real, 'f', 2);
-  if (const auto* d = std::get_if<Decimal>(&value)) return locale.toString(d->ToDouble(), 'f', 2);
-  return QString::fromStdString(ToText(value));
-}
-
-QString FirstLine(const std::string& text) {
-  const std::size_t end = text.find_first_of("\r\n");
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(std::min(end, text.size())));
-}
-
-}  // namespace
-
 GridTableView::~GridTableView() {
-  for (GridColumn* column : columns_) column->SetView(nullptr);
+  for (GridColumn* column : columns_) column->SetColumnHost(nullptr);
 }
 
 GridColumn* GridTableView::Column(int index) const {
@@ -69,11 +29,14 @@ int GridTableView::IndexOfColumn(const GridColumn* column) const {
 
 void GridTableView::AddColumn(GridColumn* column) {
   if (column == nullptr || IndexOfColumn(column) >= 0) return;
-  if (column->View() != nullptr) column->View()->RemoveColumn(column);
+  if (column->ColumnHost() != nullptr) column->ColumnHost()->ReleaseColumn(column);
   const std::vector<GridColumn*> before = columns_;
   columns_.push_back(column);
-  column->SetView(this);
+  column->SetColumnHost(this);
   ColumnsChanged(before);
+  // A column is listed by one view at a time, the view that is its host.
+  assert(column->ColumnHost() == static_cast<GridColumn::Host*>(this) &&
+         std::count(columns_.begin(), columns_.end(), column) == 1);
 }
 
 void GridTableView::RemoveColumn(GridColumn* column) {
@@ -81,7 +44,7 @@ void GridTableView::RemoveColumn(GridColumn* column) {
   if (index < 0) return;
   const std::vector<GridColumn*> before = columns_;
   columns_.erase(columns_.begin() + index);
-  column->SetView(nullptr);
+  column->SetColumnHost(nullptr);
   column->Unbind();
   ColumnsChanged(before);
 }
@@ -99,15 +62,7 @@ void GridTableView::ColumnsChanged(const std::vector<GridColumn*>& before) {
       focusedColumn_ >= 0 && static_cast<std::size_t>(focusedColumn_) < before.size()
           ? before[static_cast<std::size_t>(focusedColumn_)]
           : nullptr;
-  std::vector<int> newIndexOf;
-  for (const GridColumn* column : before) newIndexOf.push_back(IndexOfColumn(column));
-  std::vector<std::vector<FilterGroup>> recent(columns_.size());
-  for (std::size_t c = 0; c < before.size() && c < recentColumnFilters_.size(); ++c) {
-    if (newIndexOf[c] >= 0)
-      recent[static_cast<std::size_t>(newIndexOf[c])] = recentColumnFilters_[c];
-  }
-  recentColumnFilters_ = std::move(recent);
-  RenumberFilterColumns(newIndexOf);
+  RenumberFilterColumns(before);
 
   focusedColumn_ = IndexOfColumn(focused);
   if (!ColumnInHeader(focusedColumn_)) focusedColumn_ = NextVisibleColumn(-1, 1);
@@ -169,16 +124,13 @@ Value GridTableView::CellValue(int row, int column) const {
   return controller_.RowValue(row, column);
 }
 
-std::size_t GridTableView::ShownBytes(const Field& field) {
-  return field.Attachments() ? SIZE_MAX : kShownValueBytes;
-}
-
 QString GridTableView::CellText(int row, int column) const {
   const GridColumn* target = Column(column);
   ++cellRequests_;
   if (target == nullptr || target->BoundField() == nullptr) return {};
-  const Value value = controller_.RowValuePrefix(row, column, ShownBytes(*target->BoundField()));
-  return DisplayText(value, *target->BoundField(), locale_);
+  const Value value =
+      controller_.RowValuePrefix(row, column, CellShownBytes(*target->BoundField()));
+  return CellDisplayText(value, *target->BoundField(), locale_);
 }
 
 QString GridTableView::RecordCellText(int record, int column) const {
@@ -186,8 +138,8 @@ QString GridTableView::RecordCellText(int record, int column) const {
   ++cellRequests_;
   if (target == nullptr || target->BoundField() == nullptr) return {};
   const Value value =
-      controller_.RecordValuePrefix(record, column, ShownBytes(*target->BoundField()));
-  return DisplayText(value, *target->BoundField(), locale_);
+      controller_.RecordValuePrefix(record, column, CellShownBytes(*target->BoundField()));
+  return CellDisplayText(value, *target->BoundField(), locale_);
 }
 
 QString GridTableView::ValueText(int column, const Value& value) const {
@@ -195,7 +147,7 @@ QString GridTableView::ValueText(int column, const Value& value) const {
   if (target == nullptr || target->BoundField() == nullptr) {
     return QString::fromStdString(ToText(value));
   }
-  return DisplayText(value, *target->BoundField(), locale_);
+  return CellDisplayText(value, *target->BoundField(), locale_);
 }
 
 QString GridTableView::GroupValueText(int row) const {
@@ -203,16 +155,13 @@ QString GridTableView::GroupValueText(int row) const {
   if (column < 0) return {};
   const GridColumn* target = Column(column);
   const std::size_t shown = target != nullptr && target->BoundField() != nullptr
-                                ? ShownBytes(*target->BoundField())
-                                : kShownValueBytes;
+                                ? CellShownBytes(*target->BoundField())
+                                : kCellShownBytes;
   return ValueText(column, controller_.GroupValuePrefixOfRow(row, shown));
 }
 
 std::optional<bool> GridTableView::CellChecked(int row, int column) const {
-  const Value value = CellValue(row, column);
-  if (const auto* flag = std::get_if<bool>(&value)) return *flag;
-  if (const auto* number = std::get_if<std::int64_t>(&value)) return *number != 0;
-  return std::nullopt;
+  return CellCheckState(CellValue(row, column));
 }
 
 bool GridTableView::ColumnShowsNumbers(int column) const {
@@ -223,16 +172,7 @@ bool GridTableView::ColumnShowsNumbers(int column) const {
 
 Qt::Alignment GridTableView::CellAlignment(int column) const {
   const GridColumn* target = Column(column);
-  if (target == nullptr || target->BoundField() == nullptr) return Qt::AlignLeft | Qt::AlignVCenter;
-  switch (target->BoundField()->Alignment()) {
-    case Alignment::taRightJustify:
-      return Qt::AlignRight | Qt::AlignVCenter;
-    case Alignment::taCenter:
-      return Qt::AlignHCenter | Qt::AlignVCenter;
-    case Alignment::taLeftJustify:
-      break;
-  }
-  return Qt::AlignLeft | Qt::AlignVCenter;
+  return CellTextAlignment(target != nullptr ? target->BoundField() : nullptr);
 }
 
 bool GridTableView::CanOpenEditor() const {
@@ -266,11 +206,6 @@ bool GridTableView::TableReadOnly() const {
   return dataSet != nullptr && dataSet->Active() && !dataSet->CanModify();
 }
 
-bool GridTableView::ChangesRecords(KeyAction action) {
-  return action == KeyAction::kaOpenEditorWithKey || action == KeyAction::kaInsertRecord ||
-         action == KeyAction::kaDeleteRecord;
-}
-
 void GridTableView::CheckChangeAllowed(KeyAction action) const {
   if (!ChangesRecords(action) || !TableReadOnly()) return;
   const int row = controller_.FocusedRow();
@@ -292,134 +227,9 @@ void GridTableView::CheckChangeAllowed(KeyAction action) const {
   if (attempted) controller_.GetDataSet()->CheckCanModify();
 }
 
-KeyAction GridTableView::KeyActionFor(int key, Qt::KeyboardModifiers modifiers, const QString& text,
-                                      bool editorOpen) {
-  modifiers &= ~Qt::KeypadModifier;
-  const bool none = modifiers == Qt::NoModifier;
-  const bool control = modifiers == Qt::ControlModifier;
-  switch (key) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      if (none || modifiers == Qt::ShiftModifier) {
-        return editorOpen ? KeyAction::kaCloseEditor : KeyAction::kaOpenEditor;
-      }
-      return KeyAction::kaNone;
-    case Qt::Key_F2:
-      return none && !editorOpen ? KeyAction::kaOpenEditor : KeyAction::kaNone;
-    case Qt::Key_Escape:
-      if (!none) return KeyAction::kaNone;
-      return editorOpen ? KeyAction::kaDiscardEditor : KeyAction::kaCancelRecord;
-    case Qt::Key_Up:
-      return none ? KeyAction::kaPriorRow : KeyAction::kaNone;
-    case Qt::Key_Down:
-      return none ? KeyAction::kaNextRow : KeyAction::kaNone;
-    case Qt::Key_PageUp:
-      return none ? KeyAction::kaPriorPage : KeyAction::kaNone;
-    case Qt::Key_PageDown:
-      return none ? KeyAction::kaNextPage : KeyAction::kaNone;
-    case Qt::Key_Left:
-      return none && !editorOpen ? KeyAction::kaPriorColumn : KeyAction::kaNone;
-    case Qt::Key_Right:
-      return none && !editorOpen ? KeyAction::kaNextColumn : KeyAction::kaNone;
-    case Qt::Key_Home:
-      if (editorOpen) return KeyAction::kaNone;
-      if (control) return KeyAction::kaFirstRow;
-      return none ? KeyAction::kaFirstColumn : KeyAction::kaNone;
-    case Qt::Key_End:
-      if (editorOpen) return KeyAction::kaNone;
-      if (control) return KeyAction::kaLastRow;
-      return none ? KeyAction::kaLastColumn : KeyAction::kaNone;
-    case Qt::Key_Insert:
-      return none ? KeyAction::kaInsertRecord : KeyAction::kaNone;
-    case Qt::Key_Delete:
-      if (control || (none && !editorOpen)) return KeyAction::kaDeleteRecord;
-      return KeyAction::kaNone;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-      // Tab never moves between cells; while editing it does nothing at all.
-      return editorOpen ? KeyAction::kaIgnore : KeyAction::kaNone;
-    case Qt::Key_Backspace:
-      return !editorOpen && (none || modifiers == Qt::ShiftModifier)
-                 ? KeyAction::kaOpenEditorWithKey
-                 : KeyAction::kaNone;
-    case Qt::Key_V:
-    case Qt::Key_X:
-      if (control) return editorOpen ? KeyAction::kaNone : KeyAction::kaOpenEditorWithKey;
-      break;
-    default:
-      break;
-  }
-  if (editorOpen || text.isEmpty()) return KeyAction::kaNone;
-  // A key that produces a character opens the editor; Ctrl or Alt alone turn
-  // a key into a command (both together are how some layouts type characters).
-  const bool command =
-      modifiers.testFlag(Qt::ControlModifier) != modifiers.testFlag(Qt::AltModifier);
-  const QChar first = text.front();
-  if (command || first.category() == QChar::Other_Control) return KeyAction::kaNone;
-  return KeyAction::kaOpenEditorWithKey;
-}
-
 EditorKind GridTableView::ColumnEditorKind(int column) const {
   const GridColumn* target = Column(column);
   return DefaultEditorKind(target != nullptr ? target->BoundField() : nullptr);
-}
-
-QString GridTableView::DisplayText(const Value& value, const Field& field, const QLocale& locale) {
-  if (IsNull(value)) return {};
-  return DisplayText(value, DefaultEditorKind(&field), field.Attachments(), locale);
-}
-
-QString GridTableView::DisplayText(const Value& value, EditorKind kind, bool attachments,
-                                   const QLocale& locale) {
-  if (IsNull(value)) return {};
-  switch (kind) {
-    case EditorKind::MemoEditor:
-      if (const auto* text = std::get_if<std::string>(&value)) return FirstLine(*text);
-      break;
-    case EditorKind::BlobEditor:
-      if (const auto* bytes = std::get_if<Bytes>(&value); bytes != nullptr && attachments) {
-        if (const std::optional<std::string> names = AttachmentNames(*bytes)) {
-          return QString::fromUtf8(names->data(), static_cast<qsizetype>(names->size()));
-        }
-      }
-      return QStringLiteral("(BLOB)");
-    case EditorKind::ImageEditor:
-      return QStringLiteral("(GRAPHIC)");
-    default:
-      break;
-  }
-  if (kind != EditorKind::CurrencyEditor) {
-    // Texts that need no locale first: the locale below is a copy.
-    if (const auto* flag = std::get_if<bool>(&value)) {
-      return *flag ? QStringLiteral("True") : QStringLiteral("False");
-    }
-    if (const auto* integer = std::get_if<std::int64_t>(&value)) return QString::number(*integer);
-    if (const auto* text = std::get_if<std::string>(&value)) {
-      return QString::fromUtf8(text->data(), static_cast<qsizetype>(text->size()));
-    }
-  }
-
-  QLocale numbers = locale;
-  numbers.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
-  if (kind == EditorKind::CurrencyEditor) return CurrencyText(value, numbers);
-  if (const auto* real = std::get_if<double>(&value)) return numbers.toString(*real, 'g', 15);
-  if (const auto* decimal = std::get_if<Decimal>(&value)) return DecimalText(*decimal, numbers);
-  // Dates outside the years 1 to 9999 show their exact text: the locale's
-  // short formats would give them a two-digit year or a minus sign.
-  if (const auto* date = std::get_if<Date>(&value)) {
-    if (!LocaleShowsDate(*date)) return QString::fromStdString(date->ToString());
-    return numbers.toString(ToQDate(*date), QLocale::ShortFormat);
-  }
-  if (const auto* time = std::get_if<Time>(&value)) {
-    return numbers.toString(ToQTime(*time), QLocale::ShortFormat);
-  }
-  if (const auto* stamp = std::get_if<DateTime>(&value)) {
-    if (!LocaleShowsDate(stamp->DatePart())) return QString::fromStdString(stamp->ToString());
-    const QDateTime moment(ToQDate(stamp->DatePart()), ToQTime(stamp->TimePart()));
-    return numbers.toString(moment, QLocale::ShortFormat);
-  }
-  if (std::holds_alternative<Bytes>(value)) return QStringLiteral("(BLOB)");
-  return QString::fromStdString(ToText(value));
 }
 
 void GridTableView::SetProperty(std::string_view property, const PropertyValue& value) {
@@ -579,14 +389,7 @@ void GridTableView::MoveColumn(int from, int to) {
   } else {
     std::rotate(first + to, first + from, first + from + 1);
   }
-  std::vector<int> newIndexOf;
-  for (const GridColumn* column : before) newIndexOf.push_back(IndexOfColumn(column));
-  std::vector<std::vector<FilterGroup>> recent(columns_.size());
-  for (std::size_t c = 0; c < before.size() && c < recentColumnFilters_.size(); ++c) {
-    recent[static_cast<std::size_t>(newIndexOf[c])] = std::move(recentColumnFilters_[c]);
-  }
-  recentColumnFilters_ = std::move(recent);
-  RenumberFilterColumns(newIndexOf);
+  RenumberFilterColumns(before);
   controller_.MoveColumn(from, to);
   focusedColumn_ = IndexOfColumn(focused);
 }
@@ -705,56 +508,46 @@ RowArrangementSpec GridTableView::MakeArrangement() const {
     if (column->GroupIndex() >= 0) continue;
     spec.sorts.push_back({c, column->SortOrder() == SortOrder::soDescending});
   }
-  if (filterEnabled_) spec.filter = filter_;
+  spec.filter = filter_.InEffect();
   return spec;
 }
 
 void GridTableView::ApplyArrangement() {
   controller_.SetArrangement(MakeArrangement());
-  if (!ColumnInHeader(focusedColumn_)) {
-    const std::vector<int> header = HeaderColumns();
-    if (!header.empty()) {
-      // The nearest header column to the right, else the last one.
-      const auto next = std::lower_bound(header.begin(), header.end(), focusedColumn_);
-      focusedColumn_ = next != header.end() ? *next : header.back();
-    }
+  const std::vector<int> header = HeaderColumns();
+  if (!ColumnInHeader(focusedColumn_) && !header.empty()) {
+    // The nearest header column to the right, else the last one.
+    const auto next = std::lower_bound(header.begin(), header.end(), focusedColumn_);
+    focusedColumn_ = next != header.end() ? *next : header.back();
   }
+  assert(header.empty() || ColumnInHeader(focusedColumn_));
 }
 
 // --- Row filter ---
 
-void GridTableView::Remember(std::vector<FilterGroup>& list, const FilterGroup& filter,
-                             std::size_t limit) {
-  if (filter.Empty()) return;
-  list.erase(std::remove(list.begin(), list.end(), filter), list.end());
-  list.insert(list.begin(), filter);
-  if (list.size() > limit) list.resize(limit);
-}
-
 void GridTableView::ApplyFilter(FilterGroup filter, bool remember) {
   controller_.EndEdit();
-  filter_ = std::move(filter);
-  if (remember) Remember(recentFilters_, filter_, kRecentFilterCount);
+  filter_.Replace(std::move(filter), remember);
   ApplyArrangement();
 }
 
 void GridTableView::SetFilter(FilterGroup filter) {
   // Switching on first: the pending change is settled before anything changes.
   controller_.EndEdit();
-  filterEnabled_ = true;
+  filter_.SetEnabled(true);
   ApplyFilter(std::move(filter), true);
 }
 
 void GridTableView::ClearFilter() {
   controller_.EndEdit();
-  filterEnabled_ = true;
+  filter_.SetEnabled(true);
   ApplyFilter(FilterGroup{}, false);
 }
 
 void GridTableView::SetFilterEnabled(bool enabled) {
-  if (enabled == filterEnabled_) return;
+  if (enabled == filter_.Enabled()) return;
   controller_.EndEdit();
-  filterEnabled_ = enabled;
+  filter_.SetEnabled(enabled);
   ApplyArrangement();
 }
 
@@ -773,33 +566,9 @@ std::string GridTableView::FilterText(const FilterGroup& filter) const {
   return rowdesk::FilterText(filter, style);
 }
 
-std::vector<FilterGroup> GridTableView::RecentColumnFilters(int column) const {
-  if (column < 0 || static_cast<std::size_t>(column) >= recentColumnFilters_.size()) return {};
-  return recentColumnFilters_[static_cast<std::size_t>(column)];
-}
-
 void GridTableView::SetColumnFilterValues(int column, std::vector<Value> values) {
   if (Column(column) == nullptr) return;
-  // Each value once, in the order given; Null stands for the blanks.
-  std::vector<Value> listed;
-  bool blanks = false;
-  for (Value& value : values) {
-    if (IsNull(value)) {
-      blanks = true;
-    } else if (std::find(listed.begin(), listed.end(), value) == listed.end()) {
-      listed.push_back(std::move(value));
-    }
-  }
-  FilterGroup condition;
-  condition.join = FilterJoin::Or;
-  if (listed.size() == 1) {
-    condition.items.push_back({column, FilterOperator::Equal, listed.front(), {}});
-  } else if (listed.size() > 1) {
-    condition.items.push_back({column, FilterOperator::InList, {}, std::move(listed)});
-  }
-  if (blanks) condition.items.push_back({column, FilterOperator::Blank, {}, {}});
-  if (condition.items.size() == 1) condition.join = FilterJoin::And;
-  SetColumnFilter(column, condition);
+  SetColumnFilter(column, ViewFilter::ValueListCondition(column, std::move(values)));
 }
 
 void GridTableView::SetColumnFilter(int column, const FilterGroup& condition) {
@@ -808,63 +577,20 @@ void GridTableView::SetColumnFilter(int column, const FilterGroup& condition) {
     ClearColumnFilter(column);
     return;
   }
-  FilterGroup part = condition;
-  part.SetColumn(column);
-  FilterGroup next = filter_.Without(column);
-  if (next.join == FilterJoin::Or && !next.Empty()) {
-    // The column's condition narrows the whole filter down.
-    FilterGroup root;
-    root.groups.push_back(std::move(next));
-    next = std::move(root);
-  }
-  next.join = FilterJoin::And;
-  if (part.groups.empty() && (part.join == FilterJoin::And || part.items.size() == 1)) {
-    next.items.insert(next.items.end(), part.items.begin(), part.items.end());
-  } else {
-    next.groups.push_back(part);
-  }
-  if (static_cast<std::size_t>(column) < recentColumnFilters_.size()) {
-    Remember(recentColumnFilters_[static_cast<std::size_t>(column)], part,
-             kRecentColumnFilterCount);
-  }
-  SetFilter(std::move(next));
+  SetFilter(filter_.WithColumnCondition(column, condition));
 }
 
 void GridTableView::ClearColumnFilter(int column) {
   if (!filter_.RefersTo(column)) return;
-  ApplyFilter(filter_.Without(column), false);
+  ApplyFilter(filter_.Filter().Without(column), false);
 }
 
-FilterGroup GridTableView::ColumnFilter(int column) const {
-  FilterGroup part;
-  if (!filter_.RefersTo(column)) return part;
-  const std::vector<int> only{column};
-  if (filter_.join == FilterJoin::Or) {
-    if (filter_.Columns() == only) part = filter_;
-    return part;
-  }
-  for (const FilterItem& item : filter_.items) {
-    if (item.column == column) part.items.push_back(item);
-  }
-  for (const FilterGroup& group : filter_.groups) {
-    if (group.Columns() == only) part.groups.push_back(group);
-  }
-  if (part.items.empty() && part.groups.size() == 1) {
-    FilterGroup single = part.groups.front();
-    return single;
-  }
-  return part;
-}
-
-void GridTableView::RenumberFilterColumns(const std::vector<int>& newIndexOf) {
-  filter_.RenumberColumns(newIndexOf);
-  for (FilterGroup& recent : recentFilters_) recent.RenumberColumns(newIndexOf);
-  recentFilters_.erase(std::remove_if(recentFilters_.begin(), recentFilters_.end(),
-                                      [](const FilterGroup& f) { return f.Empty(); }),
-                       recentFilters_.end());
-  for (auto& list : recentColumnFilters_) {
-    for (FilterGroup& recent : list) recent.RenumberColumns(newIndexOf);
-  }
+void GridTableView::RenumberFilterColumns(const std::vector<GridColumn*>& before) {
+  std::vector<int> newIndexOf;
+  newIndexOf.reserve(before.size());
+  for (const GridColumn* column : before) newIndexOf.push_back(IndexOfColumn(column));
+  filter_.ColumnsRenumbered(newIndexOf, columns_.size());
+  assert(filter_.ColumnCount() == columns_.size());
 }
 
 std::vector<FilterValueEntry> GridTableView::ColumnFilterValues(int column) const {
@@ -891,7 +617,8 @@ GridTableView::FilterValueList GridTableView::ColumnFilterValueList(int column) 
     if (tag == ValueColumn::Tag::Normal && text && values.TextAt(record).empty()) continue;
     if (tag == ValueColumn::Tag::Other) {
       const Value value = values.Get(record);
-      if (const auto* other = std::get_if<std::string>(&value); other != nullptr && other->empty()) {
+      if (const auto* other = std::get_if<std::string>(&value);
+          other != nullptr && other->empty()) {
         continue;
       }
     }
@@ -901,7 +628,7 @@ GridTableView::FilterValueList GridTableView::ColumnFilterValueList(int column) 
   const Field* field = target != nullptr ? target->BoundField() : nullptr;
   // What the text needs of the field, taken now: the field may go before
   // the list does.
-  const std::size_t shownBytes = field != nullptr ? ShownBytes(*field) : kShownValueBytes;
+  const std::size_t shownBytes = field != nullptr ? CellShownBytes(*field) : kCellShownBytes;
   const std::optional<EditorKind> kind =
       field != nullptr ? std::optional<EditorKind>(DefaultEditorKind(field)) : std::nullopt;
   const bool attachments = field != nullptr && field->Attachments();
@@ -910,7 +637,7 @@ GridTableView::FilterValueList GridTableView::ColumnFilterValueList(int column) 
     // Rows read again since (a refresh) may be fewer.
     if (record >= values->Size()) return QString();
     const Value head = values->GetPrefix(record, shownBytes);
-    return kind ? DisplayText(head, *kind, attachments, locale)
+    return kind ? CellDisplayText(head, *kind, attachments, locale)
                 : QString::fromStdString(ToText(head));
   };
   return list;

@@ -1,9 +1,11 @@
 // GridTableView: a data-bound table view of a grid. It owns its data
 // controller (the link to the data source and the copy of the records), keeps
 // its columns in order (it refers to them; the window owns them), its options
-// and its focused column, the user's sorting, grouping and row filter with
-// its recently used filters, and decides what each cell and indicator shows.
-// Plain logic: no widgets (the Grid widget draws what this class says).
+// and its focused column, the user's sorting and grouping, and its row filter
+// with its recently used filters (ViewFilter), and says what each cell and
+// indicator shows (the texts are made by grid/cell_text.h) and what each key
+// means (grid/key_action.h). Plain logic: no widgets (the Grid widget draws
+// what this class says).
 #pragma once
 
 #include <QLocale>
@@ -17,42 +19,22 @@
 
 #include "data/component.h"
 #include "data/value.h"
+#include "grid/cell_text.h"
 #include "grid/editor_kind.h"
 #include "grid/filter_condition.h"
+#include "grid/grid_column.h"
 #include "grid/grid_data_controller.h"
 #include "grid/grid_options.h"
+#include "grid/key_action.h"
 #include "grid/navigator_buttons.h"
+#include "grid/view_filter.h"
 
 namespace rowdesk {
 
 class Field;
-class GridColumn;
 
 // The mark in a row's indicator cell.
 enum class IndicatorKind { ikNone, ikArrow, ikEdit, ikInsert };
-
-// What a key does in the view, with or without a cell editor open.
-enum class KeyAction {
-  kaNone,               // not the view's: the editor (or the widget) handles it
-  kaIgnore,             // consumed, nothing happens (Tab while editing)
-  kaOpenEditorWithKey,  // open the editor and hand it the key as its first input
-  kaOpenEditor,         // open the editor with the field's value
-  kaCloseEditor,        // close the editor, its value written into the record
-  kaDiscardEditor,      // close the editor, a changed value thrown away
-  kaCancelRecord,       // cancel the pending change of the record
-  kaPriorRow,
-  kaNextRow,
-  kaPriorPage,
-  kaNextPage,
-  kaFirstRow,
-  kaLastRow,
-  kaPriorColumn,
-  kaNextColumn,
-  kaFirstColumn,
-  kaLastColumn,
-  kaInsertRecord,
-  kaDeleteRecord,  // after the confirmation
-};
 
 // How a header was clicked: alone, with Shift held, or with Ctrl held.
 enum class SortClick { Plain, Shift, Ctrl };
@@ -64,7 +46,7 @@ struct FilterValueEntry {
   Value value;
 };
 
-class GridTableView : public Component {
+class GridTableView : public Component, private GridColumn::Host {
  public:
   using SortClick = rowdesk::SortClick;
   using FilterValueEntry = rowdesk::FilterValueEntry;
@@ -72,8 +54,8 @@ class GridTableView : public Component {
   static constexpr const char* kNoDataText = "<No data to display>";
   static constexpr const char* kGroupByBoxText =
       "Drag a column header here to group by that column";
-  static constexpr std::size_t kRecentFilterCount = 10;
-  static constexpr std::size_t kRecentColumnFilterCount = 5;
+  static constexpr std::size_t kRecentFilterCount = ViewFilter::kRecentFilterCount;
+  static constexpr std::size_t kRecentColumnFilterCount = ViewFilter::kRecentColumnFilterCount;
 
   GridTableView() = default;
   ~GridTableView() override;
@@ -141,7 +123,7 @@ class GridTableView : public Component {
   std::vector<int> GroupedColumns() const;
 
   // --- Row filter (applied by the view to its own records) ---
-  const FilterGroup& Filter() const { return filter_; }
+  const FilterGroup& Filter() const { return filter_.Filter(); }
   // Applies a filter and switches the filter on; a non-empty one goes to the
   // front of RecentFilters. Settles a pending change first.
   void SetFilter(FilterGroup filter);
@@ -149,23 +131,25 @@ class GridTableView : public Component {
   void ClearFilter();
   // Whether the filter is in effect; switched off, it is kept but the rows
   // are unfiltered.
-  bool FilterEnabled() const { return filterEnabled_; }
+  bool FilterEnabled() const { return filter_.Enabled(); }
   void SetFilterEnabled(bool enabled);
   // Whether a filter is set, in effect or not (the filter box shows).
-  bool FilterSet() const { return !filter_.Empty(); }
+  bool FilterSet() const { return filter_.Set(); }
   // The filter as text: columns by caption, values as the cells show them,
   // text as it is, Null as "(Blanks)"; e.g. "村名 = 张家村 AND 期初 > 1000".
-  std::string FilterText() const { return FilterText(filter_); }
+  std::string FilterText() const { return FilterText(filter_.Filter()); }
   // Any filter on the view's columns written the same way (a column index
   // outside the view as "#index"). Every place that shows a filter as text
   // (the filter box, the drop-down's recent conditions, the filter builder)
   // writes it through here.
   std::string FilterText(const FilterGroup& filter) const;
-  // The 10 most recent distinct filters, newest first.
-  const std::vector<FilterGroup>& RecentFilters() const { return recentFilters_; }
+  // The 10 most recent filters, newest first (ViewFilter::Recent).
+  const std::vector<FilterGroup>& RecentFilters() const { return filter_.Recent(); }
   // The 5 most recent distinct conditions set on a column through its
   // drop-down, newest first.
-  std::vector<FilterGroup> RecentColumnFilters(int column) const;
+  std::vector<FilterGroup> RecentColumnFilters(int column) const {
+    return filter_.RecentOfColumn(column);
+  }
   // Keeps only the rows whose value in the column is one of `values` (Null
   // in the list standing for "(Blanks)": Null or empty text), replacing the
   // column's part of the filter; an empty list removes it ("(All)").
@@ -178,7 +162,7 @@ class GridTableView : public Component {
   void ClearColumnFilter(int column);
   // The column's part of the filter (its items, and the groups that refer to
   // it alone); empty when the filter does not filter the column on its own.
-  FilterGroup ColumnFilter(int column) const;
+  FilterGroup ColumnFilter(int column) const { return filter_.ColumnPart(column); }
   // Whether the filter refers to the column.
   bool ColumnFiltered(int column) const { return filter_.RefersTo(column); }
   // The column's distinct stored values over all records (filtered out or
@@ -241,7 +225,7 @@ class GridTableView : public Component {
   // opens the editor with itself as the first input (a character,
   // Backspace, Ctrl+V, Ctrl+X), Insert (a new record), Delete and
   // Ctrl+Delete (deleting the focused record).
-  static bool ChangesRecords(KeyAction action);
+  static bool ChangesRecords(KeyAction action) { return rowdesk::ChangesRecords(action); }
   // Raises the table's own error, "Cannot modify a read-only dataset" with
   // the reason its rows give (DataSet::CheckCanModify), when `action` asks
   // for a change (ChangesRecords) that the view would carry out on a table
@@ -251,23 +235,24 @@ class GridTableView : public Component {
   // carried out, or refused quietly by the rule that refuses it (an option
   // switched off, a group row). One call, one error: each attempt says why once.
   void CheckChangeAllowed(KeyAction action) const;
-  // The action of a key press. `text` is the text the key produces;
-  // `editorOpen` whether a cell editor is open in the view.
+  // The action of a key press (KeyActionFor in grid/key_action.h). `text`
+  // is the text the key produces; `editorOpen` whether a cell editor is open
+  // in the view.
   static KeyAction KeyActionFor(int key, Qt::KeyboardModifiers modifiers, const QString& text,
-                                bool editorOpen);
+                                bool editorOpen) {
+    return rowdesk::KeyActionFor(key, modifiers, text, editorOpen);
+  }
 
   // --- What a row and a cell show ---
   // The indicator mark of a row: on the focused row the arrow, or the edit or
   // insert mark while the data set edits or inserts; none on other rows.
   IndicatorKind RowIndicator(int row) const;
   // The most bytes of a text or binary value that a cell or a list entry
-  // shows: more than any cell is wide, and little enough that a value of
-  // 50 MB paints as fast as a short one.
-  static constexpr std::size_t kShownValueBytes = 4096;
-  // How many bytes of a field's values its cells and list entries read:
-  // kShownValueBytes, except attached files, which are read whole since
-  // their names are spread over the value.
-  static std::size_t ShownBytes(const Field& field);
+  // shows (kCellShownBytes).
+  static constexpr std::size_t kShownValueBytes = kCellShownBytes;
+  // How many bytes of a field's values its cells and list entries read
+  // (CellShownBytes).
+  static std::size_t ShownBytes(const Field& field) { return CellShownBytes(field); }
   // The text a cell shows (empty for Null values, unbound columns and group
   // rows): of long text only its beginning (kShownValueBytes).
   QString CellText(int row, int column) const;
@@ -300,16 +285,10 @@ class GridTableView : public Component {
   // was created: lets tests and benchmarks see what painting reads.
   std::uint64_t CellRequestCount() const { return cellRequests_; }
 
-  // The display text of a value of a field: integers plain, other numbers and
-  // dates in the locale (no digit grouping), currency with two decimals,
-  // memo its first line, binary data "(BLOB)", attached files their names
-  // joined by ", " (nothing for no files; "(BLOB)" for bytes that are not
-  // packed files).
-  static QString DisplayText(const Value& value, const Field& field, const QLocale& locale);
-  // The same for a field whose editor is of `kind`, its values attached
-  // files or not.
-  static QString DisplayText(const Value& value, EditorKind kind, bool attachments,
-                             const QLocale& locale);
+  // The display text of a value of a field (CellDisplayText).
+  static QString DisplayText(const Value& value, const Field& field, const QLocale& locale) {
+    return CellDisplayText(value, field, locale);
+  }
   const QLocale& Locale() const { return locale_; }
   void SetLocale(const QLocale& locale) { locale_ = locale; }
 
@@ -321,14 +300,16 @@ class GridTableView : public Component {
   static constexpr const char* kButtonsPrefix = "Navigator.Buttons.";
   // Navigator.Buttons.<Button>.Enabled / Visible / Hint / ImageIndex.
   void SetNavigatorButtonProperty(std::string_view property, const PropertyValue& value);
-  friend class GridColumn;
-  void ColumnDestroyed(GridColumn* column);
+  // GridColumn::Host: a column of the view is destroyed, or another view
+  // takes it.
+  void ColumnDestroyed(GridColumn* column) override;
+  void ReleaseColumn(GridColumn* column) override { RemoveColumn(column); }
   // The column list changed from `before`: the filter and the recent lists
   // follow the columns that stay, and the records are read again.
   void ColumnsChanged(const std::vector<GridColumn*>& before);
-  // Renames the columns in the filter and the recent lists (see
-  // FilterGroup::RenumberColumns).
-  void RenumberFilterColumns(const std::vector<int>& newIndexOf);
+  // Renames the columns in the filter and the recent lists after the column
+  // list changed from `before` (see ViewFilter::ColumnsRenumbered).
+  void RenumberFilterColumns(const std::vector<GridColumn*>& before);
   // The arrangement the columns' settings and the filter make.
   RowArrangementSpec MakeArrangement() const;
   // Gives the data controller the arrangement and keeps the focused column
@@ -339,8 +320,6 @@ class GridTableView : public Component {
   void NormalizeIndexes();
   bool ColumnInHeader(int column) const;
   void ApplyFilter(FilterGroup filter, bool remember);
-  static void Remember(std::vector<FilterGroup>& list, const FilterGroup& filter,
-                       std::size_t limit);
   // The value shown at (row, column), or Null.
   Value CellValue(int row, int column) const;
   int NextVisibleColumn(int from, int step) const;
@@ -348,11 +327,8 @@ class GridTableView : public Component {
   GridDataController controller_;
   std::vector<GridColumn*> columns_;
   int focusedColumn_ = -1;
-  FilterGroup filter_;
-  bool filterEnabled_ = true;
-  std::vector<FilterGroup> recentFilters_;
-  // Per view column (kept in step with columns_).
-  std::vector<std::vector<FilterGroup>> recentColumnFilters_;
+  // Its recent column conditions are kept in step with columns_.
+  ViewFilter filter_;
   GridOptionsView optionsView_;
   GridOptionsSelection optionsSelection_;
   GridOptionsBehavior optionsBehavior_;

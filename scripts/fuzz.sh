@@ -14,7 +14,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-targets=(connection_string value_text field_text number_text date_edit_text command_line form_reader)
+targets=(connection_string value_text field_text number_text date_edit_text cell_text command_line form_reader)
 usage() {
   echo "usage: scripts/fuzz.sh TARGET|all SECONDS" >&2
   echo "targets: ${targets[*]}" >&2

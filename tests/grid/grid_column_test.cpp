@@ -187,5 +187,32 @@ TEST(GridColumn, LeavesItsViewWhenDestroyedFirst) {
   EXPECT_EQ(view.FocusedColumn(), 0);
 }
 
+// A column is listed by one view at a time: the view that takes it takes
+// it from the other, and a view that goes lets its columns go.
+TEST(GridColumn, BelongsToTheLastViewThatTookIt) {
+  GridColumn column;
+  auto first = std::make_unique<GridTableView>();
+  GridTableView second;
+  first->AttachChild(&column);
+  const GridColumn::Host* firstHost = column.ColumnHost();
+  ASSERT_NE(firstHost, nullptr);
+  second.AddColumn(&column);
+  EXPECT_EQ(first->ColumnCount(), 0);
+  ASSERT_EQ(second.ColumnCount(), 1);
+  EXPECT_NE(column.ColumnHost(), firstHost);
+  first.reset();
+  EXPECT_EQ(second.Column(0), &column);
+  second.RemoveColumn(&column);
+  EXPECT_EQ(column.ColumnHost(), nullptr);
+  second.AddColumn(&column);
+  {
+    GridTableView third;
+    third.AddColumn(&column);
+    EXPECT_EQ(second.ColumnCount(), 0);
+  }
+  // The view that went left the column free; destroying it touches no view.
+  EXPECT_EQ(column.ColumnHost(), nullptr);
+}
+
 }  // namespace
 }  // namespace rowdesk

@@ -46,12 +46,12 @@ TEST(ReadOnlyRule, OnlyTypingPastingCuttingInsertingAndDeletingAreChanges) {
   ASSERT_TRUE(v.view.TableReadOnly());
   for (const A action : changes) {
     SCOPED_TRACE(static_cast<int>(action));
-    EXPECT_TRUE(GridTableView::ChangesRecords(action));
+    EXPECT_TRUE(ChangesRecords(action));
     EXPECT_EQ(ErrorOf([&] { v.view.CheckChangeAllowed(action); }), kRefusal);
   }
   for (const A action : others) {
     SCOPED_TRACE(static_cast<int>(action));
-    EXPECT_FALSE(GridTableView::ChangesRecords(action));
+    EXPECT_FALSE(ChangesRecords(action));
     EXPECT_EQ(ErrorOf([&] { v.view.CheckChangeAllowed(action); }), "no error");
   }
   // An editor asking to change a cell hears the same; the table stays as it was.

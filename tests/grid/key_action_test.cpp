@@ -1,9 +1,9 @@
 // What each key means to the view, with and without an open cell editor:
-// the decision is plain code (GridTableView::KeyActionFor), checked here as
-// a table; grid_editing_test.cpp drives the same keys through the widget.
+// the decision is plain code (KeyActionFor), checked here as a table;
+// grid_editing_test.cpp drives the same keys through the widget.
 #include <gtest/gtest.h>
 
-#include "grid/grid_table_view.h"
+#include "grid/key_action.h"
 
 namespace rowdesk {
 namespace {
@@ -26,9 +26,8 @@ class KeyTable : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(KeyTable, MeansWhatTheKeysTableSays) {
   const KeyCase& c = GetParam();
-  EXPECT_EQ(GridTableView::KeyActionFor(c.key, c.modifiers, c.text, false), c.closed)
-      << "no editor";
-  EXPECT_EQ(GridTableView::KeyActionFor(c.key, c.modifiers, c.text, true), c.open) << "editor open";
+  EXPECT_EQ(KeyActionFor(c.key, c.modifiers, c.text, false), c.closed) << "no editor";
+  EXPECT_EQ(KeyActionFor(c.key, c.modifiers, c.text, true), c.open) << "editor open";
 }
 
 using A = KeyAction;
