@@ -162,6 +162,14 @@ class GrowingArray {
     std::memset(static_cast<void*>(data_ + size), 0, (size_ - size) * sizeof(T));
     size_ = size;
   }
+  // Makes the array `size` zeros, in the memory it has: what it held is
+  // zeroed where it stands instead of going back to the system and being
+  // faulted in again (for an array filled anew over and over).
+  void AssignZeroed(std::size_t size) {
+    if (size_ > 0) std::memset(static_cast<void*>(data_), 0, size_ * sizeof(T));
+    size_ = 0;
+    GrowZeroed(size);
+  }
   // Empties the array. A little memory is kept (zeroed) for the next use;
   // more goes back to the system, the address range staying reserved.
   void clear() {

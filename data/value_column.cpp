@@ -371,6 +371,14 @@ void ValueColumn::SetTextLength(std::size_t row, std::size_t size) {
   }
 }
 
+std::string_view ValueColumn::unusualTextAt(std::size_t row) const {
+  const std::uint32_t offset = textOffsets_[row];
+  if (offset == kFarText) return farText_.at(static_cast<std::uint32_t>(row));
+  std::size_t length = textLengths_[row];
+  if (length == kLongText) length = longLengths_[row];
+  return std::string_view(PieceOf(row) + offset, length);
+}
+
 std::size_t ValueColumn::PieceIndexOf(std::size_t row, std::size_t count) const {
   // The last piece whose rows start at or before row; the first piece
   // starts at row 0.

@@ -104,12 +104,16 @@ class ValueColumn {
     return static_cast<std::int64_t>(low + (static_cast<std::uint64_t>(high_[row]) << 32));
   }
   double RealAt(std::size_t row) const { return reals_[row]; }
+  // The common case (a short text in the only piece) is inlined; the rest
+  // is not, so that loops over many rows stay small.
   std::string_view TextAt(std::size_t row) const {
     const std::uint32_t offset = textOffsets_[row];
-    if (offset == kFarText) return farText_.at(static_cast<std::uint32_t>(row));
-    std::size_t length = textLengths_[row];
-    if (length == kLongText) length = longLengths_[row];
-    return std::string_view(PieceOf(row) + offset, length);
+    const std::uint8_t length = textLengths_[row];
+    if (offset == kFarText || length == kLongText ||
+        pieceCount_.load(std::memory_order_acquire) != 1) [[unlikely]] {
+      return unusualTextAt(row);
+    }
+    return std::string_view(pieces_[0].start + offset, length);
   }
   // Orders two rows as CompareValues orders their values.
   int Compare(std::size_t a, std::size_t b) const;
@@ -165,6 +169,9 @@ class ValueColumn {
     if (count <= 1) return count == 0 ? nullptr : pieces_[0].start;
     return pieces_[PieceIndexOf(row, count)].start;
   }
+  // TextAt for a text kept elsewhere, a long text, or a column of several
+  // pieces.
+  std::string_view unusualTextAt(std::size_t row) const;
   // The piece of row `row`, of the first `count`.
   std::size_t PieceIndexOf(std::size_t row, std::size_t count) const;
   // The kept-aside value of a row, or null.

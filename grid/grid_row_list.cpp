@@ -39,8 +39,7 @@ void GridRowList::AssignRows(std::vector<std::uint32_t> entries, int recordCount
   recordOfRow_ = std::move(entries);
   count_ = static_cast<int>(recordOfRow_.size());
   recordCount_ = recordCount;
-  rowOfRecord_.clear();
-  rowOfRecord_.GrowZeroed(static_cast<std::size_t>(recordCount));
+  rowOfRecord_.AssignZeroed(static_cast<std::size_t>(recordCount));
   rowOfGroup_.assign(static_cast<std::size_t>(std::max(groupCount, 0)), -1);
   for (int row = 0; row < count_; ++row) {
     if ((row & 0xFFFF) == 0 && stop.stop_requested()) {
