@@ -33,7 +33,14 @@ constexpr int kName = 1;
 
 auto Now() { return std::chrono::steady_clock::now(); }
 
-// Hands the rows left to read back to the test, which reads them itself.
+// Takes in the next rows the table's reading thread has read, at most
+// `most`, waiting for them if none are there; whether rows remain.
+bool TakeIn(DataSet& table, std::size_t most) {
+  return table.LoadMore(Now() + std::chrono::seconds(10), most);
+}
+
+// Hands the rows left to read back to the test, which takes them in itself,
+// a few at a time (TakeIn).
 class TestDrivenReading final : public LoadScheduler {
  public:
   void Schedule(DataSet&) override {}
@@ -51,7 +58,7 @@ class BackgroundWorkTest : public ::testing::Test {
     table_.SetTableName("test");
     table_.Open();
     // Some of the rows, enough that the work takes a moment.
-    while (table_.RecordCount() < 20000) ASSERT_TRUE(table_.LoadMore(Now()));
+    while (table_.RecordCount() < 20000) ASSERT_TRUE(TakeIn(table_, 1000));
     ASSERT_TRUE(table_.Loading());
   }
   void TearDown() override { table_.Close(); }
@@ -70,7 +77,7 @@ class BackgroundWorkTest : public ::testing::Test {
   // Takes one step of reading; returns whether it read a row.
   bool ReadsRows() {
     const int before = table_.RecordCount();
-    EXPECT_TRUE(table_.LoadMore(Now()));
+    EXPECT_TRUE(TakeIn(table_, 100));
     return table_.RecordCount() > before;
   }
   // Runs the message loop until `done` or ten seconds have passed.
