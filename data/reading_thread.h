@@ -30,7 +30,7 @@ class ReadingThread {
  public:
   // Rows of one batch, at most; a batch is handed over once it holds them
   // or once it has been filled for kBatchTime, whichever comes first.
-  static constexpr std::size_t kBatchRows = 16384;
+  static constexpr std::size_t kBatchRows = 4096;
   static constexpr std::chrono::milliseconds kBatchTime{4};
   // Rows read and not yet taken, at most: beyond them the thread waits (the
   // window holds its loading while it arranges the rows, say), so that what

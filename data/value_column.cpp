@@ -126,7 +126,7 @@ bool ValueColumn::TryEncode(const Value& value, std::int64_t& out) const {
 // --- Appending. Each Push writes the row's entry in one array; the row
 // counts once Publish says so.
 
-void ValueColumn::PushTag(Tag tag) {
+void ValueColumn::pushTagSlowly(Tag tag) {
   if (tagged_.load(std::memory_order_relaxed)) {
     tags_.push_back(static_cast<std::uint8_t>(tag));
   } else if (tag != Tag::Normal) {
@@ -148,7 +148,7 @@ std::uint32_t HighHalf(std::int64_t value) {
 
 }  // namespace
 
-void ValueColumn::PushInt(std::int64_t value) {
+void ValueColumn::pushIntSlowly(std::int64_t value) {
   const std::uint32_t high = HighHalf(value);
   low_.push_back(static_cast<std::uint32_t>(value));
   if (wide_.load(std::memory_order_relaxed)) {

@@ -145,8 +145,22 @@ class ValueColumn {
 
   bool TryEncode(const Value& value, std::int64_t& out) const;
   // Appending: the row's tag, its storage, then Publish makes it count.
-  void PushTag(Tag tag);
-  void PushInt(std::int64_t value);
+  // The common cases (a Normal row of an untagged column, an integer that
+  // fits in 32 bits while all do) are inlined.
+  void PushTag(Tag tag) {
+    if (tag == Tag::Normal && !tagged_.load(std::memory_order_relaxed)) return;
+    pushTagSlowly(tag);
+  }
+  void PushInt(std::int64_t value) {
+    if (!wide_.load(std::memory_order_relaxed) &&
+        value == std::int64_t{static_cast<std::int32_t>(value)}) {
+      low_.push_back(static_cast<std::uint32_t>(value));
+      return;
+    }
+    pushIntSlowly(value);
+  }
+  void pushTagSlowly(Tag tag);
+  void pushIntSlowly(std::int64_t value);
   void PushSlot();
   void PushText(const char* data, std::size_t size);
   void PushOther(const Value& value);
